@@ -1,0 +1,176 @@
+// ite.cpp -- if-then-else over BDDs with its direct-mapped computed table:
+// standard triples, complement normalisation, the cache probe, the
+// recursion on both cofactors, and the table's invalidation callback.
+#include <cstdint>
+#include <cstdlib>
+
+#include "../store/store.hpp"
+#include "../variables/variables.hpp"
+#include "ops.hpp"
+
+namespace zorle::core {
+
+namespace {
+
+inline Zorle_IteEntry *iteEntries() noexcept { return static_cast<Zorle_IteEntry *>(zorleIteCache.table); }
+
+inline void exchangeEdges(Zorle_Edge &a, Zorle_Edge &b) noexcept {
+    const Zorle_Edge t = a;
+    a = b;
+    b = t;
+}
+
+inline void complExchangeEdges(Zorle_Edge &a, Zorle_Edge &b) noexcept {
+    const Zorle_Edge t = a;
+    a = complement(b);
+    b = complement(t);
+}
+
+inline uint64_t address(const Zorle_Node *n) noexcept {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(n));
+}
+
+// The entry of a normalised triple, with wrap-around.
+inline uint64_t cacheIndex(const Zorle_Node *f, const Zorle_Node *g, const Zorle_Node *h, int32_t size) noexcept {
+    return ((address(f) << 16) + (address(g) << 8) + address(h)) % static_cast<uint64_t>(size);
+}
+
+// The cofactors of x for the top variable: its node's stored successors,
+// complemented when x is, or x itself when its node lies below top.
+inline void cofactors(Zorle_Edge x, Zorle_Variable top, Zorle_Edge &x1, Zorle_Edge &x0) noexcept {
+    if (x.node->variable == top) {
+        x1 = transferMark(x.node->thenEdge, x.mark);
+        x0 = transferMark(x.node->elseEdge, x.mark);
+    } else {
+        x1 = x0 = x;
+    }
+}
+
+// Drops every entry that names a node which is not OK, so that no entry
+// outlives a collection that frees one of its nodes.
+void IteGarbage() {
+    Zorle_IteEntry *entries = iteEntries();
+    const int32_t generation = zorleCount;
+    for (int32_t i = 0, n = zorleIteCache.size; i < n; ++i) {
+        Zorle_IteEntry &e = entries[i];
+        if (e.ok == 1 && (!isOK(e.f, generation) || !isOK(e.g, generation) || !isOK(e.h, generation) ||
+                          !isOK(e.result.node, generation)))
+            e.ok = 0;
+    }
+}
+
+} // namespace
+
+Zorle_Edge ite(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
+    if (ZORLE_UNLIKELY(f.node == nullptr)) argumentError("ERROR (Zorle_ITE): f = NULL!\n");
+    if (ZORLE_UNLIKELY(g.node == nullptr)) argumentError("ERROR (Zorle_ITE): g = NULL!\n");
+    if (ZORLE_UNLIKELY(h.node == nullptr)) argumentError("ERROR (Zorle_ITE): h = NULL!\n");
+    const int32_t generation = zorleCount;
+    if (ZORLE_UNLIKELY(!isOK(f.node, generation))) argumentError("ERROR (Zorle_ITE): Bad f\n");
+    if (ZORLE_UNLIKELY(!isOK(g.node, generation))) argumentError("ERROR (Zorle_ITE): Bad g\n");
+    if (ZORLE_UNLIKELY(!isOK(h.node, generation))) argumentError("ERROR (Zorle_ITE): Bad h\n");
+
+    // Standard triples, each rule once and in this order.
+    Zorle_Node *const one = constantNode();
+    if (f.node == g.node) g = edge(one, f.mark != g.mark ? 1 : 0);
+    if (f.node == h.node) h = edge(one, f.mark == h.mark ? 1 : 0);
+    if (g.node == one && address(f.node) > address(h.node)) {
+        if (g.mark == 0)
+            exchangeEdges(f, h);
+        else
+            complExchangeEdges(f, h);
+    }
+    if (h.node == one && address(f.node) > address(g.node)) {
+        if (h.mark == 0)
+            complExchangeEdges(f, g);
+        else
+            exchangeEdges(f, g);
+    }
+    if (g.node == h.node && g.mark != h.mark && address(f.node) > address(g.node)) {
+        h = complement(f);
+        exchangeEdges(f, g);
+    }
+
+    // Terminal cases.
+    if (f.node == one) return f.mark == 0 ? g : h;
+    if (sameEdge(g, h)) return g;
+    if (g.node == one && h.node == one) return edge(f.node, static_cast<unsigned char>(f.mark ^ g.mark));
+
+    // Regular f and g; c says the result is to be complemented.
+    bool c = false;
+    if (f.mark != 0) {
+        f.mark = 0;
+        if (h.mark != 0) {
+            complExchangeEdges(g, h);
+            c = true;
+        } else {
+            exchangeEdges(g, h);
+        }
+    } else if (g.mark != 0) {
+        g.mark = 0;
+        h = complement(h);
+        c = true;
+    }
+
+    const uint64_t index = cacheIndex(f.node, g.node, h.node, zorleIteCache.size);
+    bump(zorleIteCache.search);
+    {
+        Zorle_IteEntry &hit = iteEntries()[index];
+        if (hit.ok == 1 && hit.f == f.node && hit.g == g.node && hit.h == h.node && hit.hmark == h.mark) {
+            bump(zorleIteCache.find);
+            fresh(hit.result);
+            return c ? complement(hit.result) : hit.result;
+        }
+    }
+
+    // The top variable is the one of least order among the three nodes.
+    const Zorle_Variable vf = f.node->variable, vg = g.node->variable, vh = h.node->variable;
+    const int32_t of = orderOf(vf), og = orderOf(vg), oh = orderOf(vh);
+    Zorle_Variable top;
+    if (of < og || g.node == one)
+        top = (of < oh || h.node == one) ? vf : vh;
+    else
+        top = (og <= oh || h.node == one) ? vg : vh;
+
+    Zorle_Edge f1, f0, g1, g0, h1, h0;
+    cofactors(f, top, f1, f0);
+    cofactors(g, top, g1, g0);
+    cofactors(h, top, h1, h0);
+    const Zorle_Edge t = ite(f1, g1, h1);
+    const Zorle_Edge e = ite(f0, g0, h0);
+    const Zorle_Edge r = foaNode(top, e, t);
+
+    Zorle_IteEntry &slot = iteEntries()[index];
+    if (slot.ok == 1)
+        bump(zorleIteCache.overwrite);
+    else
+        slot.ok = 1;
+    slot.f = f.node;
+    slot.g = g.node;
+    slot.h = h.node;
+    slot.hmark = h.mark;
+    slot.result = r;
+    return c ? complement(r) : r;
+}
+
+void iteCacheSetUp() {
+    const int32_t size = zorleIteCacheSize;
+    zorleIteCache.size = size;
+    zorleIteCache.overwrite = 0;
+    zorleIteCache.find = 0;
+    zorleIteCache.search = 0;
+    // calloc clears every entry, ok included.
+    zorleIteCache.table = std::calloc(static_cast<size_t>(size), sizeof(Zorle_IteEntry));
+    if (zorleIteCache.table == nullptr) memoryError("Zorle_Init (ITE CACHE): Out of memoy!\n");
+    addCache(IteGarbage);
+}
+
+void iteCacheRelease() noexcept { std::free(zorleIteCache.table); }
+
+} // namespace zorle::core
+
+extern "C" {
+
+ZORLE_API Zorle_Edge Zorle_ITE(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) { return zorle::core::ite(f, g, h); }
+
+} // extern "C"

@@ -1,0 +1,24 @@
+// ops.hpp -- the Boolean operations' internal interface: ITE, restriction,
+// quantification and composition, and the set-up and release of their two
+// computed tables, which start-up and shutdown call.
+#pragma once
+
+#include "zorle.h"
+
+namespace zorle::core {
+
+Zorle_Edge ite(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h);
+
+Zorle_Edge restrictVariable(Zorle_Edge f, Zorle_Variable v, unsigned char value);
+Zorle_Edge forAll(Zorle_Edge f, Zorle_Variable v);
+Zorle_Edge exists(Zorle_Edge f, Zorle_Variable v);
+Zorle_Edge compose(Zorle_Edge f, Zorle_Variable v, Zorle_Edge g);
+
+// Allocate the entry array, clear every entry and register the callback.
+void iteCacheSetUp();
+void eaxCacheSetUp();
+// Release the entry array.
+void iteCacheRelease() noexcept;
+void eaxCacheRelease() noexcept;
+
+} // namespace zorle::core

@@ -1,0 +1,133 @@
+// quantify.cpp -- operations on one variable of a function: restriction,
+// universal and existential quantification, composition; and the
+// quantification cache that start-up allocates and collections keep clean.
+//
+// All four walk from the root down to the variable, else side first, with
+// no cache of their own; they stop at the constant node, at nodes of the
+// variable and at nodes whose variable lies below it.
+#include <cstdlib>
+
+#include "../store/store.hpp"
+#include "../variables/variables.hpp"
+#include "ops.hpp"
+
+namespace zorle::core {
+
+namespace {
+
+// The four operations' argument messages.
+struct Messages {
+    const char *name;
+    const char *nullF;
+    const char *badF;
+};
+constexpr Messages restrictMessages{"Zorle_Restrict", "ERROR (Zorle_Restrict): f = NULL!\n",
+                                    "ERROR (Zorle_Restrict): Bad f\n"};
+constexpr Messages forAllMessages{"Zorle_A", "ERROR (Zorle_A): f = NULL!\n", "ERROR (Zorle_A): Bad f\n"};
+constexpr Messages existsMessages{"Zorle_E", "ERROR (Zorle_E): f = NULL!\n", "ERROR (Zorle_E): Bad f\n"};
+constexpr Messages composeMessages{"Zorle_Compose", "ERROR (Zorle_Compose): f = NULL!\n",
+                                   "ERROR (Zorle_Compose): Bad f\n"};
+
+inline void checkFunction(Zorle_Edge f, const Messages &m) {
+    if (ZORLE_UNLIKELY(f.node == nullptr)) argumentError("%s", m.nullF);
+    if (ZORLE_UNLIKELY(!isOK(f.node))) argumentError("%s", m.badF);
+}
+
+inline void checkVariable(Zorle_Variable v, const Messages &m) {
+    if (ZORLE_UNLIKELY(!isVariableIndex(v))) argumentError("ERROR (%s): Bad v = %d\n", m.name, v);
+}
+
+// Common start: true when f does not depend on v and is returned unchanged
+// (a constant, or v lies above f's top variable).
+inline bool independent(Zorle_Edge f, Zorle_Variable v, const Messages &m) {
+    checkFunction(f, m);
+    if (f.node == constantNode()) return true;
+    checkVariable(v, m);
+    return orderOf(f.node->variable) > orderOf(v);
+}
+
+// There exists v: f when existential, for all v: f otherwise.
+Zorle_Edge quantify(Zorle_Edge f, Zorle_Variable v, bool existential, const Messages &m) {
+    if (independent(f, v, m)) return f;
+    const Zorle_Variable top = f.node->variable;
+    const Zorle_Edge f1 = transferMark(f.node->thenEdge, f.mark);
+    const Zorle_Edge f0 = transferMark(f.node->elseEdge, f.mark);
+    if (top == v) return existential ? ite(f1, zorle_termTrue, f0) : ite(f1, f0, zorle_termFalse);
+    const Zorle_Edge e = quantify(f0, v, existential, m);
+    const Zorle_Edge t = quantify(f1, v, existential, m);
+    return ite(termOf(top), t, e);
+}
+
+// Cache entries whose operand or result is no longer alive become invalid.
+void EAxGarbage() {
+    auto *entries = static_cast<Zorle_EAxEntry *>(zorleEAxCache.table);
+    const int32_t generation = zorleCount;
+    for (int32_t i = 0, n = zorleEAxCache.size; i < n; ++i) {
+        Zorle_EAxEntry &e = entries[i];
+        if (e.ok == 1 && (!isOK(e.f, generation) || !isOK(e.result.node, generation))) e.ok = 0;
+    }
+}
+
+} // namespace
+
+Zorle_Edge restrictVariable(Zorle_Edge f, Zorle_Variable v, unsigned char value) {
+    if (independent(f, v, restrictMessages)) return f;
+    const Zorle_Variable top = f.node->variable;
+    if (top == v) return transferMark(value != 0 ? f.node->thenEdge : f.node->elseEdge, f.mark);
+    const Zorle_Edge e = restrictVariable(f.node->elseEdge, v, value);
+    const Zorle_Edge t = restrictVariable(f.node->thenEdge, v, value);
+    return transferMark(foaNode(top, e, t), f.mark);
+}
+
+Zorle_Edge forAll(Zorle_Edge f, Zorle_Variable v) { return quantify(f, v, false, forAllMessages); }
+
+Zorle_Edge exists(Zorle_Edge f, Zorle_Variable v) { return quantify(f, v, true, existsMessages); }
+
+// Where g contains the variable of the current node or one above it, the
+// composed successors can have such a variable at their root; they are then
+// joined by ITE on the variable, which keeps the result ordered.
+Zorle_Edge compose(Zorle_Edge f, Zorle_Variable v, Zorle_Edge g) {
+    if (independent(f, v, composeMessages)) return f;
+    const Zorle_Variable top = f.node->variable;
+    if (top == v) return transferMark(ite(g, f.node->thenEdge, f.node->elseEdge), f.mark);
+    const Zorle_Edge e = compose(f.node->elseEdge, v, g);
+    const Zorle_Edge t = compose(f.node->thenEdge, v, g);
+    const int32_t topOrder = orderOf(top);
+    const bool below = orderOf(e.node->variable) > topOrder && orderOf(t.node->variable) > topOrder;
+    return transferMark(below ? foaNode(top, e, t) : ite(termOf(top), t, e), f.mark);
+}
+
+void eaxCacheSetUp() {
+    const int32_t size = zorleEAxCacheSize;
+    zorleEAxCache.size = size;
+    zorleEAxCache.search = 0;
+    zorleEAxCache.find = 0;
+    zorleEAxCache.overwrite = 0;
+    zorleEAxCache.table = nullptr;
+    if (size > 0) {
+        // calloc clears every entry, ok included.
+        zorleEAxCache.table = std::calloc(static_cast<size_t>(size), sizeof(Zorle_EAxEntry));
+        if (zorleEAxCache.table == nullptr) memoryError("Zorle_Init (EAx CACHE): Out of memoy!\n");
+    }
+    addCache(EAxGarbage);
+}
+
+void eaxCacheRelease() noexcept { std::free(zorleEAxCache.table); }
+
+} // namespace zorle::core
+
+extern "C" {
+
+ZORLE_API Zorle_Edge Zorle_Restrict(Zorle_Edge f, Zorle_Variable v, unsigned char value) {
+    return zorle::core::restrictVariable(f, v, value);
+}
+
+ZORLE_API Zorle_Edge Zorle_A(Zorle_Edge f, Zorle_Variable v) { return zorle::core::forAll(f, v); }
+
+ZORLE_API Zorle_Edge Zorle_E(Zorle_Edge f, Zorle_Variable v) { return zorle::core::exists(f, v); }
+
+ZORLE_API Zorle_Edge Zorle_Compose(Zorle_Edge f, Zorle_Variable v, Zorle_Edge g) {
+    return zorle::core::compose(f, v, g);
+}
+
+} // extern "C"

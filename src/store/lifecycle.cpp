@@ -1,0 +1,146 @@
+// lifecycle.cpp -- start-up and shutdown of the package, the version string
+// and the cache list of invalidation callbacks.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "../ops/ops.hpp"
+#include "store.hpp"
+
+namespace zorle::core {
+
+namespace {
+
+// The configuration is taken as it is, but values outside the package's
+// range are refused before anything changes.
+void checkConfiguration() {
+    if (zorleBlockSize < 2) configurationError("Zorle_Init", "zorleBlockSize", 2, zorleBlockSize);
+    if (zorleIteCacheSize < 1) configurationError("Zorle_Init", "zorleIteCacheSize", 1, zorleIteCacheSize);
+    if (zorleEAxCacheSize < 0) configurationError("Zorle_Init", "zorleEAxCacheSize", 0, zorleEAxCacheSize);
+}
+
+// The variable table outlives Zorle_Exit; the next start-up releases it.
+void releaseVariableTable() noexcept {
+    Zorle_VariableEntry *entries = zorleVariableTable.table;
+    if (entries == nullptr) return;
+    for (int32_t i = 0; i < zorleVariableTable.size; ++i) std::free(entries[i].name);
+    std::free(entries);
+    zorleVariableTable.table = nullptr;
+    zorleVariableTable.size = 0;
+}
+
+void createVariableTable() {
+    auto *entries = static_cast<Zorle_VariableEntry *>(std::malloc(sizeof(Zorle_VariableEntry)));
+    if (entries == nullptr) memoryError("Zorle_Init (Variable table): Out of memoy!\n");
+    char *name = strdup("1");
+    if (name == nullptr) memoryError("Zorle_Init (Variable table): Out of memoy!\n");
+    entries[0].name = name;
+    entries[0].order = 0;
+    entries[0].term = zorle_termNull;
+    entries[0].value = 1;
+    zorleVariableTable.table = entries;
+    zorleVariableTable.size = 1;
+}
+
+} // namespace
+
+void linkRecords(Zorle_Node *block, int32_t n) noexcept {
+    for (int32_t i = 0; i + 1 < n; ++i) block[i].list = &block[i + 1];
+    block[n - 1].list = nullptr;
+}
+
+void startUp() {
+    checkConfiguration();
+    releaseVariableTable();
+
+    // Buckets 0 .. size-1 and the constant node's slot, all empty.
+    const int32_t size = zorleBlockSize;
+    zorleNodeTable.size = size;
+    zorleNodeTable.table =
+        static_cast<Zorle_Node **>(std::calloc(static_cast<size_t>(size) + 1, sizeof(Zorle_Node *)));
+    if (zorleNodeTable.table == nullptr) memoryError("Zorle_Init (Node table): Out of memoy!\n");
+
+    createVariableTable();
+
+    auto *one = static_cast<Zorle_Node *>(std::malloc(sizeof(Zorle_Node)));
+    if (one == nullptr) memoryError("Zorle_Init (Constant node): Out of memoy!\n");
+    one->prev = one->next = one->list = nullptr;
+    one->variable = 0;
+    one->elseEdge = zorle_termNull;
+    one->thenEdge = zorle_termNull;
+    one->count = 0;
+    zorleNodeTable.table[size] = one;
+    zorle_termTrue = edge(one, 0);
+    zorle_termFalse = edge(one, 1);
+
+    zorleNodeTable.max = 1;
+    zorleNodeTable.num = 1;
+    zorleNodeTable.numf = 1;
+    zorleNodeTable.foa = 0;
+    zorleNodeTable.compare = 0;
+    zorleNodeTable.add = 0;
+    zorleNodeTable.garbage = 0;
+
+    const int32_t records = zorleBlockSize;
+    auto *block = static_cast<Zorle_Node *>(std::malloc(static_cast<size_t>(records) * sizeof(Zorle_Node)));
+    if (block == nullptr) memoryError("Zorle_Init (Nodes): Out of memoy!\n");
+    zorleFreeNodes = block;
+    zorleNodeTable.blocktable = static_cast<Zorle_Node **>(std::malloc(sizeof(Zorle_Node *)));
+    if (zorleNodeTable.blocktable == nullptr) memoryError("Zorle_Init (Block table): Out of memoy!\n");
+    zorleNodeTable.blocktable[0] = block;
+    linkRecords(block, records);
+
+    zorleFirstNewNode = zorleFreshNodes = zorleNewNodes = one;
+    zorleCount = 1;
+    zorleNodeTable.generated = records;
+    zorleNodeTable.blocknumber = 1;
+    zorleCacheList = nullptr;
+
+    iteCacheSetUp();
+    eaxCacheSetUp();
+}
+
+void shutDown() noexcept {
+    std::free(zorleNodeTable.table[zorleNodeTable.size]);
+    for (int32_t i = 0; i < zorleNodeTable.blocknumber; ++i) std::free(zorleNodeTable.blocktable[i]);
+    std::free(zorleNodeTable.blocktable);
+    std::free(zorleNodeTable.table);
+    for (Zorle_CacheListNode *c = zorleCacheList; c != nullptr;) {
+        Zorle_CacheListNode *next = c->next;
+        std::free(c);
+        c = next;
+    }
+    iteCacheRelease();
+    eaxCacheRelease();
+}
+
+void addCache(Zorle_CacheCallback gc) {
+    auto *node = static_cast<Zorle_CacheListNode *>(std::malloc(sizeof(Zorle_CacheListNode)));
+    if (node == nullptr) {
+        std::fputs("Zorle_AddCache: Out of memoy!\n", stdout);
+        std::exit(1);
+    }
+    node->next = nullptr;
+    node->gc = gc;
+    Zorle_CacheListNode **link = &zorleCacheList;
+    while (*link != nullptr) link = &(*link)->next;
+    *link = node;
+}
+
+} // namespace zorle::core
+
+extern "C" {
+
+ZORLE_API void Zorle_Init(void) { zorle::core::startUp(); }
+
+ZORLE_API void Zorle_Exit(void) { zorle::core::shutDown(); }
+
+ZORLE_API char *Zorle_About(void) {
+    char *copy = strdup(ZORLE_VERSION_STRING);
+    if (copy == nullptr) zorle::core::memoryError("Zorle_About: Out of memoy!\n");
+    return copy;
+}
+
+ZORLE_API void Zorle_AddCache(Zorle_CacheCallback gc) { zorle::core::addCache(gc); }
+
+} // extern "C"

@@ -1,0 +1,106 @@
+// store.hpp -- the node store's internal interface: stamp tests, wrapping
+// counters, the fatal-error funnels, find-or-add, refreshing, fortifying
+// and the collector, as the rest of the library calls them.
+//
+// Everything here is hidden inside libzorle; the exported Zorle_* functions
+// are thin wrappers over it, so calls inside the library never go through
+// the PLT.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zorle.h"
+
+#if defined(__GNUC__)
+#define ZORLE_COLD __attribute__((cold, noinline))
+#define ZORLE_LIKELY(x) __builtin_expect(!!(x), 1)
+#define ZORLE_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define ZORLE_COLD
+#define ZORLE_LIKELY(x) (x)
+#define ZORLE_UNLIKELY(x) (x)
+#endif
+
+namespace zorle::core {
+
+// ---- counters ------------------------------------------------------------
+
+// The header counters are 32-bit and wrap around instead of overflowing.
+inline void bump(int32_t &counter, int32_t by = 1) noexcept {
+    counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + static_cast<uint32_t>(by));
+}
+
+// ---- stamps --------------------------------------------------------------
+
+// Fortified (0) or fresh (the current generation).
+inline bool isOK(const Zorle_Node *n, int32_t generation) noexcept {
+    return n->count == 0 || n->count == generation;
+}
+inline bool isOK(const Zorle_Node *n) noexcept { return isOK(n, zorleCount); }
+
+inline Zorle_Edge edge(Zorle_Node *n, unsigned char mark) noexcept { return Zorle_Edge{n, mark}; }
+inline Zorle_Edge complement(Zorle_Edge e) noexcept {
+    return Zorle_Edge{e.node, static_cast<unsigned char>(e.mark == 0 ? 1 : 0)};
+}
+inline Zorle_Edge transferMark(Zorle_Edge e, unsigned char mark) noexcept {
+    return Zorle_Edge{e.node, static_cast<unsigned char>(e.mark != mark ? 1 : 0)};
+}
+inline bool sameEdge(Zorle_Edge a, Zorle_Edge b) noexcept { return a.node == b.node && a.mark == b.mark; }
+
+// Selection, for the graph traversals: the stamp holds its complement.
+inline bool isSelected(const Zorle_Node *n) noexcept { return n->count < 0; }
+inline void select(Zorle_Node *n) noexcept {
+    if (n->count >= 0) n->count = ~n->count;
+}
+inline void deselect(Zorle_Node *n) noexcept {
+    if (n->count < 0) n->count = ~n->count;
+}
+
+// The constant node lives in the extra last slot of the bucket array.
+inline Zorle_Node *constantNode() noexcept { return zorle_termTrue.node; }
+
+// ---- the bucket chains ---------------------------------------------------
+
+// A node's next field, or a bucket's head slot standing in for it.  The first
+// node of a chain has as prev the address that puts its next field onto the
+// head slot, so unlinking is the same for every node of a chain.
+inline Zorle_Node **nextSlot(Zorle_Node *n) noexcept {
+    return reinterpret_cast<Zorle_Node **>(reinterpret_cast<char *>(n) + offsetof(Zorle_Node, next));
+}
+inline Zorle_Node *headAsNode(Zorle_Node **slot) noexcept {
+    return reinterpret_cast<Zorle_Node *>(reinterpret_cast<char *>(slot) - offsetof(Zorle_Node, next));
+}
+inline void unlinkFromChain(Zorle_Node *n) noexcept {
+    *nextSlot(n->prev) = n->next;
+    if (n->next != nullptr) n->next->prev = n->prev;
+}
+
+// ---- fatal errors --------------------------------------------------------
+
+// A bad argument: the message on standard output, a 5-second pause, status 1.
+[[noreturn]] ZORLE_COLD void argumentError(const char *format, ...)
+    __attribute__((format(printf, 1, 2)));
+// An allocation failure: the message on standard error, status 1 at once.
+[[noreturn]] ZORLE_COLD void memoryError(const char *message);
+// An allocation failure of node memory: the message, then the live node
+// count, both on standard error, status 1 at once.
+[[noreturn]] ZORLE_COLD void nodeMemoryError(const char *message);
+// A configuration value outside its limits: standard error, status 1.
+[[noreturn]] ZORLE_COLD void configurationError(const char *where, const char *global,
+                                                int32_t minimum, int32_t value);
+
+// ---- nodes ---------------------------------------------------------------
+
+Zorle_Edge foaNode(Zorle_Variable v, Zorle_Edge pf, Zorle_Edge pt);
+void fresh(Zorle_Edge f) noexcept;
+void fortify(Zorle_Edge f) noexcept;
+void incCounter() noexcept;
+void garbage();
+void addCache(Zorle_CacheCallback gc);
+
+// Links the n records of a new block in address order through list; the
+// last record's list is null.
+void linkRecords(Zorle_Node *block, int32_t n) noexcept;
+
+} // namespace zorle::core

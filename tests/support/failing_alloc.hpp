@@ -1,0 +1,12 @@
+// failing_alloc.hpp -- makes the n-th heap allocation from now on fail once.
+// The allocator itself is interposed by failing_alloc.cpp, linked only into
+// the test programs that need it.
+#pragma once
+
+namespace zt {
+
+// The n-th call of malloc, calloc or realloc from now on returns NULL;
+// every other call succeeds.  n = 0 disarms.
+void failAllocation(int n);
+
+} // namespace zt

@@ -1,0 +1,227 @@
+// Table and cache statistics, and the graph measures.
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "support/package.hpp"
+
+namespace {
+
+using zt::Package;
+
+// The nodes below f, found without the package's marks.
+std::set<Zorle_Node *> reachable(Zorle_Edge f) {
+    std::set<Zorle_Node *> seen;
+    std::vector<Zorle_Node *> stack{f.node};
+    while (!stack.empty()) {
+        Zorle_Node *n = stack.back();
+        stack.pop_back();
+        if (n == nullptr || !seen.insert(n).second) continue;
+        stack.push_back(n->elseEdge.node);
+        stack.push_back(n->thenEdge.node);
+    }
+    return seen;
+}
+
+TEST_F(Package, FiguresRightAfterStartUp) {
+    EXPECT_EQ(Zorle_ListUsed(), 0);
+    EXPECT_EQ(Zorle_ListMaxLength(), 0);
+    EXPECT_TRUE(std::isnan(Zorle_ListAvgLength()));
+    EXPECT_EQ(Zorle_NodeTableNum(), 1);
+    EXPECT_EQ(Zorle_NodeTableMax(), 1);
+    EXPECT_EQ(Zorle_NodeTableNumF(), 1);
+    EXPECT_EQ(Zorle_NodeTableBlockNumber(), 1);
+    EXPECT_EQ(Zorle_NodeTableSize(), ZORLE_DEFAULT_BLOCK_SIZE);
+    EXPECT_EQ(Zorle_NodeTableGenerated(), ZORLE_DEFAULT_BLOCK_SIZE);
+    EXPECT_EQ(Zorle_NodeTableFOA() + Zorle_NodeTableCompare() + Zorle_NodeTableAdd() + Zorle_NodeTableGarbage(), 0);
+    EXPECT_EQ(Zorle_IteCacheFind() + Zorle_IteCacheOverwrite(), 0);
+}
+
+TEST_F(Package, GettersReadTheHeaders) {
+    restart({.block = 3, .ite = 5});
+    const Zorle_Edge a = zt::var("a");
+    const Zorle_Edge b = zt::var("b");
+    const Zorle_Edge c = zt::var("c");
+    for (int i = 0; i < 3; ++i) {
+        Zorle_Fortify(zt::XOR(zt::AND(a, b), c));
+        (void)zt::OR(zt::AND(b, c), a);
+        Zorle_IncCounter();
+        Zorle_Garbage();
+    }
+    const Zorle_NodeTable &t = zorleNodeTable;
+    EXPECT_EQ(Zorle_NodeTableSize(), t.size);
+    EXPECT_EQ(Zorle_NodeTableMax(), t.max);
+    EXPECT_EQ(Zorle_NodeTableNum(), t.num);
+    EXPECT_EQ(Zorle_NodeTableNumF(), t.numf);
+    EXPECT_EQ(Zorle_NodeTableFOA(), t.foa);
+    EXPECT_EQ(Zorle_NodeTableCompare(), t.compare);
+    EXPECT_EQ(Zorle_NodeTableAdd(), t.add);
+    EXPECT_EQ(Zorle_NodeTableGarbage(), t.garbage);
+    EXPECT_EQ(Zorle_NodeTableGenerated(), t.generated);
+    EXPECT_EQ(Zorle_NodeTableBlockNumber(), t.blocknumber);
+    EXPECT_EQ(Zorle_IteCacheFind(), zorleIteCache.find);
+    EXPECT_EQ(Zorle_IteCacheOverwrite(), zorleIteCache.overwrite);
+    EXPECT_GT(t.garbage, 0);
+    EXPECT_GT(t.compare, 0);
+    EXPECT_GT(zorleIteCache.overwrite, 0);
+}
+
+TEST_F(Package, OneVariableMakesOneChain) {
+    zt::var("a");
+    EXPECT_EQ(Zorle_ListUsed(), 1);
+    EXPECT_EQ(Zorle_ListMaxLength(), 1);
+    EXPECT_EQ(Zorle_ListAvgLength(), 1.0f);
+}
+
+TEST_F(Package, ChainFiguresWithTwoBuckets) {
+    restart({.block = 2});
+    const Zorle_Edge a = zt::var("a");
+    const Zorle_Edge b = zt::var("b");
+    const Zorle_Edge c = zt::var("c");
+    (void)zt::XOR(zt::AND(a, b), c);
+    zorleBlockSize = 11; // later blocks only; the buckets stay
+    (void)zt::OR(zt::AND(b, c), a);
+    EXPECT_EQ(Zorle_NodeTableSize(), 2);
+    const int32_t inChains = Zorle_NodeTableNum() - 1;
+    ASSERT_GT(inChains, 3);
+    EXPECT_EQ(Zorle_ListUsed(), 1);
+    EXPECT_EQ(Zorle_ListMaxLength(), inChains);
+    EXPECT_EQ(Zorle_ListAvgLength(), static_cast<float>(inChains));
+}
+
+TEST_F(Package, AverageOverUsedBucketsOnly) {
+    // With 3 buckets, chains 1 and 2 share the nodes.
+    restart({.block = 3});
+    const Zorle_Edge a = zt::var("a");
+    for (int v = 2; v < 40; ++v) (void)Zorle_FoaNode(v, zorle_termFalse, a);
+    const int32_t used = Zorle_ListUsed();
+    EXPECT_GE(used, 1);
+    EXPECT_LE(used, 2);
+    EXPECT_FLOAT_EQ(Zorle_ListAvgLength(), static_cast<float>(Zorle_NodeTableNum() - 1) / static_cast<float>(used));
+    EXPECT_GE(Zorle_ListMaxLength(), (Zorle_NodeTableNum() - 1 + used - 1) / used);
+}
+
+TEST_F(Package, MaxNeverDecreasesAndNumDropsOnlyByCollection) {
+    restart({.block = 5, .ite = 3});
+    const Zorle_Edge a = zt::var("a");
+    const Zorle_Edge b = zt::var("b");
+    const Zorle_Edge c = zt::var("c");
+    int32_t max = Zorle_NodeTableMax();
+    int32_t num = Zorle_NodeTableNum();
+    Zorle_Edge f = a;
+    for (int i = 0; i < 60; ++i) {
+        const int32_t collections = Zorle_NodeTableGarbage();
+        f = zt::XOR(zt::AND(f, (i & 1) ? b : c), (i & 2) ? a : Zorle_NOT(b));
+        if (i % 7 == 6) {
+            Zorle_IncCounter();
+            Zorle_Fresh(f);
+        }
+        ASSERT_GE(Zorle_NodeTableMax(), max);
+        if (Zorle_NodeTableNum() < num) {
+            ASSERT_GT(Zorle_NodeTableGarbage(), collections);
+        }
+        max = Zorle_NodeTableMax();
+        num = Zorle_NodeTableNum();
+    }
+    EXPECT_GT(Zorle_NodeTableGarbage(), 0);
+}
+
+// ---- graph measures -------------------------------------------------------
+
+TEST_F(Package, MeasuresOfSmallGraphs) {
+    const Zorle_Edge a = zt::var("a");
+    const Zorle_Edge b = zt::var("b");
+    const Zorle_Edge ab = zt::AND(a, b);
+    struct Case {
+        Zorle_Edge f;
+        int32_t number, maxLevel;
+        float avgLevel;
+    } cases[] = {
+        {zorle_termTrue, 1, 1, 1.0f},
+        {a, 2, 2, 5.0f / 3.0f},
+        // a & b: a at 1, its else edge to the constant at 2, b at 2, then
+        // the constant twice at 3: (1 + 2 + 2 + 3 + 3) / 5.
+        {ab, 3, 3, 11.0f / 5.0f},
+    };
+    for (const Case &k : cases) {
+        for (const Zorle_Edge f : {k.f, Zorle_NOT(k.f)}) {
+            EXPECT_EQ(Zorle_NodeNumber(f), k.number);
+            EXPECT_EQ(Zorle_NodeMaxLevel(f), k.maxLevel);
+            EXPECT_FLOAT_EQ(Zorle_NodeAvgLevel(f), k.avgLevel);
+        }
+    }
+}
+
+TEST_F(Package, MeasuresOfTheNullEdge) {
+    EXPECT_EQ(Zorle_NodeNumber(zorle_termNull), 0);
+    EXPECT_EQ(Zorle_NodeMaxLevel(zorle_termNull), 0);
+    EXPECT_TRUE(std::isnan(Zorle_NodeAvgLevel(zorle_termNull)));
+}
+
+TEST_F(Package, MeasuresWalkPathsAndCountDistinctNodes) {
+    // A chain of XORs shares its nodes across exponentially many paths.
+    Zorle_Edge f = zorle_termFalse;
+    const char *names[] = {"a", "b", "c", "d", "e", "f"};
+    for (const char *n : names) f = zt::XOR(f, zt::var(n));
+    EXPECT_EQ(Zorle_NodeNumber(f), 7);
+    EXPECT_EQ(Zorle_NodeMaxLevel(f), 7);
+    // Level k is visited 2^(k-1) times for k = 1..6, the constant 64 times
+    // at level 7.
+    float sum = 0.0f;
+    int32_t visits = 0;
+    for (int k = 1; k <= 6; ++k) {
+        sum += static_cast<float>(k * (1 << (k - 1)));
+        visits += 1 << (k - 1);
+    }
+    sum += 7.0f * 64.0f;
+    visits += 64;
+    EXPECT_FLOAT_EQ(Zorle_NodeAvgLevel(f), sum / static_cast<float>(visits));
+}
+
+TEST_F(Package, NodeNumberRepairsEveryStamp) {
+    restart({.block = 7});
+    const Zorle_Edge a = zt::var("a");
+    const Zorle_Edge b = zt::var("b");
+    const Zorle_Edge c = zt::var("c");
+    const Zorle_Edge f = zt::OR(zt::AND(a, b), zt::XOR(b, c));
+    (void)zt::AND(a, c); // not kept: the boundary of the next generation
+    Zorle_IncCounter();
+    Zorle_Fresh(f);
+    const std::set<Zorle_Node *> nodes = reachable(f);
+    std::vector<int32_t> stamps;
+    for (Zorle_Node *n : nodes) stamps.push_back(n->count);
+    EXPECT_EQ(Zorle_NodeNumber(f), static_cast<int32_t>(nodes.size()));
+    std::vector<int32_t> after;
+    for (Zorle_Node *n : nodes) after.push_back(n->count);
+    EXPECT_EQ(after, stamps);
+    // The counted nodes survive the next collection.
+    Zorle_Garbage();
+    EXPECT_EQ(Zorle_NodeTableGarbage(), 1);
+    EXPECT_EQ(zt::freeCount() + Zorle_NodeTableNum() - 1, Zorle_NodeTableGenerated());
+    for (Zorle_Node *n : nodes) {
+        bool isFree = false;
+        for (Zorle_Node *p = zorleFreeNodes; p != nullptr; p = p->list) isFree |= p == n;
+        EXPECT_FALSE(isFree);
+    }
+    EXPECT_EQ(Zorle_NodeNumber(f), static_cast<int32_t>(nodes.size()));
+}
+
+TEST_F(Package, SelectionMarksReachableNodesOnce) {
+    const Zorle_Edge a = zt::var("a");
+    const Zorle_Edge b = zt::var("b");
+    const Zorle_Edge f = zt::OR(a, b);
+    Zorle_NodeSelect(f);
+    EXPECT_EQ(Zorle_isSelected(f), 1);
+    EXPECT_EQ(Zorle_isSelected(b), 1);
+    EXPECT_EQ(Zorle_isSelected(zorle_termTrue), 1);
+    EXPECT_EQ(Zorle_isSelected(a), 0) << "a's node is not below a | b";
+    // Counting from an already selected root enters only the root, then
+    // repairs the whole selection.
+    EXPECT_EQ(Zorle_NodeNumber(f), 1);
+    EXPECT_EQ(Zorle_isSelected(b), 0);
+    EXPECT_EQ(zorle_termTrue.node->count, 0);
+    EXPECT_EQ(b.node->count, 0);
+    EXPECT_EQ(f.node->count, 1);
+}
+
+} // namespace
