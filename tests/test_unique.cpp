@@ -213,4 +213,19 @@ TEST_F(Package, FreshWalksOnlyNodesThatAreNotOK) {
     EXPECT_EQ(zt::checkInvariants({.ordered = false}), "");
 }
 
+TEST_F(Package, CountersWrapAround) {
+    const Zorle_Edge a = zt::var("a");
+    const Zorle_Edge b = zt::var("b");
+    zorleNodeTable.foa = INT32_MAX;
+    zorleNodeTable.add = INT32_MAX;
+    zorleIteCache.search = INT32_MAX;
+    const Zorle_Edge ab = Zorle_ITE(a, b, zorle_termFalse); // one search, one find-or-add, one node
+    EXPECT_EQ(zorleNodeTable.foa, INT32_MIN);
+    EXPECT_EQ(zorleNodeTable.add, INT32_MIN);
+    EXPECT_EQ(zorleIteCache.search, INT32_MIN);
+    zorleNodeTable.numf = INT32_MAX;
+    Zorle_Fortify(ab);
+    EXPECT_EQ(zorleNodeTable.numf, INT32_MIN);
+}
+
 } // namespace
