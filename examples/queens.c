@@ -14,6 +14,7 @@
 #include <time.h>
 
 #include "zorle.h"
+#include "zorle_tools.h"
 
 static Zorle_Edge and2(Zorle_Edge a, Zorle_Edge b) { return Zorle_ITE(a, b, zorle_termFalse); }
 static Zorle_Edge or2(Zorle_Edge a, Zorle_Edge b) { return Zorle_ITE(a, zorle_termTrue, b); }
@@ -114,6 +115,7 @@ int main(int argc, char **argv)
     start = clock();
     board = queens(n);
     printf("built in %.3f s\n", (double)(clock() - start) / CLOCKS_PER_SEC);
+    printf("solutions: %.0f\n", zorle_sat_count(board, n * n));
     printf("BDD nodes of the result: %d\n", Zorle_NodeNumber(board));
     if (n <= 8) {
         printf("longest path: %d levels\n", Zorle_NodeMaxLevel(board));

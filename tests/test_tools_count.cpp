@@ -1,0 +1,122 @@
+// Satisfying-assignment counts, checked against truth tables.
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/package.hpp"
+#include "support/truth.hpp"
+#include "zorle_tools.h"
+
+namespace {
+
+using zt::Package;
+
+TEST_F(Package, CountsOfSmallFunctions) {
+    const Zorle_Edge a = zt::var("a"), b = zt::var("b"), c = zt::var("c");
+    struct Case {
+        Zorle_Edge f;
+        int32_t nvars;
+        uint64_t count;
+    } cases[] = {
+        {zorle_termTrue, 0, 1},  {zorle_termFalse, 0, 0}, {zorle_termTrue, 3, 8},   {zorle_termFalse, 3, 0},
+        {a, 1, 1},               {a, 3, 4},               {Zorle_NOT(a), 3, 4},     {c, 3, 4},
+        {zt::AND(a, b), 2, 1},   {zt::AND(a, c), 3, 2},   {zt::OR(b, c), 3, 6},     {zt::XOR(a, c), 3, 4},
+        {Zorle_NOT(zt::AND(zt::AND(a, b), c)), 3, 7},
+    };
+    for (const Case &k : cases) {
+        uint64_t exact = 0;
+        EXPECT_EQ(zorle_sat_count_exact(k.f, k.nvars, &exact), 1);
+        EXPECT_EQ(exact, k.count);
+        EXPECT_EQ(zorle_sat_count(k.f, k.nvars), static_cast<double>(k.count));
+    }
+}
+
+TEST_F(Package, CountsRefuseFunctionsOfLaterVariables) {
+    const Zorle_Edge a = zt::var("a"), b = zt::var("b");
+    uint64_t exact = 42;
+    EXPECT_EQ(zorle_sat_count_exact(b, 1, &exact), 0);
+    EXPECT_EQ(zorle_sat_count_exact(zt::AND(a, b), 1, &exact), 0);
+    EXPECT_EQ(zorle_sat_count_exact(a, -1, &exact), 0);
+    EXPECT_EQ(exact, 42u);
+    EXPECT_EQ(zorle_sat_count(zt::OR(a, b), 1), -1.0);
+    EXPECT_EQ(zorle_sat_count(zorle_termTrue, -2), -1.0);
+}
+
+TEST_F(Package, CountsBeyondSixtyFourBits) {
+    Zorle_Edge parity = zorle_termFalse, first = zorle_termFalse;
+    for (int i = 0; i < 70; ++i) {
+        const std::string name = "v" + std::to_string(i);
+        const Zorle_Edge v = zt::var(name.c_str());
+        if (i == 0) first = v;
+        parity = zt::XOR(parity, v);
+    }
+    uint64_t exact = 0;
+    EXPECT_EQ(zorle_sat_count_exact(parity, 64, &exact), 0) << "parity of 70 variables is not over 64";
+    EXPECT_EQ(zorle_sat_count(parity, 70), std::ldexp(1.0, 69));
+    EXPECT_EQ(zorle_sat_count_exact(zorle_termTrue, 64, &exact), 0) << "2^64 does not fit";
+    EXPECT_EQ(zorle_sat_count_exact(zorle_termTrue, 63, &exact), 1);
+    EXPECT_EQ(exact, uint64_t{1} << 63);
+    EXPECT_EQ(zorle_sat_count_exact(Zorle_NOT(first), 64, &exact), 1);
+    EXPECT_EQ(exact, uint64_t{1} << 63);
+    EXPECT_EQ(zorle_sat_count_exact(zt::OR(first, zt::var("v1")), 64, &exact), 1);
+    EXPECT_EQ(exact, 3 * (uint64_t{1} << 62));
+    EXPECT_EQ(zorle_sat_count(zorle_termTrue, 1000), std::ldexp(1.0, 1000));
+}
+
+TEST_F(Package, CountsMatchTruthTables) {
+    std::mt19937 random(7);
+    Zorle_Edge vars[8];
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "x" + std::to_string(i);
+        vars[i] = zt::var(name.c_str());
+    }
+    Zorle_Edge f = zorle_termFalse;
+    for (int round = 0; round < 300; ++round) {
+        const Zorle_Edge v = vars[random() % 8];
+        const Zorle_Edge g = random() % 2 ? Zorle_NOT(v) : v;
+        switch (random() % 3) {
+        case 0: f = zt::AND(f, g); break;
+        case 1: f = zt::OR(f, g); break;
+        default: f = zt::XOR(f, g); break;
+        }
+        const auto expected = static_cast<uint64_t>(zt::tableOf(f).count());
+        uint64_t exact = 0;
+        ASSERT_EQ(zorle_sat_count_exact(f, 8, &exact), 1);
+        ASSERT_EQ(exact, expected) << "round " << round;
+        ASSERT_EQ(zorle_sat_count(f, 8), static_cast<double>(expected));
+        ASSERT_EQ(zorle_sat_count(f, 10), 4.0 * static_cast<double>(expected));
+    }
+}
+
+// Sparse functions of many variables reach their counts through complement
+// edges to nearly-true functions: 92 of 2^64 placements solve 8-queens.
+TEST_F(Package, CountsOfASparseFunction) {
+    const int n = 8;
+    std::vector<Zorle_Edge> x;
+    for (int i = 0; i < n * n; ++i) x.push_back(zt::var(("q" + std::to_string(i)).c_str()));
+    Zorle_Edge board = zorle_termTrue;
+    for (int i = 0; i < n; ++i) {
+        Zorle_Edge row = zorle_termFalse;
+        for (int j = 0; j < n; ++j) row = zt::OR(row, x[i * n + j]);
+        board = zt::AND(board, row);
+    }
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            for (int k = 0; k < n; ++k)
+                for (int l = 0; l < n; ++l) {
+                    const bool attacks = (i == k) != (j == l) || (i != k && std::abs(i - k) == std::abs(j - l));
+                    if (attacks && i * n + j < k * n + l)
+                        board = zt::AND(board, Zorle_NOT(zt::AND(x[i * n + j], x[k * n + l])));
+                }
+    uint64_t exact = 0;
+    ASSERT_EQ(zorle_sat_count_exact(board, n * n, &exact), 1);
+    EXPECT_EQ(exact, 92u);
+    EXPECT_EQ(zorle_sat_count(board, n * n), 92.0);
+    EXPECT_EQ(zorle_sat_count(Zorle_NOT(board), n * n), std::ldexp(1.0, 64) - 92.0);
+    EXPECT_EQ(zorle_sat_count_exact(Zorle_NOT(board), n * n, &exact), 1);
+    EXPECT_EQ(exact, UINT64_MAX - 91);
+}
+
+} // namespace
