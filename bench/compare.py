@@ -116,6 +116,8 @@ def run_once(driver, workload, extra):
         raise NotFinished(f"not finished within {workload.time_limit} s")
     if done.returncode == 3:
         sys.exit(f"error: wrong answer from {' '.join(command)}:\n{done.stderr.strip()}")
+    if done.returncode < 0:
+        raise NotFinished(f"ended by signal {-done.returncode}")
     if done.returncode != 0:
         text = (done.stderr.strip() or done.stdout.strip()).splitlines()
         reason = text[0] if text else f"status {done.returncode}"
