@@ -2,6 +2,7 @@
 // interface and the companion library, as a client uses them.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 

@@ -317,7 +317,7 @@ def write_outputs(folder, host, rows, runs):
                 if r is None:
                     return "—"
                 if not r["summary"]:
-                    return "did not finish"
+                    return "did not finish" + short_reason(r["reason"])
                 return f"{fmt_time(r['summary']['median'])} ±{50 * r['summary']['spread']:.0f} %"
 
             def ratio(label):
@@ -342,6 +342,15 @@ def write_outputs(folder, host, rows, runs):
 
     plot(folder, rows)
     print(f"\nwrote {folder}/comparison.csv, comparison.md, machine.txt")
+
+
+def short_reason(reason):
+    """The bound that a run exceeded, for a table cell: " (60 s)"."""
+    bound = re.search(r"within (\d+ (?:s|GiB))", reason)
+    if bound:
+        return f" ({bound.group(1)})"
+    signal = re.search(r"signal \d+", reason)
+    return f" ({signal.group(0)})" if signal else ""
 
 
 def plot(folder, rows):
