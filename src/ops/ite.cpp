@@ -30,11 +30,11 @@ inline uint64_t address(const Zorle_Node *n) noexcept {
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(n));
 }
 
-Modulus entries;
+Modulus entryIndex;
 
 // The entry of a normalised triple, with wrap-around.
 inline uint64_t cacheIndex(const Zorle_Node *f, const Zorle_Node *g, const Zorle_Node *h, int32_t size) noexcept {
-    return entries.reduce((address(f) << 16) + (address(g) << 8) + address(h), static_cast<uint64_t>(size));
+    return entryIndex.reduce((address(f) << 16) + (address(g) << 8) + address(h), static_cast<uint64_t>(size));
 }
 
 // The cofactors of x for the top variable: its node's stored successors,
