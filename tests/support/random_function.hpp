@@ -45,15 +45,14 @@ inline std::vector<Zorle_Edge> makeVariables() {
     return vars;
 }
 
-// The function of table t, over variables v .. 8 (t ignores those above v).
+// The function of table t, over the variables of index v .. 8 (t ignores
+// those above v); bit i of an assignment is the variable of index i + 1.
 inline Zorle_Edge build(const Table &t, int v = 1) {
     if (t.none()) return zorle_termFalse;
     if (t.all()) return zorle_termTrue;
     const Table hi = restrict(t, v, true), lo = restrict(t, v, false);
     const Zorle_Edge h = build(hi, v + 1), l = build(lo, v + 1);
-    char name[16];
-    std::snprintf(name, sizeof name, "x%d", v);
-    return Zorle_ITE(Zorle_FindTerminal(name), h, l);
+    return Zorle_ITE(zorleVariableTable.table[v].term, h, l);
 }
 
 // The table of the positive cube of variables.
