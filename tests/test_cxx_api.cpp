@@ -3,7 +3,9 @@
 // every live object, automatic collection, and the package object's
 // lifetime rules.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -228,6 +230,86 @@ TEST_F(Cxx, ThePackageDestructorNullsLiveObjects) {
     EXPECT_TRUE(f.is_null());
     f = again.var("y");
     EXPECT_EQ(f.top_name(), "y");
+}
+
+// The tool members give what the C tools give, on the package's table, on a
+// table of the caller's and through substitutions that keep their functions.
+TEST_F(Cxx, ToolMembers) {
+    start({.block_size = 127, .tool_cache_size = 61});
+    const bdd vars = pkg_->cube({2, 5, 7});
+    EXPECT_EQ(vars, pkg_->cube(std::vector<bdd>{x_[6], x_[1], x_[4]}));
+    zorle::cache mine(1000);
+    for (int round = 0; round < 200; ++round) {
+        const Sample a = random(), b = random(), c = random();
+        const std::vector<int> set{2, 5, 7};
+        ASSERT_EQ(tableOf(a.f.exists(vars)), zt::existsAll(a.table, set));
+        ASSERT_EQ(tableOf(a.f.forall(vars, mine)), zt::forallAll(a.table, set));
+        ASSERT_EQ(tableOf(zorle::and_exists(a.f, b.f, vars)), zt::existsAll(a.table & b.table, set));
+        const zorle::substitution s{{1, c.f}, {4, ~b.f}};
+        zt::Table expected;
+        for (uint32_t p = 0; p < 256; ++p) {
+            uint32_t q = c.table[p] ? (p | 1u) : (p & ~1u);
+            q = !b.table[p] ? (q | 8u) : (q & ~8u);
+            expected[p] = a.table[q];
+        }
+        ASSERT_EQ(tableOf(a.f.compose(s)), expected);
+        pkg_->new_generation();
+    }
+    EXPECT_GT(mine.lookups(), 0u);
+    const bdd f = (x_[0] & x_[1]) | x_[7];
+    EXPECT_EQ(f.sat_count(8), 160.0);
+    EXPECT_EQ(f.sat_count_log2(9), std::log2(320.0));
+    EXPECT_EQ(f.sat_count_exact(8), mpz_class(160));
+    EXPECT_FALSE(f.sat_count_exact(7).has_value());
+    EXPECT_EQ(f.sat_one(8), (zorle::assignment{0, -1, -1, -1, -1, -1, -1, 1}));
+    EXPECT_FALSE(bdd::zero().sat_one(8).has_value());
+    const auto drawn = f.sat_random(8, 5);
+    ASSERT_TRUE(drawn.has_value());
+    EXPECT_TRUE(((*drawn)[0] == 1 && (*drawn)[1] == 1) || (*drawn)[7] == 1);
+    int cubes = 0;
+    EXPECT_EQ(f.for_each_cube(8, [&](std::span<const signed char> c) { cubes += c[7] == 1 ? 1 : 0; }), 3);
+    EXPECT_EQ(cubes, 2);
+    EXPECT_EQ(f.for_each_cube(8, [](std::span<const signed char>) { return false; }), 1);
+    EXPECT_EQ(f.support(), (std::vector<zorle::variable>{1, 2, 8}));
+    EXPECT_EQ(f.support_cube(), pkg_->cube({1, 2, 8}));
+}
+
+TEST_F(Cxx, DrawSaveAndLoad) {
+    start();
+    const bdd f = x_[0] ^ x_[3], g = ~(x_[1] & x_[2]);
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    const std::vector<bdd> both{f, g};
+    const std::vector<std::string> names{"f", "g"};
+    ASSERT_TRUE(zorle::save(out, both, names));
+    std::fclose(out);
+    const std::string saved(text, size);
+    std::free(text);
+
+    FILE *in = fmemopen(const_cast<char *>(saved.data()), saved.size(), "r");
+    const zorle::loaded back = zorle::load(in);
+    std::fclose(in);
+    ASSERT_TRUE(back) << back.error;
+    EXPECT_EQ(back.functions, both);
+    EXPECT_EQ(back.names, names);
+
+    const std::string broken = "zorle-bdd 1\nvar 1 \"x1\"\nnode 1 1 ~0 7\nend\n";
+    in = fmemopen(const_cast<char *>(broken.data()), broken.size(), "r");
+    const zorle::loaded bad = zorle::load(in);
+    std::fclose(in);
+    EXPECT_FALSE(bad);
+    EXPECT_EQ(bad.line, 3);
+    EXPECT_EQ(bad.error, "line 3: the then edge refers to node 7, which no line above defines");
+    EXPECT_TRUE(bad.functions.empty());
+
+    out = open_memstream(&text, &size);
+    ASSERT_TRUE(zorle::write_dot(out, g, "g"));
+    std::fclose(out);
+    const std::string dot(text, size);
+    std::free(text);
+    EXPECT_NE(dot.find("label=\"g\""), std::string::npos);
+    EXPECT_NE(dot.find("  f0 -> n2 [arrowhead=odot];\n"), std::string::npos) << "g is a complement edge\n" << dot;
 }
 
 TEST(CxxDeath, ASecondPackageEndsTheProcess) {
