@@ -584,7 +584,7 @@ inline loaded load(std::FILE *in) {
 
 } // namespace zorle
 
-/// Hashes a function by its edge, consistently with ==.
+// Hashes a function by its edge, consistently with ==.
 template <>
 struct std::hash<zorle::bdd> {
     size_t operator()(const zorle::bdd &f) const noexcept {
