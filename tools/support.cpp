@@ -62,9 +62,12 @@ ZORLE_TOOLS_API Zorle_Edge zorle_support_cube(Zorle_Edge f) {
 
 ZORLE_TOOLS_API Zorle_Edge zorle_cube(const Zorle_Variable *vars, int32_t n) {
     std::vector<Zorle_Variable> list;
+    std::vector<char> listed(static_cast<size_t>(zorleVariableTable.size), 0);
     for (int32_t i = 0; i < n; ++i) {
         checkVariable(vars[i], "zorle_cube");
-        if (std::find(list.begin(), list.end(), vars[i]) == list.end()) list.push_back(vars[i]);
+        char &seen = listed[static_cast<size_t>(vars[i])];
+        if (seen == 0) list.push_back(vars[i]);
+        seen = 1;
     }
     return cubeOf(std::move(list));
 }
