@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,33 +54,45 @@ struct Drawing {
     std::vector<std::string> names;
 
     explicit Drawing(const std::string &dot) {
-        const std::regex node(R"re(  n(\d+) \[shape=(circle|square), label="((?:[^"\\]|\\.)*)"\];)re");
-        const std::regex edge(R"re(  n(\d+) -> n(\d+)( \[style=dashed(, arrowhead=odot)?\])?;)re");
-        const std::regex root(R"re(  f(\d+) \[shape=box, label="((?:[^"\\]|\\.)*)"\];)re");
-        const std::regex entry(R"re(  f(\d+) -> n(\d+)( \[arrowhead=odot\])?;)re");
         std::istringstream in(dot);
         std::string line;
-        std::smatch m;
         while (std::getline(in, line)) {
-            if (std::regex_match(line, m, node)) {
-                nodes[std::stoi(m[1])].label = m[3];
-            } else if (std::regex_match(line, m, edge)) {
-                Node &n = nodes.at(std::stoi(m[1]));
-                if (m[3].matched) {
-                    n.otherwise = std::stoi(m[2]);
-                    n.elseComplemented = m[4].matched;
+            int a = 0, b = 0, used = -1;
+            auto edge = [&](const char *format) {
+                used = -1;
+                return std::sscanf(line.c_str(), format, &a, &b, &used) == 2 && used > 0;
+            };
+            if (edge("  n%d -> n%d%n")) {
+                const std::string tail = line.substr(static_cast<size_t>(used));
+                Node &n = nodes.at(a);
+                if (tail == ";") {
+                    n.then = b;
                 } else {
-                    n.then = std::stoi(m[2]);
+                    EXPECT_TRUE(tail == " [style=dashed];" || tail == " [style=dashed, arrowhead=odot];") << line;
+                    n.otherwise = b;
+                    n.elseComplemented = tail != " [style=dashed];";
                 }
-            } else if (std::regex_match(line, m, root)) {
-                names.push_back(m[2]);
-            } else if (std::regex_match(line, m, entry)) {
-                roots.emplace_back(std::stoi(m[2]), m[3].matched);
+            } else if (edge("  f%d -> n%d%n")) {
+                const std::string tail = line.substr(static_cast<size_t>(used));
+                EXPECT_TRUE(tail == ";" || tail == " [arrowhead=odot];") << line;
+                roots.emplace_back(b, tail != ";");
+            } else if (std::sscanf(line.c_str(), "  n%d [%n", &a, &used) == 1 && used > 0) {
+                nodes[a].label = labelOf(line);
+            } else if (std::sscanf(line.c_str(), "  f%d [%n", &a, &used) == 1 && used > 0) {
+                EXPECT_NE(line.find("[shape=box, label=\""), std::string::npos) << line;
+                names.push_back(labelOf(line));
             } else {
                 EXPECT_TRUE(line == "digraph zorle {" || line == "}" || line.rfind("  { rank=", 0) == 0)
                     << "unexpected line: " << line;
             }
         }
+    }
+
+    // The quoted label of a node line, as written.
+    static std::string labelOf(const std::string &line) {
+        const size_t start = line.find("label=\"") + 7, end = line.rfind("\"];");
+        EXPECT_NE(end, std::string::npos) << line;
+        return line.substr(start, end - start);
     }
 
     // The value of function i under assignment a (bit v - 1: variable "xv").
