@@ -1,0 +1,41 @@
+// backend.hpp -- what the workloads ask of a BDD package, and the sizes a
+// run gives it.  A back end is a class with these members (Fn is the
+// package's handle of a function, copied freely):
+//
+//   explicit B(const Sizes &)   starts the package; ~B() stops it
+//   const char *name(), std::string version(), std::string sizes()
+//   void declare(int n)         makes n variables, in this order
+//   Fn var(int i), Fn one(), Fn zero()
+//   Fn conj(Fn, Fn), disj(Fn, Fn), neg(Fn), exor(Fn, Fn), ite(Fn, Fn, Fn)
+//   Fn exists(Fn f, int i)      f with variable i quantified out
+//   void keep(Fn)               f lives until the end
+//   void checkpoint(Fn)         only f and what was kept are needed later
+//   std::vector<Fn> circuit(const zorle_circuit &)
+//                               the function of every signal, all kept;
+//                               declares the inputs' variables
+//   int64_t nodes(Fn)           nodes of f's graph, as the package counts
+//   Count count(Fn)             satisfying assignments over the declared
+//                               variables
+//   int64_t records()           node records the package has allocated
+//   int64_t peakNodes()         most nodes alive at once, -1 when unknown
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Sizes for the package; 0 leaves the package's own default.
+struct Sizes {
+    int64_t nodes = 0;        // unique table buckets and node block (libzorle), initial node table (BuDDy)
+    int64_t cache = 0;        // ITE computed table (libzorle), each operator cache (BuDDy)
+    int64_t quantCache = 0;   // quantification cache (libzorle)
+    int64_t maxIncrease = 0;  // largest growth of the node table (BuDDy)
+    int64_t cacheRatio = 0;   // nodes per cache entry as the table grows (BuDDy)
+};
+
+// A satisfying-assignment count: always as a double, and exactly when the
+// package can tell it and it fits 64 bits.
+struct Count {
+    double value = 0.0;
+    bool exact = false;
+    uint64_t exactValue = 0;
+};

@@ -1,0 +1,104 @@
+// backend_buddy.hpp -- the workloads' operations on BuDDy, the peer package,
+// through its C++ class, whose reference counts keep every function that a
+// handle holds.
+#pragma once
+
+#include <bdd.h>
+
+#include <string>
+#include <vector>
+
+#include "backend.hpp"
+#include "zorle_tools.h"
+
+class BuddyBackend {
+public:
+    using Fn = bdd;
+
+    explicit BuddyBackend(const Sizes &s) {
+        nodes_ = s.nodes > 0 ? int(s.nodes) : 50021;
+        cache_ = s.cache > 0 ? int(s.cache) : 500057;
+        bdd_init(nodes_, cache_);
+        bdd_gbc_hook(nullptr); // no message per collection
+        if (s.maxIncrease > 0) bdd_setmaxincrease(int(s.maxIncrease));
+        if (s.cacheRatio > 0) bdd_setcacheratio(int(s.cacheRatio));
+        maxIncrease_ = s.maxIncrease;
+        cacheRatio_ = s.cacheRatio;
+    }
+    ~BuddyBackend() {
+        vars_.clear();
+        bdd_done();
+    }
+    BuddyBackend(const BuddyBackend &) = delete;
+    BuddyBackend &operator=(const BuddyBackend &) = delete;
+
+    const char *name() const { return "BuDDy"; }
+    std::string version() const { return bdd_versionstr(); }
+    std::string sizes() const {
+        return "bdd_init(" + std::to_string(nodes_) + ", " + std::to_string(cache_) + "), bdd_setmaxincrease(" +
+               (maxIncrease_ > 0 ? std::to_string(maxIncrease_) : std::string("default")) + "), bdd_setcacheratio(" +
+               (cacheRatio_ > 0 ? std::to_string(cacheRatio_) : std::string("unset: fixed caches")) + ")";
+    }
+
+    void declare(int n) {
+        bdd_setvarnum(n);
+        for (int i = 0; i < n; ++i) vars_.push_back(bdd_ithvar(i));
+    }
+    Fn var(int i) const { return vars_[size_t(i)]; }
+    Fn one() const { return bddtrue; }
+    Fn zero() const { return bddfalse; }
+
+    Fn conj(const Fn &a, const Fn &b) const { return a & b; }
+    Fn disj(const Fn &a, const Fn &b) const { return a | b; }
+    Fn neg(const Fn &a) const { return !a; }
+    Fn exor(const Fn &a, const Fn &b) const { return a ^ b; }
+    Fn ite(const Fn &f, const Fn &g, const Fn &h) const { return bdd_ite(f, g, h); }
+    // A variable alone is also the set of that one variable.
+    Fn exists(const Fn &f, int i) const { return bdd_exist(f, vars_[size_t(i)]); }
+
+    void keep(const Fn &) const {}
+    void checkpoint(const Fn &) const {}
+
+    // Mirrors zorle_circuit_build: inputs in INPUT order, gates in the
+    // circuit's order, inputs folded left to right.
+    std::vector<Fn> circuit(const zorle_circuit &c) {
+        declare(c.ninputs);
+        std::vector<Fn> signals(size_t(c.ninputs + c.ngates));
+        for (int32_t i = 0; i < c.ninputs; ++i) signals[size_t(i)] = vars_[size_t(i)];
+        for (int32_t k = 0; k < c.ngates; ++k) {
+            const zorle_gate &g = c.gates[c.order[k]];
+            Fn f = signals[size_t(g.fanin[0])];
+            for (int32_t j = 1; j < g.nfanin; ++j) {
+                const Fn &in = signals[size_t(g.fanin[j])];
+                switch (g.kind) {
+                case ZORLE_GATE_AND:
+                case ZORLE_GATE_NAND: f &= in; break;
+                case ZORLE_GATE_OR:
+                case ZORLE_GATE_NOR: f |= in; break;
+                case ZORLE_GATE_XOR:
+                case ZORLE_GATE_XNOR: f ^= in; break;
+                case ZORLE_GATE_NOT:
+                case ZORLE_GATE_BUF: break;
+                }
+            }
+            const bool complement = g.kind == ZORLE_GATE_NAND || g.kind == ZORLE_GATE_NOR ||
+                                    g.kind == ZORLE_GATE_XNOR || g.kind == ZORLE_GATE_NOT;
+            signals[size_t(c.ninputs + c.order[k])] = complement ? !f : f;
+        }
+        return signals;
+    }
+
+    int64_t nodes(const Fn &f) const { return bdd_nodecount(f); }
+    Count count(const Fn &f) const { return Count{bdd_satcount(f), false, 0}; }
+    int64_t records() const {
+        bddStat s;
+        bdd_stats(&s);
+        return s.nodenum;
+    }
+    int64_t peakNodes() const { return -1; } // not kept by BuDDy
+
+private:
+    int nodes_ = 0, cache_ = 0;
+    int64_t maxIncrease_ = 0, cacheRatio_ = 0;
+    std::vector<Fn> vars_;
+};

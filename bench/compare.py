@@ -1,0 +1,374 @@
+#!/usr/bin/env python3
+"""compare.py -- libzorle against BuDDy, workload by workload.
+
+Every run is a process of its own (a driver from bench/driver.cpp).  For each
+workload the three configurations (libzorle with its default sizes, libzorle
+with the sizes chosen for the workload, BuDDy with bdd_init sizes of the same
+order) run once as a warm-up and then RUNS times, alternating; the order of the
+configurations is reversed every other round.  The drivers report their build
+time, measured inside the process after the package has started, their node
+counts, their satisfying-assignment counts and their peak resident memory.
+
+Checks: the drivers refuse a wrong N-queens solution count; here every
+configuration must report the same satisfying-assignment counts, output by
+output, in every run.  A mismatch ends the comparison with status 1.
+
+Writes RESULTS/comparison.csv, RESULTS/comparison.md (the table for the
+README), RESULTS/machine.txt, and, when gnuplot is installed, RESULTS/queens.svg.
+
+    python3 bench/compare.py --build build-bench [--runs 5] [--only REGEX]
+"""
+
+import argparse
+import csv
+import datetime
+import json
+import os
+import platform
+import re
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CIRCUITS = os.path.join(HERE, "circuits")
+
+# Primes for the tuned sizes: a user picks the one near the expected number
+# of nodes alive at once.
+PRIMES = [10007, 50021, 262139, 1048573, 2097143, 4194301, 8388593, 16777213]
+
+
+def prime_near(nodes):
+    """The smallest listed prime at or above nodes (the largest past them)."""
+    for p in PRIMES:
+        if p >= nodes:
+            return p
+    return PRIMES[-1]
+
+
+class Workload:
+    """One measured construction, with the sizes chosen for it and its bounds."""
+
+    def __init__(self, name, args, expected_nodes, time_limit=300, memory_gib=16, plot_n=None):
+        self.name = name
+        self.args = args
+        self.tuned = prime_near(expected_nodes)
+        self.time_limit = time_limit
+        self.memory_gib = memory_gib
+        self.plot_n = plot_n
+
+    def configurations(self, have_buddy):
+        p = str(self.tuned)
+        configs = [
+            ("libzorle default", "zorle", []),
+            ("libzorle tuned", "zorle", ["--nodes", p, "--cache", p, "--quant-cache", p]),
+        ]
+        if have_buddy:
+            configs.append(("BuDDy", "buddy", ["--nodes", p, "--cache", p, "--max-increase", p]))
+        return configs
+
+
+# Peak live nodes measured with libzorle (Zorle_NodeTableMax); the tuned
+# sizes follow from them.
+QUEENS_PEAK = {4: 200, 5: 900, 6: 3000, 7: 12000, 8: 45000, 9: 200000, 10: 900000,
+               11: 3500000, 12: 15000000, 13: 16777213}
+CIRCUIT_PEAK = {"c17": 100, "c432": 30000, "c499": 150000, "c880": 1000000, "c1355": 150000,
+                "c1908": 100000, "c2670": 16777213, "c3540": 2000000, "c5315": 16777213,
+                "c7552": 16777213, "c6288": 16777213}
+# Circuits that do not finish with the variables in the order of their INPUT
+# lines: run under the bound and reported as not finished.
+BOUNDED = {"c2670", "c5315", "c7552", "c6288"}
+
+
+def workloads():
+    result = []
+    for n in range(4, 14):
+        # 13-queens runs when it finishes within the minute.
+        result.append(Workload(f"queens-{n}", ["queens", str(n)], QUEENS_PEAK[n],
+                               time_limit=60 if n >= 13 else 300, plot_n=n))
+    for n in (10, 11):
+        result.append(Workload(f"quantify-{n}", ["quantify", str(n)], QUEENS_PEAK[n]))
+    for c in ["c17", "c432", "c499", "c880", "c1355", "c1908", "c2670", "c3540", "c5315", "c7552", "c6288"]:
+        bounded = c in BOUNDED
+        result.append(Workload(c, ["circuit", os.path.join(CIRCUITS, c + ".bench")], CIRCUIT_PEAK[c],
+                               time_limit=60 if bounded else 300, memory_gib=8 if bounded else 16))
+    return result
+
+
+class NotFinished(Exception):
+    pass
+
+
+def run_once(driver, workload, extra):
+    """One process; returns the driver's report, or raises NotFinished."""
+    limit = workload.memory_gib << 30
+
+    def bound():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+    command = [driver] + workload.args + extra
+    try:
+        done = subprocess.run(command, capture_output=True, text=True, timeout=workload.time_limit,
+                              preexec_fn=bound)
+    except subprocess.TimeoutExpired:
+        raise NotFinished(f"not finished within {workload.time_limit} s")
+    if done.returncode == 3:
+        sys.exit(f"error: wrong answer from {' '.join(command)}:\n{done.stderr.strip()}")
+    if done.returncode != 0:
+        text = (done.stderr.strip() or done.stdout.strip()).splitlines()
+        reason = text[0] if text else f"status {done.returncode}"
+        raise NotFinished(f"failed within {workload.memory_gib} GiB ({reason})")
+    return json.loads(done.stdout.strip().splitlines()[-1])
+
+
+def same_count(a, b):
+    """Counts as printed: integers compare exactly; where either is a
+    rounded double, both must agree to double precision."""
+    exact_a, exact_b = re.fullmatch(r"\d+", a), re.fullmatch(r"\d+", b)
+    if exact_a and exact_b:
+        return int(a) == int(b)
+    x, y = float(a), float(b)
+    if max(x, y) < 2.0 ** 53:
+        return x == y  # both are exact below 2^53
+    return abs(x - y) <= 1e-12 * max(x, y)
+
+
+def measure(workload, drivers, runs):
+    configs = workload.configurations("buddy" in drivers)
+    results = {label: {"runs": [], "failed": None} for label, _, _ in configs}
+    reference = None  # (label, counts) that every run must match
+
+    def one(label, backend, extra, keep):
+        nonlocal reference
+        entry = results[label]
+        if entry["failed"]:
+            return
+        try:
+            report = run_once(drivers[backend], workload, extra)
+        except NotFinished as reason:
+            entry["failed"] = str(reason)
+            return
+        if reference is None:
+            reference = (label, report["counts"])
+        elif len(report["counts"]) != len(reference[1]) or not all(
+                same_count(a, b) for a, b in zip(report["counts"], reference[1])):
+            sys.exit(f"error: {workload.name}: {label} counts {report['counts'][:8]} differ from "
+                     f"{reference[0]} counts {reference[1][:8]}")
+        if keep:
+            entry["runs"].append(report)
+
+    for label, backend, extra in configs:  # warm-up
+        one(label, backend, extra, keep=False)
+    for r in range(runs):
+        order = configs if r % 2 == 0 else list(reversed(configs))
+        for label, backend, extra in order:
+            one(label, backend, extra, keep=True)
+    return configs, results
+
+
+def summary(entry):
+    runs = entry["runs"]
+    if entry["failed"] or not runs:
+        return None
+    # A quantification workload is timed on the quantification alone.
+    times = sorted(r["quantify_s"] if r["quantify_s"] >= 0 else r["build_s"] for r in runs)
+    quantify = [r["quantify_s"] for r in runs if r["quantify_s"] >= 0]
+    last = runs[-1]
+    median = statistics.median(times)
+    return {
+        "median": median,
+        "min": times[0],
+        "max": times[-1],
+        "spread": (times[-1] - times[0]) / median if median > 0 else 0.0,
+        "quantify": statistics.median(quantify) if quantify else None,
+        "build": statistics.median(r["build_s"] for r in runs),
+        "rss_mib": max(r["peak_rss_kib"] for r in runs) / 1024.0,
+        "nodes": last["result_nodes"],
+        "records": last["records"],
+        "peak_nodes": last["peak_nodes"],
+        "sizes": last["sizes"],
+        "counts": last["counts"],
+        "version": last["version"],
+    }
+
+
+def machine():
+    info = {}
+    try:
+        for line in subprocess.run(["lscpu"], capture_output=True, text=True).stdout.splitlines():
+            key, _, value = line.partition(":")
+            info[key.strip()] = value.strip()
+    except OSError:
+        pass
+    memory = ""
+    try:
+        with open("/proc/meminfo") as f:
+            kib = int(f.readline().split()[1])
+            memory = f"{kib / 1024 / 1024:.0f} GiB"
+    except OSError:
+        pass
+    compiler = subprocess.run(["c++", "--version"], capture_output=True, text=True).stdout.splitlines()
+    return {
+        "cpu": info.get("Model name", platform.processor() or "unknown"),
+        "cores": str(os.cpu_count()),
+        "memory": memory,
+        "system": f"{platform.system()} {platform.release()}",
+        "compiler": compiler[0] if compiler else "unknown",
+        "date": datetime.datetime.now().strftime("%Y-%m-%d %H:%M"),
+    }
+
+
+def fmt_time(s):
+    if s is None:
+        return "—"
+    return f"{s:.2f}" if s >= 1 else f"{s:.4f}" if s >= 0.01 else f"{s:.6f}"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True, help="build folder configured with -DZORLE_BUILD_BENCH=ON")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--only", default="", help="run only the workloads whose name matches this regex")
+    parser.add_argument("--results", default=os.path.join(HERE, "results"))
+    args = parser.parse_args()
+
+    drivers = {}
+    for backend in ("zorle", "buddy"):
+        path = os.path.join(args.build, "bench", f"zorle-bench-{backend}")
+        if os.access(path, os.X_OK):
+            drivers[backend] = path
+    if "zorle" not in drivers:
+        sys.exit(f"error: no driver in {args.build}/bench: configure with -DZORLE_BUILD_BENCH=ON and build")
+    if "buddy" not in drivers:
+        print("BuDDy driver not built (package libbdd-dev missing): libzorle runs alone")
+    os.makedirs(args.results, exist_ok=True)
+    host = machine()
+    print(f"{host['cpu']}, {host['cores']} cores, {host['memory']}; {host['system']}; {host['compiler']}")
+    print(f"{args.runs} runs after a warm-up, alternating; time = build (quantification alone for quantify-N), median, spread = (max - min) / median\n")
+
+    rows = []
+    header = f"{'workload':<12} {'configuration':<17} {'median s':>9} {'spread':>7} {'ratio':>6} " \
+             f"{'peak MiB':>9} {'nodes':>9} {'records':>10}  sizes"
+    print(header)
+    print("-" * len(header))
+    for w in workloads():
+        if args.only and not re.search(args.only, w.name):
+            continue
+        configs, results = measure(w, drivers, args.runs)
+        buddy = summary(results["BuDDy"]) if "BuDDy" in results else None
+        for label, _, _ in configs:
+            s = summary(results[label])
+            ratio = None
+            if s and buddy and label != "BuDDy" and buddy["median"] > 0:
+                ratio = s["median"] / buddy["median"]
+            row = {"workload": w.name, "configuration": label, "finished": s is not None,
+                   "reason": results[label]["failed"] or "", "ratio": ratio, "summary": s, "plot_n": w.plot_n}
+            rows.append(row)
+            if s:
+                print(f"{w.name:<12} {label:<17} {fmt_time(s['median']):>9} {100 * s['spread']:>6.1f}% "
+                      f"{'' if ratio is None else f'{ratio:.2f}':>6} {s['rss_mib']:>9.1f} {s['nodes']:>9} "
+                      f"{s['records']:>10}  {s['sizes']}", flush=True)
+            else:
+                print(f"{w.name:<12} {label:<17} {results[label]['failed']}", flush=True)
+
+    write_outputs(args.results, host, rows, args.runs)
+
+
+def write_outputs(folder, host, rows, runs):
+    with open(os.path.join(folder, "machine.txt"), "w") as f:
+        for k, v in host.items():
+            f.write(f"{k}: {v}\n")
+
+    with open(os.path.join(folder, "comparison.csv"), "w", newline="") as f:
+        out = csv.writer(f)
+        out.writerow(["workload", "configuration", "finished", "median_s", "min_s", "max_s", "spread",
+                      "build_median_s", "quantify_median_s", "ratio_to_buddy", "peak_rss_mib", "result_nodes",
+                      "node_records", "peak_live_nodes", "sizes", "counts", "note"])
+        for r in rows:
+            s = r["summary"]
+            if s:
+                out.writerow([r["workload"], r["configuration"], 1, f"{s['median']:.6f}", f"{s['min']:.6f}",
+                              f"{s['max']:.6f}", f"{s['spread']:.4f}", f"{s['build']:.6f}",
+                              "" if s["quantify"] is None else f"{s['quantify']:.6f}",
+                              "" if r["ratio"] is None else f"{r['ratio']:.4f}", f"{s['rss_mib']:.1f}",
+                              s["nodes"], s["records"], "" if s["peak_nodes"] < 0 else s["peak_nodes"],
+                              s["sizes"], " ".join(s["counts"]), ""])
+            else:
+                out.writerow([r["workload"], r["configuration"], 0] + [""] * 13 + [r["reason"]])
+
+    # The table for the README: one line per workload.
+    by = {}
+    for r in rows:
+        by.setdefault(r["workload"], {})[r["configuration"]] = r
+    with open(os.path.join(folder, "comparison.md"), "w") as f:
+        f.write(f"Measured {host['date']} on {host['cpu']} ({host['cores']} cores, {host['memory']}), "
+                f"{host['system']}, {host['compiler']}; median of {runs} runs after a warm-up, "
+                "in seconds (the build; for quantify-N the quantification alone), ± half the spread (max − min) / median; ratio = libzorle / BuDDy of the medians; peak resident memory from VmHWM.\n\n")
+        f.write("| workload | libzorle default | ratio | libzorle tuned | ratio | BuDDy | "
+                "peak MiB (default / tuned / BuDDy) | result nodes (libzorle / BuDDy) | tuned size |\n")
+        f.write("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n")
+        for name, configs in by.items():
+            def cell(label):
+                r = configs.get(label)
+                if r is None:
+                    return "—"
+                if not r["summary"]:
+                    return "did not finish"
+                return f"{fmt_time(r['summary']['median'])} ±{50 * r['summary']['spread']:.0f} %"
+
+            def ratio(label):
+                r = configs.get(label)
+                return f"{r['ratio']:.2f}" if r and r["ratio"] is not None else "—"
+
+            def rss(label):
+                r = configs.get(label)
+                return f"{r['summary']['rss_mib']:.0f}" if r and r["summary"] else "—"
+
+            def nodes(label):
+                r = configs.get(label)
+                return str(r["summary"]["nodes"]) if r and r["summary"] else "—"
+
+            tuned = configs.get("libzorle tuned")
+            size = re.search(r"zorleBlockSize (\d+)", tuned["summary"]["sizes"]).group(1) \
+                if tuned and tuned["summary"] else "—"
+            f.write(f"| {name} | {cell('libzorle default')} | {ratio('libzorle default')} | "
+                    f"{cell('libzorle tuned')} | {ratio('libzorle tuned')} | {cell('BuDDy')} | "
+                    f"{rss('libzorle default')} / {rss('libzorle tuned')} / {rss('BuDDy')} | "
+                    f"{nodes('libzorle tuned')} / {nodes('BuDDy')} | {size} |\n")
+
+    plot(folder, rows)
+    print(f"\nwrote {folder}/comparison.csv, comparison.md, machine.txt")
+
+
+def plot(folder, rows):
+    gnuplot = shutil.which("gnuplot")
+    if gnuplot is None:
+        print("gnuplot not installed: no plot")
+        return
+    series = {}
+    for r in rows:
+        if r["plot_n"] is not None and r["summary"]:
+            series.setdefault(r["configuration"], []).append((r["plot_n"], r["summary"]["median"]))
+    if not series:
+        return
+    script = ["set terminal svg size 720,480 dynamic font 'sans,12'",
+              f"set output '{os.path.join(folder, 'queens.svg')}'",
+              "set title 'N-queens: build time, median of the runs'", "set xlabel 'N'",
+              "set ylabel 'seconds'", "set logscale y", "set key top left", "set grid",
+              "set xtics 1"]
+    names = list(series)
+    for i, name in enumerate(names):
+        with open(os.path.join(folder, f"queens-{i}.dat"), "w") as f:
+            for n, t in sorted(series[name]):
+                f.write(f"{n} {t:.6f}\n")
+    script.append("plot " + ", ".join(
+        f"'{os.path.join(folder, f'queens-{i}.dat')}' using 1:2 with linespoints title '{name}'"
+        for i, name in enumerate(names)))
+    subprocess.run([gnuplot], input="\n".join(script) + "\n", text=True, check=True)
+    print(f"wrote {folder}/queens.svg")
+
+
+if __name__ == "__main__":
+    main()
