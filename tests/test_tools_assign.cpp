@@ -127,6 +127,27 @@ TEST_F(Package, AssignmentToolsRefuseLaterVariables) {
     EXPECT_EQ(zorle_support(f, nullptr, 0), 2);
 }
 
+// The counts kept between calls are forgotten before a collection frees
+// their nodes: records reused for other functions give those functions'
+// counts.
+TEST_F(Package, KeptCountsDoNotOutliveTheirNodes) {
+    restart({.block = 64});
+    zt::makeVariables();
+    zt::RandomTables tables(12);
+    for (int round = 0; round < 400; ++round) {
+        const Table t = tables.next();
+        const Zorle_Edge f = zt::build(t);
+        ASSERT_EQ(zorle_sat_count(f, 8), static_cast<double>(t.count())) << "round " << round;
+        ASSERT_EQ(zorle_sat_count(Zorle_NOT(f), 8), 256.0 - static_cast<double>(t.count()));
+        if (round % 5 == 4) {
+            ASSERT_EQ(zorle_sat_count(f, 9), 2.0 * static_cast<double>(t.count())) << "another nvars";
+        }
+        Zorle_IncCounter();
+        if (round % 2 == 0) Zorle_Garbage();
+    }
+    EXPECT_GT(zorleNodeTable.garbage, 100);
+}
+
 // The visitor stops the walk by returning non-zero.
 TEST_F(Package, CubeEnumerationStops) {
     const Zorle_Edge f = zt::XOR(zt::XOR(zt::var("a"), zt::var("b")), zt::var("c"));

@@ -43,10 +43,11 @@ bool cacheNamesOnlyLiveNodes(const zorle_cache &c) {
         return n->count == 0 || n->count == zorleCount;
     };
     for (const zorle_cache::Entry &e : c.entries) {
-        if (e.op == zorle_cache::none) continue;
-        if (!ok(e.f) || !ok(reinterpret_cast<uintptr_t>(e.result.node))) return false;
-        if (e.op == zorle_cache::relprod && !ok(e.g)) return false;
-        if (e.op != zorle_cache::compose && !ok(e.aux)) return false;
+        const zorle_cache::Op op = e.op();
+        if (op == zorle_cache::none) continue;
+        if (!ok(e.fKey()) || !ok(e.result)) return false;
+        if (op == zorle_cache::relprod && !ok(e.g)) return false;
+        if (op != zorle_cache::compose && !ok(e.aux)) return false;
     }
     return true;
 }

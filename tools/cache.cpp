@@ -2,6 +2,8 @@
 // invalidation callback, and recognition of a new package run.
 #include "cache.hpp"
 
+#include "counter.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@ uint64_t currentRun = 0;         // the run our callback was last registered in
 void toolsCacheGarbage() {
     for (zorle_cache *c = registry; c != nullptr; c = c->next)
         if (c->run == currentRun) c->sweep();
+    zorle::tools::dropCountMemo();
 }
 
 // The number of the current package run; registers the callback when this
@@ -59,15 +62,18 @@ void zorle_cache::clear() { std::fill(entries.begin(), entries.end(), Entry{}); 
 
 void zorle_cache::sweep() {
     for (Entry &e : entries) {
-        if (e.op == none) continue;
-        bool alive = named(e.f) && zorle::tools::isOK(e.result.node);
-        if (alive && e.op == relprod) alive = named(e.g);
-        if (alive && e.op != compose) alive = named(e.aux);
+        const Op op = e.op();
+        if (op == none) continue;
+        bool alive = named(e.fKey()) && named(e.result);
+        if (alive && op == relprod) alive = named(e.g);
+        if (alive && op != compose) alive = named(e.aux);
         if (!alive) e = Entry{};
     }
 }
 
 namespace zorle::tools {
+
+uint64_t packageRun() { return thisRun(); }
 
 CallCache::CallCache(zorle_cache *given, int32_t nodes) : cache_(given), own_(given == nullptr) {
     if (own_) {

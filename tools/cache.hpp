@@ -21,13 +21,22 @@
 struct zorle_cache {
     enum Op : uint8_t { none = 0, exists = 1, relprod = 2, compose = 3 };
 
+    // 32 bytes, two to a cache line.  Nodes are at least 8-byte aligned:
+    // bit 0 of a key holds the mark, bits 1-2 of f's word the operation.
     struct Entry {
-        uintptr_t f = 0;   // node | mark
-        uintptr_t g = 0;   // node | mark, or 0
-        uintptr_t aux = 0; // a cube's node, or a substitution's number
-        Zorle_Edge result{nullptr, 0};
-        Op op = none;
+        uintptr_t f = 0;      // node | mark | op << 1; 0 when empty
+        uintptr_t g = 0;      // node | mark, or 0
+        uintptr_t aux = 0;    // a cube's node, or a substitution's number
+        uintptr_t result = 0; // node | mark
+        Op op() const { return static_cast<Op>((f >> 1) & 3); }
+        uintptr_t fKey() const { return f & ~uintptr_t{6}; }
+        Zorle_Edge resultEdge() const {
+            return Zorle_Edge{reinterpret_cast<Zorle_Node *>(result & ~uintptr_t{1}),
+                              static_cast<unsigned char>(result & 1)};
+        }
     };
+
+    static_assert(alignof(Zorle_Node) >= 8, "the keys keep the mark and the operation in a node address's low bits");
 
     explicit zorle_cache(int32_t size);
     ~zorle_cache();
@@ -54,16 +63,18 @@ struct zorle_cache {
     Zorle_Edge find(Op op, uintptr_t f, uintptr_t g, uintptr_t aux) {
         ++lookups;
         const Entry &e = slot(op, f, g, aux);
-        if (e.op != op || e.f != f || e.g != g || e.aux != aux) return Zorle_Edge{nullptr, 0};
+        if (e.f != (f | uintptr_t{op} << 1) || e.g != g || e.aux != aux) return Zorle_Edge{nullptr, 0};
         ++hits;
-        Zorle_Fresh(e.result);
-        return e.result;
+        const Zorle_Edge r = e.resultEdge();
+        if (!zorle::tools::isOK(r.node)) Zorle_Fresh(r);
+        return r;
     }
 
     void store(Op op, uintptr_t f, uintptr_t g, uintptr_t aux, Zorle_Edge result) {
-        slot(op, f, g, aux) = Entry{f, g, aux, result, op};
+        slot(op, f, g, aux) = Entry{f | uintptr_t{op} << 1, g, aux, key(result)};
     }
 
+    static_assert(sizeof(Entry) == 32);
     std::vector<Entry> entries;
     uint64_t run = 0;
     uint64_t lookups = 0;
@@ -73,6 +84,10 @@ struct zorle_cache {
 };
 
 namespace zorle::tools {
+
+// The number of the current package run; registers the tools' collection
+// callback in this run when it has not got it yet.
+uint64_t packageRun();
 
 // The table a call uses: the caller's, or one of its own for this call
 // only, sized for the operands' nodes.

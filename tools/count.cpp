@@ -1,19 +1,50 @@
 // count.cpp -- satisfying-assignment counts: as a double, as a base-2
 // logarithm, exactly as a GMP integer, and exactly in 64 bits when the
-// count fits.
+// count fits.  The double counts of nodes are kept between calls.
 #include <cmath>
 #include <cstdint>
 
+#include "cache.hpp"
 #include "counter.hpp"
 #include "zorle_tools.h"
 
 using zorle::tools::Counter;
 
+namespace zorle::tools {
+
+namespace {
+
+// The double counts of the nodes counted so far, kept between calls for one
+// nvars in one package run: every node keeps its function until a
+// collection frees it, and the collection callback forgets them all first.
+struct RealMemo {
+    uint64_t run = 0;
+    int32_t nvars = -1;
+    NodeMap<Counter<Real>::Pair> counts{0};
+};
+RealMemo realMemo;
+
+} // namespace
+
+void dropCountMemo() {
+    realMemo.nvars = -1;
+    realMemo.counts = NodeMap<Counter<Real>::Pair>(0);
+}
+
+} // namespace zorle::tools
+
 extern "C" {
 
 ZORLE_TOOLS_API double zorle_sat_count(Zorle_Edge f, int32_t nvars) {
+    using zorle::tools::realMemo;
+    const uint64_t run = zorle::tools::packageRun();
+    if (realMemo.run != run || realMemo.nvars != nvars) {
+        zorle::tools::dropCountMemo();
+        realMemo.run = run;
+        realMemo.nvars = nvars;
+    }
     zorle::tools::Real result;
-    if (!Counter<zorle::tools::Real>(nvars).count(f, result)) return -1.0;
+    if (!Counter<zorle::tools::Real>(nvars, realMemo.counts).count(f, result)) return -1.0;
     return result.value;
 }
 

@@ -81,7 +81,10 @@ public:
         Count on, off;
     };
 
-    explicit Counter(int32_t nvars) : nvars_(nvars) {}
+    explicit Counter(int32_t nvars) : nvars_(nvars), memo_(&own_) {}
+    // With a memo that outlives the call: it must hold counts over the same
+    // nvars of nodes that are still in the table.
+    Counter(int32_t nvars, NodeMap<Pair> &memo) : nvars_(nvars), memo_(&memo) {}
 
     // The level of an edge's node: its variable's order, nvars for the
     // constant, and beyond nvars for a variable outside the count.
@@ -114,7 +117,7 @@ public:
 private:
     Pair pairOf(Zorle_Edge e, int32_t top) {
         if (e.node->variable == 0) return {Count::one(), Count{}};
-        if (const Pair *found = memo_.find(e.node)) return *found;
+        if (const Pair *found = memo_->find(e.node)) return *found;
         Pair sum{Count{}, Count{}};
         for (const Zorle_Edge child : {e.node->elseEdge, e.node->thenEdge}) {
             const int32_t below = level(child);
@@ -128,13 +131,18 @@ private:
             const Count off = (child.mark != 0 ? p.on : p.off).times2(skipped);
             sum = {sum.on.plus(on), sum.off.plus(off)};
         }
-        memo_.insert(e.node, sum);
+        memo_->insert(e.node, sum);
         return sum;
     }
 
     int32_t nvars_;
     bool inside_ = true;
-    NodeMap<Pair> memo_;
+    NodeMap<Pair> own_{0};
+    NodeMap<Pair> *memo_;
 };
+
+// Forgets the counts that zorle_sat_count keeps between calls; run by the
+// tools' collection callback, before any node is freed.
+void dropCountMemo();
 
 } // namespace zorle::tools

@@ -42,7 +42,11 @@ extern "C" {
 
 /** As a double: exact when nvars is at most 53, and whenever every
  * subfunction's count fits 53 bits; rounded beyond.
- * -1.0 when f depends on a variable outside the first nvars. */
+ * -1.0 when f depends on a variable outside the first nvars.  The counts of
+ * the nodes met are kept for later calls with the same nvars until the next
+ * collection (the companion library's collection callback forgets them), so
+ * counting many functions that share nodes visits each node once; this
+ * registers that callback in the package run. */
 ZORLE_TOOLS_API double zorle_sat_count(Zorle_Edge f, int32_t nvars);
 
 /** Exactly, when the count fits 64 bits: stores it in *count and returns 1.
