@@ -30,11 +30,11 @@ inline uint64_t address(const Zorle_Node *n) noexcept {
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(n));
 }
 
-Modulus entries;
+Modulus entryIndex;
 
 // The entry of a normalised triple, with wrap-around.
 inline uint64_t cacheIndex(const Zorle_Node *f, const Zorle_Node *g, const Zorle_Node *h, int32_t size) noexcept {
-    return entries.reduce((address(f) << 16) + (address(g) << 8) + address(h), static_cast<uint64_t>(size));
+    return entryIndex.reduce((address(f) << 16) + (address(g) << 8) + address(h), static_cast<uint64_t>(size));
 }
 
 // The cofactors of x for the top variable: its node's stored successors,
@@ -80,13 +80,12 @@ inline bool terminal(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, const Zorle_Node 
     return false;
 }
 
-} // namespace
-
-// The recursion behind Zorle_ITE.  Its arguments are OK: the caller's were
-// checked on entry, and the cofactors of OK nodes are OK.
-Zorle_Edge iteRecur(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
-    // Standard triples, each rule once and in this order.
-    Zorle_Node *const one = constantNode();
+// Rewrites a triple to its standard form: the standard-triple rules, each
+// once and in this order, then the terminal cases (true, with the result in
+// r), then the complement normalisation that leaves f and g regular, with c
+// set when the result is to be complemented.
+inline bool normalise(Zorle_Edge &f, Zorle_Edge &g, Zorle_Edge &h, Zorle_Node *one, Zorle_Edge &r,
+                      bool &c) noexcept {
     if (f.node == g.node) g = edge(one, f.mark != g.mark ? 1 : 0);
     if (f.node == h.node) h = edge(one, f.mark == h.mark ? 1 : 0);
     if (g.node == one && address(f.node) > address(h.node)) {
@@ -106,12 +105,9 @@ Zorle_Edge iteRecur(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
         exchangeEdges(f, g);
     }
 
-    // Terminal cases.
-    Zorle_Edge r;
-    if (terminal(f, g, h, one, r)) return r;
+    if (terminal(f, g, h, one, r)) return true;
 
-    // Regular f and g; c says the result is to be complemented.
-    bool c = false;
+    c = false;
     if (f.mark != 0) {
         f.mark = 0;
         if (h.mark != 0) {
@@ -125,6 +121,18 @@ Zorle_Edge iteRecur(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
         h = complement(h);
         c = true;
     }
+    return false;
+}
+
+} // namespace
+
+// The recursion behind Zorle_ITE.  Its arguments are OK: the caller's were
+// checked on entry, and the cofactors of OK nodes are OK.
+Zorle_Edge iteRecur(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
+    Zorle_Node *const one = constantNode();
+    Zorle_Edge r;
+    bool c;
+    if (normalise(f, g, h, one, r, c)) return r;
 
     const uint64_t index = cacheIndex(f.node, g.node, h.node, zorleIteCache.size);
     bump(zorleIteCache.search);

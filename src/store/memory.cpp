@@ -18,6 +18,7 @@ namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kSmallAlignment = alignof(std::max_align_t);
+constexpr size_t kSmallPage = 4096;
 
 } // namespace
 
@@ -35,6 +36,12 @@ void *allocateArray(size_t count, size_t size, bool zeroed) noexcept {
         // Advice only: without transparent huge pages this changes nothing.
         const size_t length = bytes & ~(kHugePage - 1);
         if (length != 0) madvise(reinterpret_cast<void *>(start), length, MADV_HUGEPAGE);
+    }
+    if (zeroed) {
+        // Cleared memory is made present now, at start-up, rather than page by
+        // page inside the first operations that touch it.
+        for (size_t offset = 0; offset < bytes; offset += kSmallPage)
+            reinterpret_cast<volatile char *>(start)[offset] = 0;
     }
     return reinterpret_cast<void *>(start);
 }

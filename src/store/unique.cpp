@@ -33,7 +33,7 @@ ZORLE_COLD void growBlocks() {
     bump(zorleNodeTable.generated, records);
 }
 
-Modulus buckets;
+Modulus bucketIndex;
 
 // The bucket of a triple: the sum of both node addresses and the variable
 // modulo the bucket count, with wrap-around; bucket 0 is never used.
@@ -41,7 +41,7 @@ inline uint64_t bucketOf(Zorle_Variable v, const Zorle_Node *e, const Zorle_Node
     const uint64_t sum = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e)) +
                          static_cast<uint64_t>(reinterpret_cast<uintptr_t>(t)) +
                          static_cast<uint64_t>(static_cast<int64_t>(v));
-    const uint64_t h = buckets.reduce(sum, static_cast<uint64_t>(size));
+    const uint64_t h = bucketIndex.reduce(sum, static_cast<uint64_t>(size));
     return h == 0 ? 1 : h;
 }
 
