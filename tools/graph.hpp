@@ -67,59 +67,61 @@ inline void checkVariable(Zorle_Variable v, const char *tool) {
 }
 
 // An open-addressing map from nodes to values, for the walks that visit
-// every node once.  Grows by doubling; no deletion.
+// every node once; a key and its value share a slot, so a lookup touches
+// one place.  Grows by doubling; no deletion.
 template <class Value>
 class NodeMap {
 public:
     explicit NodeMap(size_t expected = 64) {
         size_t capacity = 16;
         while (capacity < 2 * expected) capacity *= 2;
-        keys_.assign(capacity, nullptr);
-        values_.resize(capacity);
+        slots_.resize(capacity);
     }
 
     // The value of n, or nullptr.
     Value *find(const Zorle_Node *n) {
-        for (size_t i = slot(n);; i = (i + 1) & (keys_.size() - 1)) {
-            if (keys_[i] == n) return &values_[i];
-            if (keys_[i] == nullptr) return nullptr;
+        for (size_t i = slot(n);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i].key == n) return &slots_[i].value;
+            if (slots_[i].key == nullptr) return nullptr;
         }
     }
 
     // Stores v for n, which must not be in the map yet; returns its place.
     Value &insert(const Zorle_Node *n, Value v) {
-        if (2 * (size_ + 1) > keys_.size()) grow();
+        if (2 * (size_ + 1) > slots_.size()) grow();
         size_t i = slot(n);
-        while (keys_[i] != nullptr) i = (i + 1) & (keys_.size() - 1);
-        keys_[i] = n;
-        values_[i] = std::move(v);
+        while (slots_[i].key != nullptr) i = (i + 1) & (slots_.size() - 1);
+        slots_[i].key = n;
+        slots_[i].value = std::move(v);
         ++size_;
-        return values_[i];
+        return slots_[i].value;
     }
 
     size_t size() const { return size_; }
 
 private:
+    struct Slot {
+        const Zorle_Node *key = nullptr;
+        Value value{};
+    };
+
     size_t slot(const Zorle_Node *n) const {
         auto h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(n));
         h ^= h >> 29;
         h *= 0xbf58476d1ce4e5b9ULL;
         h ^= h >> 32;
-        return static_cast<size_t>(h) & (keys_.size() - 1);
+        return static_cast<size_t>(h) & (slots_.size() - 1);
     }
 
     void grow() {
-        std::vector<const Zorle_Node *> keys(keys_.size() * 2, nullptr);
-        std::vector<Value> values(keys.size());
-        keys.swap(keys_);
-        values.swap(values_);
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
         size_ = 0;
-        for (size_t i = 0; i < keys.size(); ++i)
-            if (keys[i] != nullptr) insert(keys[i], std::move(values[i]));
+        for (Slot &s : old)
+            if (s.key != nullptr) insert(s.key, std::move(s.value));
     }
 
-    std::vector<const Zorle_Node *> keys_;
-    std::vector<Value> values_;
+    std::vector<Slot> slots_;
     size_t size_ = 0;
 };
 
