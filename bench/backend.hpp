@@ -13,6 +13,16 @@
 //   std::vector<Fn> circuit(const zorle_circuit &)
 //                               the function of every signal, all kept;
 //                               declares the inputs' variables
+//   bool same(Fn, Fn)           the same function
+//   Set set(vector<int>)        a set of variables (Set copied freely)
+//   Fn existsSet(Fn, Set)       f with the set's variables quantified out
+//   Fn relprod(Fn f, Fn g, Set) there exist the set's variables: f and g
+//   Renaming renaming(vector<pair<int, int>>)
+//                               puts the second variable of each pair in
+//                               place of the first
+//   Fn rename(Fn, Renaming)
+//   double satcount(Fn)         satisfying assignments over the declared
+//                               variables, as a double
 //   int64_t nodes(Fn)           nodes of f's graph, as the package counts
 //   Count count(Fn)             satisfying assignments over the declared
 //                               variables

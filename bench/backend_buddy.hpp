@@ -14,6 +14,8 @@
 class BuddyBackend {
 public:
     using Fn = bdd;
+    using Set = bdd;
+    using Renaming = bddPair *;
 
     explicit BuddyBackend(const Sizes &s) {
         nodes_ = s.nodes > 0 ? int(s.nodes) : 50021;
@@ -27,6 +29,7 @@ public:
     }
     ~BuddyBackend() {
         vars_.clear();
+        for (bddPair *p : pairs_) bdd_freepair(p);
         bdd_done();
     }
     BuddyBackend(const BuddyBackend &) = delete;
@@ -55,6 +58,22 @@ public:
     Fn ite(const Fn &f, const Fn &g, const Fn &h) const { return bdd_ite(f, g, h); }
     // A variable alone is also the set of that one variable.
     Fn exists(const Fn &f, int i) const { return bdd_exist(f, vars_[size_t(i)]); }
+
+    bool same(const Fn &a, const Fn &b) const { return a == b; }
+    Set set(const std::vector<int> &vars) const {
+        std::vector<int> v(vars);
+        return bdd_makeset(v.data(), int(v.size()));
+    }
+    Fn existsSet(const Fn &f, const Set &s) const { return bdd_exist(f, s); }
+    Fn relprod(const Fn &f, const Fn &g, const Set &s) const { return bdd_relprod(f, g, s); }
+    Renaming renaming(const std::vector<std::pair<int, int>> &pairs) {
+        bddPair *p = bdd_newpair();
+        for (const auto &[from, to] : pairs) bdd_setpair(p, from, to);
+        pairs_.push_back(p);
+        return p;
+    }
+    Fn rename(const Fn &f, Renaming r) const { return bdd_replace(f, r); }
+    double satcount(const Fn &f) const { return bdd_satcount(f); }
 
     void keep(const Fn &) const {}
     void checkpoint(const Fn &) const {}
@@ -101,4 +120,5 @@ private:
     int nodes_ = 0, cache_ = 0;
     int64_t maxIncrease_ = 0, cacheRatio_ = 0;
     std::vector<Fn> vars_;
+    std::vector<bddPair *> pairs_;
 };

@@ -13,14 +13,22 @@
 class ZorleBackend {
 public:
     using Fn = Zorle_Edge;
+    using Set = Zorle_Edge;
+    using Renaming = zorle_substitution *;
 
     explicit ZorleBackend(const Sizes &s) {
         if (s.nodes > 0) zorleBlockSize = int32_t(s.nodes);
         if (s.cache > 0) zorleIteCacheSize = int32_t(s.cache);
         if (s.quantCache > 0) zorleEAxCacheSize = int32_t(s.quantCache);
         Zorle_Init();
+        // The tools' computed table, as large as the ITE table.
+        tools_ = zorle_cache_new(zorleIteCacheSize);
     }
-    ~ZorleBackend() { Zorle_Exit(); }
+    ~ZorleBackend() {
+        for (zorle_substitution *s : substitutions_) zorle_substitution_free(s);
+        zorle_cache_free(tools_);
+        Zorle_Exit();
+    }
     ZorleBackend(const ZorleBackend &) = delete;
     ZorleBackend &operator=(const ZorleBackend &) = delete;
 
@@ -50,6 +58,29 @@ public:
     Fn ite(Fn f, Fn g, Fn h) const { return Zorle_ITE(f, g, h); }
     Fn exists(Fn f, int i) const { return Zorle_E(f, Zorle_GetVariable(vars_[size_t(i)])); }
 
+    bool same(Fn a, Fn b) const { return a.node == b.node && a.mark == b.mark; }
+    Set set(const std::vector<int> &vars) const {
+        std::vector<Zorle_Variable> v;
+        for (const int i : vars) v.push_back(Zorle_GetVariable(vars_[size_t(i)]));
+        const Zorle_Edge cube = zorle_cube(v.data(), int32_t(v.size()));
+        Zorle_Fortify(cube);
+        return cube;
+    }
+    Fn existsSet(Fn f, Set s) const { return zorle_exists(tools_, f, s); }
+    Fn relprod(Fn f, Fn g, Set s) const { return zorle_relprod(tools_, f, g, s); }
+    Renaming renaming(const std::vector<std::pair<int, int>> &pairs) {
+        std::vector<Zorle_Variable> from;
+        std::vector<Zorle_Edge> to;
+        for (const auto &[a, b] : pairs) {
+            from.push_back(Zorle_GetVariable(vars_[size_t(a)]));
+            to.push_back(vars_[size_t(b)]);
+        }
+        substitutions_.push_back(zorle_substitution_new(from.data(), to.data(), int32_t(from.size())));
+        return substitutions_.back();
+    }
+    Fn rename(Fn f, Renaming r) const { return zorle_compose_vector(tools_, f, r); }
+    double satcount(Fn f) const { return zorle_sat_count(f, int32_t(vars_.size())); }
+
     void keep(Fn f) const { Zorle_Fortify(f); }
     void checkpoint(Fn f) const {
         Zorle_IncCounter();
@@ -75,4 +106,6 @@ public:
 
 private:
     std::vector<Fn> vars_;
+    zorle_cache *tools_ = nullptr;
+    std::vector<zorle_substitution *> substitutions_;
 };

@@ -59,12 +59,15 @@ class Workload:
         self.memory_gib = memory_gib
         self.plot_n = plot_n
 
-    def configurations(self, have_buddy):
+    def configurations(self, have_buddy, have_cxx=False):
         p = str(self.tuned)
         configs = [
             ("libzorle default", "zorle", []),
             ("libzorle tuned", "zorle", ["--nodes", p, "--cache", p, "--quant-cache", p]),
         ]
+        if have_cxx:
+            # The C++ interface with the tuned sizes: its cost over the C calls.
+            configs.append(("libzorle C++", "cxx", ["--nodes", p, "--cache", p, "--quant-cache", p]))
         if have_buddy:
             configs.append(("BuDDy", "buddy", ["--nodes", p, "--cache", p, "--max-increase", p]))
         return configs
@@ -90,6 +93,15 @@ def workloads():
                                time_limit=60 if n >= 13 else 300, plot_n=n))
     for n in (10, 11):
         result.append(Workload(f"quantify-{n}", ["quantify", str(n)], QUEENS_PEAK[n]))
+    # The companion library's tools against BuDDy's: a set quantified in one
+    # pass (bdd_exist), image computation with the relational product
+    # (bdd_relprod, renaming with bdd_replace), counting every signal of a
+    # circuit (bdd_satcount).
+    for n in (10, 11):
+        result.append(Workload(f"exists-{n}", ["exists", str(n)], QUEENS_PEAK[n]))
+    result.append(Workload("reach-16", ["reach", "16"], 10000))
+    for c in ("c880", "c3540"):
+        result.append(Workload(f"satcount-{c}", ["satcount", os.path.join(CIRCUITS, c + ".bench")], CIRCUIT_PEAK[c]))
     for c in ["c17", "c432", "c499", "c880", "c1355", "c1908", "c2670", "c3540", "c5315", "c7552", "c6288"]:
         bounded = c in BOUNDED
         result.append(Workload(c, ["circuit", os.path.join(CIRCUITS, c + ".bench")], CIRCUIT_PEAK[c],
@@ -138,7 +150,7 @@ def same_count(a, b):
 
 
 def measure(workload, drivers, runs):
-    configs = workload.configurations("buddy" in drivers)
+    configs = workload.configurations("buddy" in drivers, "cxx" in drivers)
     results = {label: {"runs": [], "failed": None} for label, _, _ in configs}
     reference = None  # (label, counts) that every run must match
 
@@ -174,7 +186,7 @@ def summary(entry):
     runs = entry["runs"]
     if entry["failed"] or not runs:
         return None
-    # A quantification workload is timed on the quantification alone.
+    # A quantification or counting workload is timed on that phase alone.
     times = sorted(r["quantify_s"] if r["quantify_s"] >= 0 else r["build_s"] for r in runs)
     quantify = [r["quantify_s"] for r in runs if r["quantify_s"] >= 0]
     last = runs[-1]
@@ -237,7 +249,7 @@ def main():
     args = parser.parse_args()
 
     drivers = {}
-    for backend in ("zorle", "buddy"):
+    for backend in ("zorle", "cxx", "buddy"):
         path = os.path.join(args.build, "bench", f"zorle-bench-{backend}")
         if os.access(path, os.X_OK):
             drivers[backend] = path
@@ -307,10 +319,10 @@ def write_outputs(folder, host, rows, runs):
     with open(os.path.join(folder, "comparison.md"), "w") as f:
         f.write(f"Measured {host['date']} on {host['cpu']} ({host['cores']} cores, {host['memory']}), "
                 f"{host['system']}, {host['compiler']}; median of {runs} runs after a warm-up, "
-                "in seconds (the build; for quantify-N the quantification alone), ± half the spread (max − min) / median; ratio = libzorle / BuDDy of the medians; peak resident memory from VmHWM.\n\n")
-        f.write("| workload | libzorle default | ratio | libzorle tuned | ratio | BuDDy | "
+                "in seconds (the build; for quantify-N and exists-N the quantification alone, for satcount-C the counting alone), ± half the spread (max − min) / median; ratio = libzorle / BuDDy of the medians; C++ / C = the C++ interface over the C calls, both with the tuned sizes; peak resident memory from VmHWM.\n\n")
+        f.write("| workload | libzorle default | ratio | libzorle tuned | ratio | BuDDy | C++ / C | "
                 "peak MiB (default / tuned / BuDDy) | result nodes (libzorle / BuDDy) | tuned size |\n")
-        f.write("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n")
+        f.write("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n")
         for name, configs in by.items():
             def cell(label):
                 r = configs.get(label)
@@ -332,11 +344,17 @@ def write_outputs(folder, host, rows, runs):
                 r = configs.get(label)
                 return str(r["summary"]["nodes"]) if r and r["summary"] else "—"
 
+            def wrapper():
+                c, t = configs.get("libzorle C++"), configs.get("libzorle tuned")
+                if not (c and t and c["summary"] and t["summary"]) or t["summary"]["median"] <= 0:
+                    return "—"
+                return f"{c['summary']['median'] / t['summary']['median']:.2f}"
+
             tuned = configs.get("libzorle tuned")
             size = re.search(r"zorleBlockSize (\d+)", tuned["summary"]["sizes"]).group(1) \
                 if tuned and tuned["summary"] else "—"
             f.write(f"| {name} | {cell('libzorle default')} | {ratio('libzorle default')} | "
-                    f"{cell('libzorle tuned')} | {ratio('libzorle tuned')} | {cell('BuDDy')} | "
+                    f"{cell('libzorle tuned')} | {ratio('libzorle tuned')} | {cell('BuDDy')} | {wrapper()} | "
                     f"{rss('libzorle default')} / {rss('libzorle tuned')} / {rss('BuDDy')} | "
                     f"{nodes('libzorle tuned')} / {nodes('BuDDy')} | {size} |\n")
 

@@ -1,17 +1,25 @@
 // driver.cpp -- one measured run of one workload on one back end, in a
 // process of its own; compare.py runs it many times and compares.
 //
-//   zorle-bench-{zorle,buddy} queens N | quantify N | circuit FILE
+//   zorle-bench-{zorle,cxx,buddy} queens N | quantify N | exists N | reach W | circuit FILE | satcount FILE
 //       [--nodes S] [--cache S] [--quant-cache S] [--max-increase S] [--cache-ratio S]
 //
 // Prints one line of JSON on standard output: the back end and its sizes,
 // the build time (and the quantification time), measured inside the process
 // from after the package's start-up, the node counts, the satisfying-
 // assignment counts and the peak resident memory (VmHWM, and ru_maxrss).  A wrong N-queens
-// solution count ends the run with status 3.
+// solution count, or a reach W that does not find all 2^W states, ends the
+// run with status 3.
+//
+//   quantify N   the last two rows of an N-queens board, one variable at a time
+//   exists N     the same variables as one set, in one pass (timed alone)
+//   reach W      the reachable states of a W-bit register (reachable() in
+//                workloads.hpp): relational products and renamings
+//   satcount F   every signal of circuit F counted (the counting timed alone)
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cmath>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +30,12 @@
 #include "workloads.hpp"
 #include "zorle_tools.h"
 
-#ifdef ZORLE_BENCH_BUDDY
+#if defined(ZORLE_BENCH_BUDDY)
 #include "backend_buddy.hpp"
 using Backend = BuddyBackend;
+#elif defined(ZORLE_BENCH_CXX)
+#include "backend_cxx.hpp"
+using Backend = CxxBackend;
 #else
 #include "backend_zorle.hpp"
 using Backend = ZorleBackend;
@@ -74,7 +85,7 @@ std::string countText(const Count &c) {
 
 [[noreturn]] void usage(const char *program) {
     std::fprintf(stderr,
-                 "usage: %s queens N | quantify N | circuit FILE\n"
+                 "usage: %s queens N | quantify N | exists N | reach W | circuit FILE | satcount FILE\n"
                  "       [--nodes S] [--cache S] [--quant-cache S] [--max-increase S] [--cache-ratio S]\n",
                  program);
     std::exit(2);
@@ -108,10 +119,13 @@ int main(int argc, char **argv) {
 
     zorle_circuit *circuit = nullptr;
     int n = 0;
-    if (workload == "queens" || workload == "quantify") {
+    if (workload == "queens" || workload == "quantify" || workload == "exists") {
         n = std::atoi(parameter.c_str());
-        if (n < 1 || n > 14 || (workload == "quantify" && n < 2)) usage(argv[0]);
-    } else if (workload == "circuit") {
+        if (n < 1 || n > 14 || (workload != "queens" && n < 2)) usage(argv[0]);
+    } else if (workload == "reach") {
+        n = std::atoi(parameter.c_str());
+        if (n < 2 || n > 30) usage(argv[0]);
+    } else if (workload == "circuit" || workload == "satcount") {
         zorle_circuit_error error;
         circuit = zorle_circuit_read(parameter.c_str(), &error);
         if (circuit == nullptr) {
@@ -128,14 +142,34 @@ int main(int argc, char **argv) {
     r.initSeconds = secondsSince(startUp);
 
     if (circuit != nullptr) {
-        const Clock::time_point start = Clock::now();
+        Clock::time_point start = Clock::now();
         const std::vector<Backend::Fn> signals = b.circuit(*circuit);
         r.buildSeconds = secondsSince(start);
+        if (workload == "satcount") {
+            start = Clock::now();
+            double sum = 0;
+            for (const Backend::Fn &f : signals) sum += b.satcount(f);
+            r.quantifySeconds = secondsSince(start);
+            if (!(sum >= 0)) return 3;
+        }
         for (int32_t o = 0; o < circuit->noutputs; ++o) {
             const Backend::Fn &f = signals[size_t(circuit->outputs[o])];
             r.resultNodes += b.nodes(f);
             r.counts.push_back(b.count(f));
         }
+    } else if (workload == "reach") {
+        const Clock::time_point start = Clock::now();
+        int steps = 0;
+        const Backend::Fn f = reachable(b, n, steps);
+        r.buildSeconds = secondsSince(start);
+        const double all = std::ldexp(1.0, 2 * n); // every state, next bits free
+        if (b.satcount(f) != all) {
+            std::fprintf(stderr, "%s: reach %d finds %.17g assignments, not %.17g\n", b.name(), n, b.satcount(f),
+                         all);
+            return 3;
+        }
+        r.resultNodes = b.nodes(f);
+        r.counts.push_back(b.count(f));
     } else {
         Clock::time_point start = Clock::now();
         Backend::Fn f = queens(b, n);
@@ -149,6 +183,10 @@ int main(int argc, char **argv) {
         if (workload == "quantify") {
             start = Clock::now();
             f = quantifyLastRows(b, f, n);
+            r.quantifySeconds = secondsSince(start);
+        } else if (workload == "exists") {
+            start = Clock::now();
+            f = quantifySetLastRows(b, f, n);
             r.quantifySeconds = secondsSince(start);
         }
         r.resultNodes = b.nodes(f);

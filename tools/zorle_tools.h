@@ -11,6 +11,9 @@
 #define ZORLE_TOOLS_H
 
 #include <stdint.h>
+#include <stdio.h>
+
+#include <gmp.h>
 
 #include "zorle.h"
 
@@ -24,6 +27,11 @@
 extern "C" {
 #endif
 
+/** @file zorle_tools.h
+ * @brief The companion library: counts, assignments, set quantification,
+ * relational product, vector composition, drawings, saving and loading.
+ */
+
 /* ---- counting ------------------------------------------------------------
  * The number of assignments to the first nvars variables of the order under
  * which f is true.  f must depend on those variables only; the counts below
@@ -32,15 +40,188 @@ extern "C" {
  * Nothing is allocated in the package; no node is made.
  */
 
-/* As a double: exact when nvars is at most 53, and whenever every
+/** As a double: exact when nvars is at most 53, and whenever every
  * subfunction's count fits 53 bits; rounded beyond.
- * -1.0 when f depends on a variable outside the first nvars. */
+ * -1.0 when f depends on a variable outside the first nvars.  The counts of
+ * the nodes met are kept for later calls with the same nvars until the next
+ * collection (the companion library's collection callback forgets them), so
+ * counting many functions that share nodes visits each node once; this
+ * registers that callback in the package run. */
 ZORLE_TOOLS_API double zorle_sat_count(Zorle_Edge f, int32_t nvars);
 
-/* Exactly, when the count fits 64 bits: stores it in *count and returns 1.
+/** Exactly, when the count fits 64 bits: stores it in *count and returns 1.
  * Returns 0 (and leaves *count alone) when it does not fit or when f
  * depends on a variable outside the first nvars. */
 ZORLE_TOOLS_API int zorle_sat_count_exact(Zorle_Edge f, int32_t nvars, uint64_t *count);
+
+/** As the base-2 logarithm of the count, with a double's precision at any
+ * magnitude (no overflow for thousands of variables): -INFINITY for a
+ * function without satisfying assignment, NaN when f depends on a variable
+ * outside the first nvars (or nvars is negative). */
+ZORLE_TOOLS_API double zorle_sat_count_log2(Zorle_Edge f, int32_t nvars);
+
+/** Exactly, at any size: stores the count in count (an initialised GMP
+ * integer) and returns 1; returns 0 and leaves count alone when f depends
+ * on a variable outside the first nvars (or nvars is negative). */
+ZORLE_TOOLS_API int zorle_sat_count_mpz(mpz_ptr count, Zorle_Edge f, int32_t nvars);
+
+/* ---- assignments ---------------------------------------------------------
+ * An assignment or cube over the first nvars variables of the order is an
+ * array of nvars values, entry k for the variable of order k: 1, 0, or -1
+ * where the value does not matter.  Nothing is made in the package and no
+ * argument is checked for liveness: f must still be in the table.
+ */
+
+/** One satisfying assignment, the path that takes the else side wherever
+ * that side is not false: stores nvars values (-1 for the variables off the
+ * path) and returns 1.  Returns 0 for the constant false and -1 when the
+ * path meets a variable outside the first nvars; values is then left
+ * alone. */
+ZORLE_TOOLS_API int zorle_sat_one(Zorle_Edge f, int32_t nvars, signed char *values);
+
+/** A satisfying assignment drawn uniformly from all of them, from the
+ * caller's seed: the same seed, function and nvars give the same
+ * assignment.  Stores nvars values, each 0 or 1, and returns 1.  Returns 0
+ * for a function without satisfying assignment and -1 when f depends on a
+ * variable outside the first nvars; values is then left alone. */
+ZORLE_TOOLS_API int zorle_sat_random(Zorle_Edge f, int32_t nvars, uint64_t seed, unsigned char *values);
+
+/** Called with each cube, its nvars values and the caller's data; a result
+ * other than 0 stops the enumeration. */
+typedef int (*zorle_cube_visitor)(const signed char *cube, int32_t nvars, void *data);
+
+/** Calls visit for every path from f to true, else side first: the cubes
+ * are pairwise disjoint and their union is f.  Returns the number of cubes
+ * visited (the one that stopped the walk included), or -1 without a call
+ * when f depends on a variable outside the first nvars. */
+ZORLE_TOOLS_API int64_t zorle_for_each_cube(Zorle_Edge f, int32_t nvars, zorle_cube_visitor visit, void *data);
+
+/* ---- variables of a function and sets of variables -----------------------
+ * A set of variables is a positive cube: the conjunction of the variables,
+ * made by zorle_cube or zorle_support_cube.
+ */
+
+/** The number of variables f depends on; stores the first capacity of them,
+ * in the order, in vars (which may be NULL when capacity is 0).  Makes
+ * nothing and checks nothing. */
+ZORLE_TOOLS_API int32_t zorle_support(Zorle_Edge f, Zorle_Variable *vars, int32_t capacity);
+
+/** The positive cube of the variables f depends on.  Refuses a function
+ * without node or not alive ("ERROR (zorle_support_cube): Bad f").  May
+ * collect garbage. */
+ZORLE_TOOLS_API Zorle_Edge zorle_support_cube(Zorle_Edge f);
+
+/** The positive cube of n variables, in any order, repeats allowed; true
+ * for n = 0.  Refuses an index outside the variable table
+ * ("ERROR (zorle_cube): Bad v = 7").  May collect garbage. */
+ZORLE_TOOLS_API Zorle_Edge zorle_cube(const Zorle_Variable *vars, int32_t n);
+
+/* ---- the tools' computed table -------------------------------------------
+ * Set quantification, relational product and vector composition remember
+ * results in a computed table that the caller creates with the size it
+ * chooses, and may share among them and across calls; NULL instead of a
+ * table gives the call a table of its own, sized to its operands and freed
+ * on return.  A table stays sound across collections: a callback that the
+ * companion library registers with Zorle_AddCache (once per package run)
+ * drops the entries that name a node that is not OK.  A table serves the
+ * package run in which it is used; used after Zorle_Exit and a new
+ * Zorle_Init, it starts empty.
+ */
+
+/** The tools' computed table. */
+typedef struct zorle_cache zorle_cache;
+
+/** A table of size entries (at least 1).  May be created before or after
+ * Zorle_Init.  A size below 1 or an allocation failure ends the process
+ * with a message on standard error. */
+ZORLE_TOOLS_API zorle_cache *zorle_cache_new(int32_t size);
+/** Releases the table; allowed at any time, also after Zorle_Exit. */
+ZORLE_TOOLS_API void zorle_cache_free(zorle_cache *cache);
+/** Drops every entry. */
+ZORLE_TOOLS_API void zorle_cache_clear(zorle_cache *cache);
+/** The number of entries. */
+ZORLE_TOOLS_API int32_t zorle_cache_size(const zorle_cache *cache);
+/** Lookups since the table was created. */
+ZORLE_TOOLS_API uint64_t zorle_cache_lookups(const zorle_cache *cache);
+/** Lookups that found their result. */
+ZORLE_TOOLS_API uint64_t zorle_cache_hits(const zorle_cache *cache);
+
+/* ---- quantification of a set and relational product ----------------------
+ * Each refuses a function argument without node or not alive with a message
+ * in the package's form ("ERROR (zorle_exists): f = NULL!", "Bad f",
+ * "Bad g", and "Bad vars" when vars is not a positive cube), on standard
+ * output, after a pause of 5 seconds, with exit status 1.  Each may collect
+ * garbage; the result is fresh.
+ */
+
+/** There exist the variables of vars: f, in one pass. */
+ZORLE_TOOLS_API Zorle_Edge zorle_exists(zorle_cache *cache, Zorle_Edge f, Zorle_Edge vars);
+/** For all the variables of vars: f, in one pass. */
+ZORLE_TOOLS_API Zorle_Edge zorle_forall(zorle_cache *cache, Zorle_Edge f, Zorle_Edge vars);
+/** There exist the variables of vars: f and g, without building f and g. */
+ZORLE_TOOLS_API Zorle_Edge zorle_relprod(zorle_cache *cache, Zorle_Edge f, Zorle_Edge g, Zorle_Edge vars);
+
+/* ---- vector composition --------------------------------------------------- */
+
+/** A substitution: functions to put in place of variables, all at once. */
+typedef struct zorle_substitution zorle_substitution;
+
+/** The substitution of functions[i] for vars[i], 0 <= i < n; a later pair
+ * for the same variable replaces an earlier one.  The functions are copied
+ * as edges: they must be alive whenever the substitution is applied.
+ * Refuses an index outside the variable table ("Bad v = 7") or a function
+ * without node ("g = NULL!"). */
+ZORLE_TOOLS_API zorle_substitution *zorle_substitution_new(const Zorle_Variable *vars, const Zorle_Edge *functions,
+                                                           int32_t n);
+/** Releases the substitution. */
+ZORLE_TOOLS_API void zorle_substitution_free(zorle_substitution *s);
+
+/** f with every variable of s replaced by its function simultaneously; the
+ * result is ordered and canonical whatever variables the functions hold.
+ * Refuses f, or a function of s, without node or not alive ("f = NULL!",
+ * "Bad f", "g = NULL!", "Bad g"), in the form of zorle_exists.  May collect
+ * garbage. */
+ZORLE_TOOLS_API Zorle_Edge zorle_compose_vector(zorle_cache *cache, Zorle_Edge f, const zorle_substitution *s);
+
+/* ---- drawing -------------------------------------------------------------- */
+
+/** Writes the graphs of n functions to out as one Graphviz DOT digraph: a
+ * box per function labelled names[i] ("f0", "f1", ... where names or an
+ * entry is NULL), a circle per node labelled with its variable's name, the
+ * constant as a square "1"; then edges solid, else edges dashed, and a
+ * complemented edge ending in an open circle.  Shared nodes are drawn once.
+ * Returns 1, or 0 when writing failed.  Makes nothing, checks nothing. */
+ZORLE_TOOLS_API int zorle_dot(FILE *out, const Zorle_Edge *functions, const char *const *names, int32_t n);
+
+/* ---- saving and loading ----------------------------------------------------
+ * The format is text, line by line, versioned, and names the variables, so
+ * a file loads into a package whose variables were created in another order
+ * or not yet created.  README.md describes it.
+ */
+
+/** Writes n functions, with names[i] as their names ("" where names or an
+ * entry is NULL), the nodes they share once.  Returns 1, or 0 when writing
+ * failed.  Makes nothing, checks nothing. */
+ZORLE_TOOLS_API int zorle_save(FILE *out, const Zorle_Edge *functions, const char *const *names, int32_t n);
+
+/** What zorle_load read. */
+typedef struct zorle_loaded {
+    int32_t count;         /**< functions read */
+    Zorle_Edge *functions; /**< count functions, fresh; NULL after a failure */
+    char **names;          /**< their names; NULL after a failure */
+    int32_t error_line;    /**< 0, or the line of the first error */
+    char error[256];       /**< "", or "line N: what is wrong" */
+} zorle_loaded;
+
+/** Reads saved functions from in, to its end.  Variables are found by name;
+ * those the package lacks are created, in the file's order.  Returns 1 with
+ * the functions (fresh, not fortified) in result.  On malformed input
+ * returns 0 with the line and the message in result, having made no
+ * variable and no node.  May collect garbage.  Release result with
+ * zorle_loaded_free in both cases. */
+ZORLE_TOOLS_API int zorle_load(FILE *in, zorle_loaded *result);
+/** Releases what zorle_load allocated in result (not the functions' nodes). */
+ZORLE_TOOLS_API void zorle_loaded_free(zorle_loaded *result);
 
 /* ---- circuits ------------------------------------------------------------
  * Combinational circuits in the .bench netlist format:

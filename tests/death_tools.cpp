@@ -1,0 +1,60 @@
+// The tools' argument errors: the package's form, on standard output,
+// after the pause.  Every case its own CTest test, so the pauses overlap.
+#include <gtest/gtest.h>
+
+#include "support/fatal.hpp"
+#include "support/package.hpp"
+#include "zorle_tools.h"
+
+namespace {
+
+using zt::Pause;
+using zt::Stream;
+
+struct Case {
+    const char *name;
+    void (*body)();
+    const char *message;
+};
+
+Zorle_Edge obsolete() {
+    const Zorle_Edge f = zt::AND(zt::var("a"), zt::var("b"));
+    Zorle_IncCounter();
+    return f;
+}
+
+const Case cases[] = {
+    {"exists_null_f", [] { (void)zorle_exists(nullptr, zorle_termNull, zorle_termTrue); },
+     "ERROR (zorle_exists): f = NULL!\n"},
+    {"exists_bad_f", [] { (void)zorle_exists(nullptr, obsolete(), zorle_termTrue); }, "ERROR (zorle_exists): Bad f\n"},
+    {"exists_vars_not_a_cube", [] { (void)zorle_exists(nullptr, zt::var("a"), zt::OR(zt::var("a"), zt::var("b"))); },
+     "ERROR (zorle_exists): Bad vars\n"},
+    {"forall_negative_literal", [] { (void)zorle_forall(nullptr, zt::var("a"), Zorle_NOT(zt::var("a"))); },
+     "ERROR (zorle_forall): Bad vars\n"},
+    {"relprod_bad_g", [] { (void)zorle_relprod(nullptr, zt::var("c"), obsolete(), zorle_termTrue); },
+     "ERROR (zorle_relprod): Bad g\n"},
+    {"cube_bad_variable",
+     [] {
+         const Zorle_Variable v[] = {1, 9};
+         (void)zt::var("a");
+         (void)zorle_cube(v, 2);
+     },
+     "ERROR (zorle_cube): Bad v = 9\n"},
+    {"compose_vector_bad_g",
+     [] {
+         const Zorle_Edge a = zt::var("a");
+         const Zorle_Variable v[] = {1};
+         const Zorle_Edge g[] = {obsolete()};
+         (void)zorle_compose_vector(nullptr, a, zorle_substitution_new(v, g, 1));
+     },
+     "ERROR (zorle_compose_vector): Bad g\n"},
+};
+
+class ToolArguments : public zt::Package, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(ToolArguments, EndTheProcess) { zt::expectFatal(GetParam().body, Stream::out, GetParam().message, Pause::yes); }
+
+INSTANTIATE_TEST_SUITE_P(Tools, ToolArguments, ::testing::ValuesIn(cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,324 @@
+// The C++ interface: operators and members against truth tables, the list
+// of roots through copies, moves and containers, generations that keep
+// every live object, automatic collection, and the package object's
+// lifetime rules.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/invariants.hpp"
+#include "support/package.hpp"
+#include "support/random_function.hpp"
+#include "support/truth.hpp"
+#include "zorle.hpp"
+
+namespace {
+
+using zorle::bdd;
+
+size_t rootCount() {
+    size_t n = 0;
+    for (auto *r = zorle::detail::roots.next; r != &zorle::detail::roots; r = r->next) ++n;
+    return n;
+}
+
+struct Sample {
+    bdd f;
+    zt::Table table;
+};
+
+// A package with x1 .. x8 and a pool of random functions.
+class Cxx : public ::testing::Test {
+protected:
+    void start(zorle::options o = {}) {
+        pkg_.emplace(o);
+        for (int i = 1; i <= zt::kMaxVars; ++i) x_.push_back(pkg_->var("x" + std::to_string(i)));
+    }
+    void TearDown() override {
+        pool_.clear();
+        x_.clear();
+        pkg_.reset();
+        zt::restoreDefaults();
+    }
+    Sample random() {
+        const zt::Table t = tables_.next();
+        return {bdd(zt::build(t)), t};
+    }
+    static zt::Table tableOf(const bdd &f) { return zt::tableOf(f.edge()); }
+
+    std::optional<zorle::package> pkg_;
+    std::vector<bdd> x_; // x_[i] is variable i + 1
+    std::vector<Sample> pool_;
+    zt::RandomTables tables_{11};
+};
+
+TEST_F(Cxx, OperatorsAndMembersMatchTruthTables) {
+    start();
+    for (int round = 0; round < 400; ++round) {
+        const Sample a = random(), b = random(), c = random();
+        const int v = static_cast<int>(tables_.pick(8)) + 1;
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(tableOf(a.f & b.f), a.table & b.table);
+        ASSERT_EQ(tableOf(a.f | b.f), a.table | b.table);
+        ASSERT_EQ(tableOf(a.f ^ b.f), a.table ^ b.table);
+        ASSERT_EQ(tableOf(~a.f), ~a.table);
+        ASSERT_EQ(tableOf(ite(a.f, b.f, c.f)), zt::ite(a.table, b.table, c.table));
+        ASSERT_EQ(tableOf(a.f.restrict(v, true)), zt::restrict(a.table, v, true));
+        ASSERT_EQ(tableOf(a.f.exists(v)), zt::exists(a.table, v));
+        ASSERT_EQ(tableOf(a.f.forall(v)), zt::forall(a.table, v));
+        ASSERT_EQ(tableOf(a.f.compose(v, b.f)), zt::compose(a.table, v, b.table));
+        bdd d = a.f;
+        d &= b.f;
+        d |= c.f;
+        d ^= a.f;
+        ASSERT_EQ(tableOf(d), ((a.table & b.table) | c.table) ^ a.table);
+        // Canonical: equal tables exactly when equal functions and hashes.
+        ASSERT_EQ(a.f == b.f, a.table == b.table);
+        ASSERT_EQ(a.f != b.f, a.table != b.table);
+        if (a.f == b.f) {
+            ASSERT_EQ(std::hash<bdd>{}(a.f), std::hash<bdd>{}(b.f));
+        }
+        ASSERT_EQ(a.f.is_true(), a.table.all());
+        ASSERT_EQ(a.f.is_false(), a.table.none());
+        if (!a.f.is_constant()) {
+            const int top = a.f.top();
+            ASSERT_EQ(a.f.top_name(), "x" + std::to_string(top));
+            ASSERT_EQ(tableOf(a.f.high()), zt::restrict(a.table, top, true));
+            ASSERT_EQ(tableOf(a.f.low()), zt::restrict(a.table, top, false));
+            ASSERT_EQ(ite(x_[static_cast<size_t>(top) - 1], a.f.high(), a.f.low()), a.f);
+        }
+        ASSERT_EQ(a.f.node_count(), Zorle_NodeNumber(a.f.edge()));
+    }
+    EXPECT_EQ(zt::checkInvariants(), "");
+}
+
+TEST_F(Cxx, ConstantsAndNull) {
+    start();
+    const bdd none;
+    EXPECT_TRUE(none.is_null());
+    EXPECT_FALSE(none.is_constant());
+    EXPECT_EQ(none.node_count(), 0);
+    EXPECT_TRUE(bdd::one().is_true());
+    EXPECT_TRUE(bdd::zero().is_false());
+    EXPECT_EQ(~bdd::one(), bdd::zero());
+    EXPECT_EQ(bdd::one().top(), 0);
+    EXPECT_EQ(bdd::one().high(), bdd::one());
+    EXPECT_EQ(x_[0] & ~x_[0], bdd::zero());
+    EXPECT_EQ(pkg_->find_var("nope").is_null(), true);
+    EXPECT_EQ(pkg_->find_var("x3"), x_[2]);
+    EXPECT_EQ(pkg_->var(3), x_[2]);
+    EXPECT_EQ(pkg_->var_count(), 8);
+    EXPECT_EQ(pkg_->var_name(5), "x5");
+}
+
+// The list holds exactly the live objects, whatever copies, moves and
+// containers did to them.
+TEST_F(Cxx, EveryLiveObjectIsOneRoot) {
+    start();
+    const size_t base = rootCount();
+    {
+        std::vector<bdd> many;
+        for (int i = 0; i < 1000; ++i) many.push_back(x_[static_cast<size_t>(i % 8)] & x_[static_cast<size_t>((i + 3) % 8)]);
+        EXPECT_EQ(rootCount(), base + 1000);
+        std::vector<bdd> moved = std::move(many);
+        many = moved;
+        EXPECT_EQ(rootCount(), base + 2000);
+        moved.erase(moved.begin() + 10, moved.begin() + 500);
+        EXPECT_EQ(rootCount(), base + 1510);
+        bdd a = moved[3];
+        bdd b = std::move(a);
+        a = b;
+        b = a;
+        std::swap(a, b);
+        EXPECT_EQ(rootCount(), base + 1512);
+        EXPECT_EQ(a, x_[3] & x_[6]);
+    }
+    EXPECT_EQ(rootCount(), base);
+}
+
+// Every function still held survives generations and collections; what no
+// object holds is freed.
+TEST_F(Cxx, GenerationsKeepLiveObjects) {
+    start({.block_size = 97, .automatic_collection = false});
+    std::vector<Sample> kept;
+    for (int i = 0; i < 30; ++i) kept.push_back(random());
+    const int32_t before = pkg_->nodes();
+    for (int i = 0; i < 30; ++i) (void)random();
+    pkg_->collect();
+    EXPECT_EQ(zt::checkInvariants(), "");
+    // The generation boundary outlives one collection.
+    EXPECT_LE(pkg_->nodes(), before + 1) << "the dropped functions' nodes are freed";
+    for (int round = 0; round < 200; ++round) {
+        Sample &a = kept[tables_.pick(kept.size())];
+        const Sample &b = kept[tables_.pick(kept.size())];
+        a = {a.f ^ b.f, a.table ^ b.table};
+        pkg_->new_generation();
+        if (round % 7 == 0) Zorle_Garbage();
+    }
+    EXPECT_GT(zorleNodeTable.garbage, 1);
+    for (const Sample &s : kept) ASSERT_EQ(tableOf(s.f), s.table);
+    EXPECT_EQ(zt::checkInvariants(), "");
+}
+
+TEST_F(Cxx, GenerationScopeEndsTheGenerationItOpensOver) {
+    start({.automatic_collection = false});
+    bdd kept;
+    {
+        zorle::generation_scope scope;
+        kept = x_[0] & x_[1];
+        for (int i = 0; i < 50; ++i) (void)random();
+    }
+    const int32_t before = pkg_->nodes();
+    Zorle_Garbage();
+    EXPECT_LT(pkg_->nodes(), before);
+    EXPECT_EQ(tableOf(kept), zt::variableTable(1) & zt::variableTable(2));
+    EXPECT_EQ(kept & x_[2], x_[2] & kept) << "kept is alive: an operation accepts it";
+}
+
+// With small blocks and automatic collection, long runs keep their node
+// table small and every held function right.
+TEST_F(Cxx, AutomaticCollectionIsSafeAndBounded) {
+    start({.block_size = 211});
+    std::vector<Sample> kept(20);
+    for (Sample &s : kept) s = random();
+    int32_t made = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const int32_t add = zorleNodeTable.add;
+        Sample &a = kept[tables_.pick(kept.size())];
+        const Sample &b = kept[tables_.pick(kept.size())];
+        const Sample c = random();
+        switch (tables_.pick(4)) {
+        case 0: a = {ite(c.f, a.f, b.f), zt::ite(c.table, a.table, b.table)}; break;
+        case 1: a = {a.f.exists(kept.size() % 8 + 1), zt::exists(a.table, kept.size() % 8 + 1)}; break;
+        case 2: a = {b.f.compose(3, c.f), zt::compose(b.table, 3, c.table)}; break;
+        default: a = c; break;
+        }
+        made += zorleNodeTable.add - add;
+    }
+    EXPECT_GT(zorleNodeTable.garbage, 10);
+    EXPECT_GT(made, 10 * zorleNodeTable.generated) << "the records were reused";
+    for (const Sample &s : kept) ASSERT_EQ(tableOf(s.f), s.table);
+    EXPECT_EQ(zt::checkInvariants(), "");
+}
+
+TEST_F(Cxx, FortifiedFunctionsOutliveTheirObjects) {
+    start({.automatic_collection = false});
+    Zorle_Edge raw;
+    {
+        const bdd f = x_[0] ^ x_[5];
+        f.fortify();
+        raw = f.edge();
+    }
+    pkg_->collect();
+    EXPECT_TRUE(Zorle_isOK(raw));
+    EXPECT_EQ(bdd(raw), x_[5] ^ x_[0]);
+}
+
+TEST_F(Cxx, ThePackageDestructorNullsLiveObjects) {
+    start();
+    bdd f = x_[0] | x_[1];
+    x_.clear();
+    pkg_.reset();
+    EXPECT_TRUE(f.is_null());
+    zorle::package again;
+    EXPECT_TRUE(f.is_null());
+    f = again.var("y");
+    EXPECT_EQ(f.top_name(), "y");
+}
+
+// The tool members give what the C tools give, on the package's table, on a
+// table of the caller's and through substitutions that keep their functions.
+TEST_F(Cxx, ToolMembers) {
+    start({.block_size = 127, .tool_cache_size = 61});
+    const bdd vars = pkg_->cube({2, 5, 7});
+    EXPECT_EQ(vars, pkg_->cube(std::vector<bdd>{x_[6], x_[1], x_[4]}));
+    zorle::cache mine(1000);
+    for (int round = 0; round < 200; ++round) {
+        const Sample a = random(), b = random(), c = random();
+        const std::vector<int> set{2, 5, 7};
+        ASSERT_EQ(tableOf(a.f.exists(vars)), zt::existsAll(a.table, set));
+        ASSERT_EQ(tableOf(a.f.forall(vars, mine)), zt::forallAll(a.table, set));
+        ASSERT_EQ(tableOf(zorle::and_exists(a.f, b.f, vars)), zt::existsAll(a.table & b.table, set));
+        const zorle::substitution s{{1, c.f}, {4, ~b.f}};
+        zt::Table expected;
+        for (uint32_t p = 0; p < 256; ++p) {
+            uint32_t q = c.table[p] ? (p | 1u) : (p & ~1u);
+            q = !b.table[p] ? (q | 8u) : (q & ~8u);
+            expected[p] = a.table[q];
+        }
+        ASSERT_EQ(tableOf(a.f.compose(s)), expected);
+        pkg_->new_generation();
+    }
+    EXPECT_GT(mine.lookups(), 0u);
+    const bdd f = (x_[0] & x_[1]) | x_[7];
+    EXPECT_EQ(f.sat_count(8), 160.0);
+    EXPECT_EQ(f.sat_count_log2(9), std::log2(320.0));
+    EXPECT_EQ(f.sat_count_exact(8), mpz_class(160));
+    EXPECT_FALSE(f.sat_count_exact(7).has_value());
+    EXPECT_EQ(f.sat_one(8), (zorle::assignment{0, -1, -1, -1, -1, -1, -1, 1}));
+    EXPECT_FALSE(bdd::zero().sat_one(8).has_value());
+    const auto drawn = f.sat_random(8, 5);
+    ASSERT_TRUE(drawn.has_value());
+    EXPECT_TRUE(((*drawn)[0] == 1 && (*drawn)[1] == 1) || (*drawn)[7] == 1);
+    int cubes = 0;
+    EXPECT_EQ(f.for_each_cube(8, [&](std::span<const signed char> c) { cubes += c[7] == 1 ? 1 : 0; }), 3);
+    EXPECT_EQ(cubes, 2);
+    EXPECT_EQ(f.for_each_cube(8, [](std::span<const signed char>) { return false; }), 1);
+    EXPECT_EQ(f.support(), (std::vector<zorle::variable>{1, 2, 8}));
+    EXPECT_EQ(f.support_cube(), pkg_->cube({1, 2, 8}));
+}
+
+TEST_F(Cxx, DrawSaveAndLoad) {
+    start();
+    const bdd f = x_[0] ^ x_[3], g = ~(x_[1] & x_[2]);
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    const std::vector<bdd> both{f, g};
+    const std::vector<std::string> names{"f", "g"};
+    ASSERT_TRUE(zorle::save(out, both, names));
+    std::fclose(out);
+    const std::string saved(text, size);
+    std::free(text);
+
+    FILE *in = fmemopen(const_cast<char *>(saved.data()), saved.size(), "r");
+    const zorle::loaded back = zorle::load(in);
+    std::fclose(in);
+    ASSERT_TRUE(back) << back.error;
+    EXPECT_EQ(back.functions, both);
+    EXPECT_EQ(back.names, names);
+
+    const std::string broken = "zorle-bdd 1\nvar 1 \"x1\"\nnode 1 1 ~0 7\nend\n";
+    in = fmemopen(const_cast<char *>(broken.data()), broken.size(), "r");
+    const zorle::loaded bad = zorle::load(in);
+    std::fclose(in);
+    EXPECT_FALSE(bad);
+    EXPECT_EQ(bad.line, 3);
+    EXPECT_EQ(bad.error, "line 3: the then edge refers to node 7, which no line above defines");
+    EXPECT_TRUE(bad.functions.empty());
+
+    out = open_memstream(&text, &size);
+    ASSERT_TRUE(zorle::write_dot(out, g, "g"));
+    std::fclose(out);
+    const std::string dot(text, size);
+    std::free(text);
+    EXPECT_NE(dot.find("label=\"g\""), std::string::npos);
+    EXPECT_NE(dot.find("  f0 -> n2 [arrowhead=odot];\n"), std::string::npos) << "g is a complement edge\n" << dot;
+}
+
+TEST(CxxDeath, ASecondPackageEndsTheProcess) {
+    EXPECT_EXIT(
+        {
+            zorle::package first;
+            zorle::package second;
+        },
+        ::testing::ExitedWithCode(1), "zorle::package: a package is already running in this process");
+}
+
+} // namespace

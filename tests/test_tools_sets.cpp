@@ -1,0 +1,225 @@
+// Set quantification, relational product and vector composition against
+// truth tables, results compared by edge with the function built directly
+// (canonicity), with collections forced between and inside the calls while
+// the tools' computed table holds entries, and a table carried across
+// package runs.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cache.hpp"
+#include "support/invariants.hpp"
+#include "support/package.hpp"
+#include "support/random_function.hpp"
+#include "support/truth.hpp"
+#include "zorle_tools.h"
+
+namespace {
+
+using zt::Package;
+using zt::Table;
+
+// f with every mapped variable v replaced by the table of its function.
+Table composeTables(const Table &f, const std::vector<int> &vars, const std::vector<Table> &functions) {
+    Table r;
+    for (uint32_t a = 0; a < r.size(); ++a) {
+        uint32_t b = a;
+        for (size_t i = 0; i < vars.size(); ++i) {
+            const uint32_t bit = 1u << (vars[i] - 1);
+            b = functions[i][a] ? (b | bit) : (b & ~bit);
+        }
+        r[a] = f[b];
+    }
+    return r;
+}
+
+// A live nodes check of the tools' table: no valid entry names a node that
+// is not OK.
+bool cacheNamesOnlyLiveNodes(const zorle_cache &c) {
+    auto ok = [](uintptr_t key) {
+        const auto *n = reinterpret_cast<const Zorle_Node *>(key & ~uintptr_t{1});
+        return n->count == 0 || n->count == zorleCount;
+    };
+    for (const zorle_cache::Entry &e : c.entries) {
+        const zorle_cache::Op op = e.op();
+        if (op == zorle_cache::none) continue;
+        if (!ok(e.fKey()) || !ok(e.result)) return false;
+        if (op == zorle_cache::relprod && !ok(e.g)) return false;
+        if (op != zorle_cache::compose && !ok(e.aux)) return false;
+    }
+    return true;
+}
+
+// Makes nodes, one per find-or-add, until the records are used up, so that
+// the next node made starts a collection (once a generation is opened).
+// Call it when no older generation is left, so that it cannot collect.
+void fillTable() {
+    std::vector<Zorle_Edge> pool{zorle_termTrue, zorle_termFalse};
+    for (Zorle_Variable v = zt::kMaxVars; v >= 1; --v) {
+        std::vector<Zorle_Edge> next = pool;
+        for (const Zorle_Edge e : pool)
+            for (const Zorle_Edge t : pool) {
+                if (zorleNodeTable.num >= zorleNodeTable.generated) return;
+                if (e != t) next.push_back(Zorle_FoaNode(v, e, t));
+            }
+        pool = std::move(next);
+    }
+}
+
+struct Setting {
+    const char *name;
+    zt::Sizes sizes;
+    int32_t cacheSize; // 0: a table of the call's own
+    bool collect;
+};
+
+void PrintTo(const Setting &s, std::ostream *os) { *os << s.name; }
+
+class SetOracle : public ::testing::TestWithParam<Setting> {
+protected:
+    void SetUp() override { zt::start(GetParam().sizes); }
+    void TearDown() override {
+        Zorle_Exit();
+        zt::restoreDefaults();
+    }
+};
+
+TEST_P(SetOracle, MatchesTruthTablesAndIsCanonical) {
+    const Setting &s = GetParam();
+    const std::vector<Zorle_Edge> x = zt::makeVariables();
+    zt::RandomTables tables(2024);
+    zorle_cache *cache = s.cacheSize > 0 ? zorle_cache_new(s.cacheSize) : nullptr;
+    int collectingCalls = 0;
+    for (int round = 0; round < 600; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const Table tf = tables.next(), tg = tables.next();
+        std::vector<int> vars;
+        for (int v = 1; v <= zt::kMaxVars; ++v)
+            if (tables.pick(2) == 0) vars.push_back(v);
+        std::vector<Zorle_Variable> indices(vars.begin(), vars.end());
+        const Zorle_Edge f = zt::build(tf), g = zt::build(tg);
+        const Zorle_Edge cube = zorle_cube(indices.data(), static_cast<int32_t>(indices.size()));
+        ASSERT_EQ(cube, zt::build(zt::cubeTable(vars)));
+        if (s.collect && round % 2 == 0) {
+            // Everything but the operands may go, and the records are used
+            // up: the calls below start with a collection that frees nodes
+            // that earlier entries of the table name.
+            Zorle_Garbage();
+            fillTable();
+            Zorle_IncCounter();
+            for (const Zorle_Edge keep : {f, g, cube}) Zorle_Fresh(keep);
+        }
+
+        const int32_t collections = zorleNodeTable.garbage;
+        const Zorle_Edge e = zorle_exists(cache, f, cube);
+        const Zorle_Edge a = zorle_forall(cache, f, cube);
+        const Zorle_Edge r = zorle_relprod(cache, f, g, cube);
+        if (zorleNodeTable.garbage != collections) ++collectingCalls;
+        ASSERT_EQ(zt::tableOf(e), zt::existsAll(tf, vars));
+        ASSERT_EQ(zt::tableOf(a), zt::forallAll(tf, vars));
+        ASSERT_EQ(zt::tableOf(r), zt::existsAll(tf & tg, vars));
+        ASSERT_EQ(e, zt::build(zt::existsAll(tf, vars)));
+        ASSERT_EQ(a, zt::build(zt::forallAll(tf, vars)));
+        ASSERT_EQ(r, zt::build(zt::existsAll(tf & tg, vars)));
+        ASSERT_EQ(zorle_relprod(cache, g, f, cube), r);
+
+        // Substitute random functions for a few variables, above and below
+        // the others.
+        std::vector<int> mapped;
+        std::vector<Zorle_Variable> mappedIndices;
+        std::vector<Table> functionTables;
+        std::vector<Zorle_Edge> functions;
+        for (int v = 1; v <= zt::kMaxVars; ++v)
+            if (tables.pick(3) == 0) {
+                mapped.push_back(v);
+                mappedIndices.push_back(v);
+                functionTables.push_back(tables.next());
+                functions.push_back(zt::build(functionTables.back()));
+            }
+        zorle_substitution *sub =
+            zorle_substitution_new(mappedIndices.data(), functions.data(), static_cast<int32_t>(functions.size()));
+        const Zorle_Edge c = zorle_compose_vector(cache, f, sub);
+        const Table expected = composeTables(tf, mapped, functionTables);
+        ASSERT_EQ(zt::tableOf(c), expected);
+        ASSERT_EQ(c, zt::build(expected));
+        ASSERT_EQ(zorle_compose_vector(cache, Zorle_NOT(f), sub), Zorle_NOT(c));
+        zorle_substitution_free(sub);
+
+        if (s.collect) {
+            // A new generation that keeps nothing but the variables: the next
+            // calls reuse the freed records while the table holds entries.
+            Zorle_IncCounter();
+            if (round % 3 == 0) {
+                Zorle_Garbage();
+                if (cache != nullptr) {
+                    ASSERT_TRUE(cacheNamesOnlyLiveNodes(*cache));
+                }
+                ASSERT_EQ(zt::checkInvariants(), "");
+            }
+        }
+    }
+    if (s.collect) {
+        EXPECT_GT(collectingCalls, 20) << "collections ran inside the tools' calls";
+    }
+    if (cache != nullptr) {
+        EXPECT_GT(zorle_cache_hits(cache), 0u);
+        EXPECT_GE(zorle_cache_lookups(cache), zorle_cache_hits(cache));
+        zorle_cache_free(cache);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, SetOracle,
+                         ::testing::Values(Setting{"plain", {}, 100003, false},
+                                           Setting{"own_tables", {}, 0, false},
+                                           Setting{"collecting", {.block = 64, .ite = 61}, 1009, true},
+                                           Setting{"collecting_tiny_table", {.block = 32, .ite = 7}, 3, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Package, SetsOfNoVariableAndConstants) {
+    const Zorle_Edge a = zt::var("a"), b = zt::var("b");
+    const Zorle_Edge none = zorle_cube(nullptr, 0);
+    EXPECT_EQ(none, zorle_termTrue);
+    const Zorle_Edge f = zt::XOR(a, b);
+    EXPECT_EQ(zorle_exists(nullptr, f, none), f);
+    EXPECT_EQ(zorle_forall(nullptr, f, none), f);
+    EXPECT_EQ(zorle_relprod(nullptr, f, a, none), zt::AND(f, a));
+    const Zorle_Variable both[] = {2, 1, 2};
+    const Zorle_Edge ab = zorle_cube(both, 3);
+    EXPECT_EQ(ab, zt::AND(a, b));
+    EXPECT_EQ(zorle_exists(nullptr, zorle_termFalse, ab), zorle_termFalse);
+    EXPECT_EQ(zorle_forall(nullptr, zorle_termTrue, ab), zorle_termTrue);
+    EXPECT_EQ(zorle_exists(nullptr, f, ab), zorle_termTrue);
+    EXPECT_EQ(zorle_forall(nullptr, f, ab), zorle_termFalse);
+    EXPECT_EQ(zorle_relprod(nullptr, f, Zorle_NOT(f), ab), zorle_termFalse);
+    EXPECT_EQ(zorle_support_cube(f), ab);
+    EXPECT_EQ(zorle_support_cube(zorle_termTrue), zorle_termTrue);
+}
+
+// A table used in one run and again after Zorle_Exit and Zorle_Init (with
+// nodes at the same addresses) must not hand out the earlier run's results.
+TEST(ToolsCache, ServesOneRunAtATime) {
+    zorle_cache *cache = zorle_cache_new(4099);
+    zt::RandomTables tables(5);
+    for (int run = 0; run < 4; ++run) {
+        zt::start({.block = 257});
+        zt::makeVariables();
+        if (run % 2 == 1) Zorle_AddCache([] {}); // the cache list need not be the package's alone
+        for (int round = 0; round < 60; ++round) {
+            const Table tf = tables.next();
+            const std::vector<int> vars{1, 3, 4, 8};
+            const Zorle_Variable idx[] = {1, 3, 4, 8};
+            const Zorle_Edge e = zorle_exists(cache, zt::build(tf), zorle_cube(idx, 4));
+            ASSERT_EQ(zt::tableOf(e), zt::existsAll(tf, vars)) << "run " << run << " round " << round;
+        }
+        Zorle_IncCounter();
+        Zorle_Garbage();
+        EXPECT_TRUE(cacheNamesOnlyLiveNodes(*cache));
+        Zorle_Exit();
+    }
+    zt::restoreDefaults();
+    zorle_cache_free(cache);
+}
+
+} // namespace

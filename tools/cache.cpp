@@ -1,0 +1,127 @@
+// cache.cpp -- the tools' computed table: the registry of live tables, the
+// invalidation callback, and recognition of a new package run.
+#include "cache.hpp"
+
+#include "counter.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+zorle_cache *registry = nullptr; // every live table, newest first
+uint64_t currentRun = 0;         // the run our callback was last registered in
+
+// Run by every collection before it frees anything.
+void toolsCacheGarbage() {
+    for (zorle_cache *c = registry; c != nullptr; c = c->next)
+        if (c->run == currentRun) c->sweep();
+    zorle::tools::dropCountMemo();
+}
+
+// The number of the current package run; registers the callback when this
+// run has not got it yet.
+uint64_t thisRun() {
+    for (const Zorle_CacheListNode *n = zorleCacheList; n != nullptr; n = n->next)
+        if (n->gc == toolsCacheGarbage) return currentRun;
+    ++currentRun;
+    Zorle_AddCache(toolsCacheGarbage);
+    return currentRun;
+}
+
+bool named(uintptr_t key) {
+    const auto *node = reinterpret_cast<const Zorle_Node *>(key & ~uintptr_t{1});
+    return zorle::tools::isOK(node);
+}
+
+} // namespace
+
+zorle_cache::zorle_cache(int32_t size) : entries(static_cast<size_t>(size)) {
+    next = registry;
+    if (registry != nullptr) registry->prev = this;
+    registry = this;
+}
+
+zorle_cache::~zorle_cache() {
+    if (prev != nullptr) prev->next = next;
+    else registry = next;
+    if (next != nullptr) next->prev = prev;
+}
+
+void zorle_cache::prepare() {
+    const uint64_t now = thisRun();
+    if (run != now) {
+        clear();
+        run = now;
+    }
+}
+
+void zorle_cache::clear() { std::fill(entries.begin(), entries.end(), Entry{}); }
+
+void zorle_cache::sweep() {
+    for (Entry &e : entries) {
+        const Op op = e.op();
+        if (op == none) continue;
+        bool alive = named(e.fKey()) && named(e.result);
+        if (alive && op == relprod) alive = named(e.g);
+        if (alive && op != compose) alive = named(e.aux);
+        if (!alive) e = Entry{};
+    }
+}
+
+namespace zorle::tools {
+
+uint64_t packageRun() { return thisRun(); }
+
+CallCache::CallCache(zorle_cache *given, int32_t nodes) : cache_(given), own_(given == nullptr) {
+    if (own_) {
+        const int64_t size = std::clamp<int64_t>(4 * static_cast<int64_t>(nodes), 1024, int64_t{1} << 20);
+        cache_ = new zorle_cache(static_cast<int32_t>(size));
+    }
+    cache_->prepare();
+}
+
+CallCache::~CallCache() {
+    if (own_) delete cache_;
+}
+
+} // namespace zorle::tools
+
+extern "C" {
+
+ZORLE_TOOLS_API zorle_cache *zorle_cache_new(int32_t size) {
+    if (size < 1) {
+        std::fprintf(stderr, "zorle_cache_new: size must be at least 1, not %d!\n", size);
+        std::exit(1);
+    }
+    zorle_cache *c = new (std::nothrow) zorle_cache(1);
+    if (c != nullptr) {
+        try {
+            c->entries.resize(static_cast<size_t>(size));
+        } catch (const std::bad_alloc &) {
+            delete c;
+            c = nullptr;
+        }
+    }
+    if (c == nullptr) {
+        std::fputs("zorle_cache_new: Out of memory!\n", stderr);
+        std::exit(1);
+    }
+    return c;
+}
+
+ZORLE_TOOLS_API void zorle_cache_free(zorle_cache *cache) { delete cache; }
+
+ZORLE_TOOLS_API void zorle_cache_clear(zorle_cache *cache) { cache->clear(); }
+
+ZORLE_TOOLS_API int32_t zorle_cache_size(const zorle_cache *cache) {
+    return static_cast<int32_t>(cache->entries.size());
+}
+
+ZORLE_TOOLS_API uint64_t zorle_cache_lookups(const zorle_cache *cache) { return cache->lookups; }
+
+ZORLE_TOOLS_API uint64_t zorle_cache_hits(const zorle_cache *cache) { return cache->hits; }
+
+} // extern "C"

@@ -1,0 +1,87 @@
+// substitute.cpp -- vector composition: every variable of a substitution
+// replaced by its function at once, with the tools' computed table.
+//
+// The walk composes both successors first and joins them under the node's
+// variable: with ITE on the variable's replacement when it has one, and
+// otherwise with find-or-add when both lie below the variable, or ITE on
+// the variable's term when a replacement brought a variable at or above it
+// to their roots.  So the result is ordered and canonical.
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "cache.hpp"
+#include "graph.hpp"
+#include "zorle_tools.h"
+
+struct zorle_substitution {
+    uint64_t serial;                      // never reused: the computed table's key
+    std::vector<Zorle_Edge> replacement;  // by variable; no node where none
+    std::vector<Zorle_Variable> variables; // those with a replacement
+    int32_t lastOrder = -1;               // the largest order replaced
+};
+
+namespace zorle::tools {
+
+namespace {
+
+uint64_t serials = 0;
+
+Zorle_Edge composeRec(zorle_cache &cache, const zorle_substitution &s, Zorle_Edge f) {
+    if (isConstant(f) || levelOf(f) > s.lastOrder) return f;
+    const Zorle_Edge regular{f.node, 0};
+    const uintptr_t kf = zorle_cache::key(regular);
+    Zorle_Edge r = cache.find(zorle_cache::compose, kf, 0, s.serial);
+    if (r.node == nullptr) {
+        const Zorle_Variable v = f.node->variable;
+        const Zorle_Edge e = composeRec(cache, s, f.node->elseEdge);
+        const Zorle_Edge t = composeRec(cache, s, f.node->thenEdge);
+        const Zorle_Edge g = static_cast<size_t>(v) < s.replacement.size() ? s.replacement[v] : zorle_termNull;
+        r = g.node != nullptr ? Zorle_ITE(g, t, e) : join(v, t, e);
+        cache.store(zorle_cache::compose, kf, 0, s.serial, r);
+    }
+    return withMark(r, f.mark);
+}
+
+} // namespace
+
+} // namespace zorle::tools
+
+using namespace zorle::tools;
+
+extern "C" {
+
+ZORLE_TOOLS_API zorle_substitution *zorle_substitution_new(const Zorle_Variable *vars, const Zorle_Edge *functions,
+                                                           int32_t n) {
+    auto *s = new (std::nothrow) zorle_substitution{};
+    if (s == nullptr) {
+        std::fputs("zorle_substitution_new: Out of memory!\n", stderr);
+        std::exit(1);
+    }
+    s->serial = ++serials;
+    for (int32_t i = 0; i < n; ++i) {
+        checkVariable(vars[i], "zorle_substitution_new");
+        if (functions[i].node == nullptr) argumentError("ERROR (zorle_substitution_new): g = NULL!\n");
+        const auto v = static_cast<size_t>(vars[i]);
+        if (s->replacement.size() <= v) s->replacement.resize(v + 1, zorle_termNull);
+        if (s->replacement[v].node == nullptr) s->variables.push_back(vars[i]);
+        s->replacement[v] = functions[i];
+        s->lastOrder = std::max(s->lastOrder, orderOf(vars[i]));
+    }
+    return s;
+}
+
+ZORLE_TOOLS_API void zorle_substitution_free(zorle_substitution *s) { delete s; }
+
+ZORLE_TOOLS_API Zorle_Edge zorle_compose_vector(zorle_cache *cache, Zorle_Edge f, const zorle_substitution *s) {
+    checkFunction(f, "zorle_compose_vector", "f");
+    for (const Zorle_Variable v : s->variables) {
+        if (v >= zorleVariableTable.size) argumentError("ERROR (zorle_compose_vector): Bad v = %d\n", v);
+        checkFunction(s->replacement[static_cast<size_t>(v)], "zorle_compose_vector", "g");
+    }
+    if (isConstant(f) || levelOf(f) > s->lastOrder) return f;
+    CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) : 0);
+    return composeRec(*c, *s, f);
+}
+
+} // extern "C"
