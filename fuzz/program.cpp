@@ -188,13 +188,8 @@ private:
         options.afterCollection = zorleNodeTable.garbage != generationGarbage_;
         note(zt::checkInvariants(options));
         if (!fault_.empty()) return;
-        if (options.afterCollection) {
-            for (const Zorle_Node *n = zorleFirstNewNode;; n = n->list) {
-                if (n != zorleFreshNodes && !zt::isLive(n))
-                    fail("an obsolete node other than the boundary survived a collection");
-                if (n == zorleNewNodes) break;
-            }
-        }
+        if (options.afterCollection && !onlyTheBoundaryIsObsolete())
+            fail("an obsolete node other than the boundary survived a collection");
         note(zt::checkIteEntries());
         zt::NodeTables tables;
         for (const Function &p : pool_) {
@@ -206,10 +201,20 @@ private:
         sinceCheck_ = 0;
     }
 
+    // Once a collection has run in this generation, the boundary node is the
+    // only one that may be obsolete.
+    static bool onlyTheBoundaryIsObsolete() {
+        for (int32_t h = 1; h < zorleNodeTable.size; ++h)
+            for (const Zorle_Node *n = zorleNodeTable.table[h]; n != nullptr; n = n->next)
+                if (n != zorleFreshNodes && !zt::isLive(n)) return false;
+        return true;
+    }
+
     // ---- calls ----------------------------------------------------------------
 
     void step() {
         const int32_t garbage = zorleNodeTable.garbage;
+        const int32_t blocks = zorleNodeTable.blocknumber;
         const int runs = callbackRuns;
         switch (in_.byte() % 18) {
         case 0:
@@ -233,6 +238,9 @@ private:
         }
         if (callbackRuns - runs != zorleNodeTable.garbage - garbage)
             fail("a collection did not run every callback once");
+        // A further block only once nothing is left to collect.
+        if (zorleNodeTable.blocknumber != blocks && !onlyTheBoundaryIsObsolete())
+            fail("a block was added while obsolete nodes could have been collected");
         note(order_.observe());
         if (zorleNodeTable.garbage != garbage || ++sinceCheck_ >= kCheckEvery) fullCheck();
     }
