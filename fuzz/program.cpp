@@ -346,17 +346,29 @@ private:
             if (!Zorle_isOK(p.edge)) return fail("a fortified or refreshed function is not OK");
     }
 
-    // Brings an obsolete function back while no collection has run since it
-    // became obsolete; otherwise refreshes a live one, which changes nothing.
+    // Brings an obsolete function back, refreshed or fortified, while no
+    // collection has run since it became obsolete; otherwise refreshes a
+    // live one, which changes nothing.
     void refresh() {
         call_ = "Zorle_Fresh";
         const uint8_t b = in_.byte();
         if (!limbo_.empty() && zorleNodeTable.garbage == limboGarbage_) {
-            const Function f = limbo_[b % limbo_.size()];
-            limbo_.erase(limbo_.begin() + b % limbo_.size());
-            Zorle_Fresh(f.edge);
-            for (const Zorle_Node *n : nodesBelow(f.edge))
-                if (!zt::isLive(n)) return fail("a node below a refreshed function is not OK");
+            const size_t i = (b & 0x7f) % limbo_.size();
+            const Function f = limbo_[i];
+            limbo_.erase(limbo_.begin() + static_cast<long>(i));
+            const std::vector<Zorle_Node *> nodes = nodesBelow(f.edge);
+            if ((b & 0x80) != 0) {
+                call_ = "Zorle_Fortify (obsolete)";
+                int32_t notFortified = 0;
+                for (const Zorle_Node *n : nodes) notFortified += n->count != 0;
+                const int32_t numf = zorleNodeTable.numf;
+                Zorle_Fortify(f.edge);
+                if (zorleNodeTable.numf != numf + notFortified) fail("numf did not count the fortified nodes");
+            } else {
+                Zorle_Fresh(f.edge);
+            }
+            for (const Zorle_Node *n : nodes)
+                if (!zt::isLive(n)) return fail("a node below a revived function is not OK");
             return keep(f);
         }
         limbo_.clear();
