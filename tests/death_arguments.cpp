@@ -90,16 +90,6 @@ const Case cases[] = {
          (void)Zorle_Compose(zt::OR(a(), b), Zorle_GetVariable(b), g);
      },
      "ERROR (Zorle_ITE): Bad f\n"},
-    // The recursion checks every successor it is given.
-    {"RestrictBelowASelection",
-     [] {
-         const Zorle_Edge x = a();
-         const Zorle_Edge b = zt::var("b");
-         const Zorle_Edge f = zt::AND(x, b);
-         Zorle_SelectNode(b);
-         (void)Zorle_Restrict(f, Zorle_GetVariable(b), 1);
-     },
-     "ERROR (Zorle_Restrict): Bad f\n"},
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }

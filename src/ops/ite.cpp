@@ -30,9 +30,11 @@ inline uint64_t address(const Zorle_Node *n) noexcept {
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(n));
 }
 
+Modulus entryIndex;
+
 // The entry of a normalised triple, with wrap-around.
 inline uint64_t cacheIndex(const Zorle_Node *f, const Zorle_Node *g, const Zorle_Node *h, int32_t size) noexcept {
-    return ((address(f) << 16) + (address(g) << 8) + address(h)) % static_cast<uint64_t>(size);
+    return entryIndex.reduce((address(f) << 16) + (address(g) << 8) + address(h), static_cast<uint64_t>(size));
 }
 
 // The cofactors of x for the top variable: its node's stored successors,
@@ -59,19 +61,31 @@ void IteGarbage() {
     }
 }
 
-} // namespace
+// The terminal cases that need no rewriting of the triple.  Whenever they
+// apply, the standard-triple rules lead to a terminal case with the same
+// result, so checking them before a call changes nothing but the call.
+inline bool terminal(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, const Zorle_Node *one, Zorle_Edge &r) noexcept {
+    if (f.node == one) {
+        r = f.mark == 0 ? g : h;
+        return true;
+    }
+    if (sameEdge(g, h)) {
+        r = g;
+        return true;
+    }
+    if (g.node == one && h.node == one) {
+        r = edge(f.node, static_cast<unsigned char>(f.mark ^ g.mark));
+        return true;
+    }
+    return false;
+}
 
-Zorle_Edge ite(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
-    if (ZORLE_UNLIKELY(f.node == nullptr)) argumentError("ERROR (Zorle_ITE): f = NULL!\n");
-    if (ZORLE_UNLIKELY(g.node == nullptr)) argumentError("ERROR (Zorle_ITE): g = NULL!\n");
-    if (ZORLE_UNLIKELY(h.node == nullptr)) argumentError("ERROR (Zorle_ITE): h = NULL!\n");
-    const int32_t generation = zorleCount;
-    if (ZORLE_UNLIKELY(!isOK(f.node, generation))) argumentError("ERROR (Zorle_ITE): Bad f\n");
-    if (ZORLE_UNLIKELY(!isOK(g.node, generation))) argumentError("ERROR (Zorle_ITE): Bad g\n");
-    if (ZORLE_UNLIKELY(!isOK(h.node, generation))) argumentError("ERROR (Zorle_ITE): Bad h\n");
-
-    // Standard triples, each rule once and in this order.
-    Zorle_Node *const one = constantNode();
+// Rewrites a triple to its standard form: the standard-triple rules, each
+// once and in this order, then the terminal cases (true, with the result in
+// r), then the complement normalisation that leaves f and g regular, with c
+// set when the result is to be complemented.
+inline bool normalise(Zorle_Edge &f, Zorle_Edge &g, Zorle_Edge &h, Zorle_Node *one, Zorle_Edge &r,
+                      bool &c) noexcept {
     if (f.node == g.node) g = edge(one, f.mark != g.mark ? 1 : 0);
     if (f.node == h.node) h = edge(one, f.mark == h.mark ? 1 : 0);
     if (g.node == one && address(f.node) > address(h.node)) {
@@ -91,13 +105,9 @@ Zorle_Edge ite(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
         exchangeEdges(f, g);
     }
 
-    // Terminal cases.
-    if (f.node == one) return f.mark == 0 ? g : h;
-    if (sameEdge(g, h)) return g;
-    if (g.node == one && h.node == one) return edge(f.node, static_cast<unsigned char>(f.mark ^ g.mark));
+    if (terminal(f, g, h, one, r)) return true;
 
-    // Regular f and g; c says the result is to be complemented.
-    bool c = false;
+    c = false;
     if (f.mark != 0) {
         f.mark = 0;
         if (h.mark != 0) {
@@ -111,6 +121,18 @@ Zorle_Edge ite(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
         h = complement(h);
         c = true;
     }
+    return false;
+}
+
+} // namespace
+
+// The recursion behind Zorle_ITE.  Its arguments are OK: the caller's were
+// checked on entry, and the cofactors of OK nodes are OK.
+Zorle_Edge iteRecur(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
+    Zorle_Node *const one = constantNode();
+    Zorle_Edge r;
+    bool c;
+    if (normalise(f, g, h, one, r, c)) return r;
 
     const uint64_t index = cacheIndex(f.node, g.node, h.node, zorleIteCache.size);
     bump(zorleIteCache.search);
@@ -136,9 +158,10 @@ Zorle_Edge ite(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
     cofactors(f, top, f1, f0);
     cofactors(g, top, g1, g0);
     cofactors(h, top, h1, h0);
-    const Zorle_Edge t = ite(f1, g1, h1);
-    const Zorle_Edge e = ite(f0, g0, h0);
-    const Zorle_Edge r = foaNode(top, e, t);
+    Zorle_Edge t, e;
+    if (!terminal(f1, g1, h1, one, t)) t = iteRecur(f1, g1, h1);
+    if (!terminal(f0, g0, h0, one, e)) e = iteRecur(f0, g0, h0);
+    r = findOrAdd(top, e, t);
 
     Zorle_IteEntry &slot = iteEntries()[index];
     if (slot.ok == 1)
@@ -153,19 +176,30 @@ Zorle_Edge ite(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
     return c ? complement(r) : r;
 }
 
+Zorle_Edge ite(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
+    if (ZORLE_UNLIKELY(f.node == nullptr)) argumentError("ERROR (Zorle_ITE): f = NULL!\n");
+    if (ZORLE_UNLIKELY(g.node == nullptr)) argumentError("ERROR (Zorle_ITE): g = NULL!\n");
+    if (ZORLE_UNLIKELY(h.node == nullptr)) argumentError("ERROR (Zorle_ITE): h = NULL!\n");
+    const int32_t generation = zorleCount;
+    if (ZORLE_UNLIKELY(!isOK(f.node, generation))) argumentError("ERROR (Zorle_ITE): Bad f\n");
+    if (ZORLE_UNLIKELY(!isOK(g.node, generation))) argumentError("ERROR (Zorle_ITE): Bad g\n");
+    if (ZORLE_UNLIKELY(!isOK(h.node, generation))) argumentError("ERROR (Zorle_ITE): Bad h\n");
+    return iteRecur(f, g, h);
+}
+
 void iteCacheSetUp() {
     const int32_t size = zorleIteCacheSize;
     zorleIteCache.size = size;
     zorleIteCache.overwrite = 0;
     zorleIteCache.find = 0;
     zorleIteCache.search = 0;
-    // calloc clears every entry, ok included.
-    zorleIteCache.table = std::calloc(static_cast<size_t>(size), sizeof(Zorle_IteEntry));
+    // Cleared: every entry's ok is 0.
+    zorleIteCache.table = allocateArray(static_cast<size_t>(size), sizeof(Zorle_IteEntry), true);
     if (zorleIteCache.table == nullptr) memoryError("Zorle_Init (ITE CACHE): Out of memoy!\n");
     addCache(IteGarbage);
 }
 
-void iteCacheRelease() noexcept { std::free(zorleIteCache.table); }
+void iteCacheRelease() noexcept { releaseArray(zorleIteCache.table); }
 
 } // namespace zorle::core
 

@@ -7,7 +7,10 @@
 
 namespace zorle::core {
 
+// ITE with the argument checks of Zorle_ITE, and without them for
+// arguments known to be OK (cofactors of OK nodes, fresh results).
 Zorle_Edge ite(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h);
+Zorle_Edge iteRecur(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h);
 
 Zorle_Edge restrictVariable(Zorle_Edge f, Zorle_Variable v, unsigned char value);
 Zorle_Edge forAll(Zorle_Edge f, Zorle_Variable v);

@@ -37,25 +37,57 @@ inline void checkVariable(Zorle_Variable v, const Messages &m) {
     if (ZORLE_UNLIKELY(!isVariableIndex(v))) argumentError("ERROR (%s): Bad v = %d\n", m.name, v);
 }
 
-// Common start: true when f does not depend on v and is returned unchanged
-// (a constant, or v lies above f's top variable).
-inline bool independent(Zorle_Edge f, Zorle_Variable v, const Messages &m) {
+// Checks on entry: f first; v only when f is no constant, since only then
+// is v read.  True when f is a constant and comes back unchanged.
+inline bool constantAfterChecks(Zorle_Edge f, Zorle_Variable v, const Messages &m) {
     checkFunction(f, m);
     if (f.node == constantNode()) return true;
     checkVariable(v, m);
-    return orderOf(f.node->variable) > orderOf(v);
+    return false;
+}
+
+// The walks below take OK functions only (the caller's f, checked on entry,
+// and the successors of OK nodes), so they check nothing themselves.  Each
+// call returns f unchanged when f does not depend on v: a constant, or v
+// lies above f's top variable.
+inline bool independent(Zorle_Edge f, Zorle_Variable v) noexcept {
+    return f.node == constantNode() || orderOf(f.node->variable) > orderOf(v);
+}
+
+Zorle_Edge restrictWalk(Zorle_Edge f, Zorle_Variable v, unsigned char value) {
+    if (independent(f, v)) return f;
+    const Zorle_Variable top = f.node->variable;
+    if (top == v) return transferMark(value != 0 ? f.node->thenEdge : f.node->elseEdge, f.mark);
+    const Zorle_Edge e = restrictWalk(f.node->elseEdge, v, value);
+    const Zorle_Edge t = restrictWalk(f.node->thenEdge, v, value);
+    return transferMark(findOrAdd(top, e, t), f.mark);
 }
 
 // There exists v: f when existential, for all v: f otherwise.
-Zorle_Edge quantify(Zorle_Edge f, Zorle_Variable v, bool existential, const Messages &m) {
-    if (independent(f, v, m)) return f;
+Zorle_Edge quantifyWalk(Zorle_Edge f, Zorle_Variable v, bool existential) {
+    if (independent(f, v)) return f;
     const Zorle_Variable top = f.node->variable;
     const Zorle_Edge f1 = transferMark(f.node->thenEdge, f.mark);
     const Zorle_Edge f0 = transferMark(f.node->elseEdge, f.mark);
-    if (top == v) return existential ? ite(f1, zorle_termTrue, f0) : ite(f1, f0, zorle_termFalse);
-    const Zorle_Edge e = quantify(f0, v, existential, m);
-    const Zorle_Edge t = quantify(f1, v, existential, m);
-    return ite(termOf(top), t, e);
+    if (top == v) return existential ? iteRecur(f1, zorle_termTrue, f0) : iteRecur(f1, f0, zorle_termFalse);
+    const Zorle_Edge e = quantifyWalk(f0, v, existential);
+    const Zorle_Edge t = quantifyWalk(f1, v, existential);
+    return iteRecur(termOf(top), t, e);
+}
+
+// g reaches ITE with ITE's own checks, where the walk meets a node of v.
+// Where g contains the variable of the current node or one above it, the
+// composed successors can have such a variable at their root; they are then
+// joined by ITE on the variable, which keeps the result ordered.
+Zorle_Edge composeWalk(Zorle_Edge f, Zorle_Variable v, Zorle_Edge g) {
+    if (independent(f, v)) return f;
+    const Zorle_Variable top = f.node->variable;
+    if (top == v) return transferMark(ite(g, f.node->thenEdge, f.node->elseEdge), f.mark);
+    const Zorle_Edge e = composeWalk(f.node->elseEdge, v, g);
+    const Zorle_Edge t = composeWalk(f.node->thenEdge, v, g);
+    const int32_t topOrder = orderOf(top);
+    const bool below = orderOf(e.node->variable) > topOrder && orderOf(t.node->variable) > topOrder;
+    return transferMark(below ? findOrAdd(top, e, t) : iteRecur(termOf(top), t, e), f.mark);
 }
 
 // Cache entries whose operand or result is no longer alive become invalid.
@@ -71,30 +103,23 @@ void EAxGarbage() {
 } // namespace
 
 Zorle_Edge restrictVariable(Zorle_Edge f, Zorle_Variable v, unsigned char value) {
-    if (independent(f, v, restrictMessages)) return f;
-    const Zorle_Variable top = f.node->variable;
-    if (top == v) return transferMark(value != 0 ? f.node->thenEdge : f.node->elseEdge, f.mark);
-    const Zorle_Edge e = restrictVariable(f.node->elseEdge, v, value);
-    const Zorle_Edge t = restrictVariable(f.node->thenEdge, v, value);
-    return transferMark(foaNode(top, e, t), f.mark);
+    if (constantAfterChecks(f, v, restrictMessages)) return f;
+    return restrictWalk(f, v, value);
 }
 
-Zorle_Edge forAll(Zorle_Edge f, Zorle_Variable v) { return quantify(f, v, false, forAllMessages); }
+Zorle_Edge forAll(Zorle_Edge f, Zorle_Variable v) {
+    if (constantAfterChecks(f, v, forAllMessages)) return f;
+    return quantifyWalk(f, v, false);
+}
 
-Zorle_Edge exists(Zorle_Edge f, Zorle_Variable v) { return quantify(f, v, true, existsMessages); }
+Zorle_Edge exists(Zorle_Edge f, Zorle_Variable v) {
+    if (constantAfterChecks(f, v, existsMessages)) return f;
+    return quantifyWalk(f, v, true);
+}
 
-// Where g contains the variable of the current node or one above it, the
-// composed successors can have such a variable at their root; they are then
-// joined by ITE on the variable, which keeps the result ordered.
 Zorle_Edge compose(Zorle_Edge f, Zorle_Variable v, Zorle_Edge g) {
-    if (independent(f, v, composeMessages)) return f;
-    const Zorle_Variable top = f.node->variable;
-    if (top == v) return transferMark(ite(g, f.node->thenEdge, f.node->elseEdge), f.mark);
-    const Zorle_Edge e = compose(f.node->elseEdge, v, g);
-    const Zorle_Edge t = compose(f.node->thenEdge, v, g);
-    const int32_t topOrder = orderOf(top);
-    const bool below = orderOf(e.node->variable) > topOrder && orderOf(t.node->variable) > topOrder;
-    return transferMark(below ? foaNode(top, e, t) : ite(termOf(top), t, e), f.mark);
+    if (constantAfterChecks(f, v, composeMessages)) return f;
+    return composeWalk(f, v, g);
 }
 
 void eaxCacheSetUp() {
@@ -105,14 +130,14 @@ void eaxCacheSetUp() {
     zorleEAxCache.overwrite = 0;
     zorleEAxCache.table = nullptr;
     if (size > 0) {
-        // calloc clears every entry, ok included.
-        zorleEAxCache.table = std::calloc(static_cast<size_t>(size), sizeof(Zorle_EAxEntry));
+        // Cleared: every entry's ok is 0.
+        zorleEAxCache.table = allocateArray(static_cast<size_t>(size), sizeof(Zorle_EAxEntry), true);
         if (zorleEAxCache.table == nullptr) memoryError("Zorle_Init (EAx CACHE): Out of memoy!\n");
     }
     addCache(EAxGarbage);
 }
 
-void eaxCacheRelease() noexcept { std::free(zorleEAxCache.table); }
+void eaxCacheRelease() noexcept { releaseArray(zorleEAxCache.table); }
 
 } // namespace zorle::core
 

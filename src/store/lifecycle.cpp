@@ -57,7 +57,7 @@ void startUp() {
     const int32_t size = zorleBlockSize;
     zorleNodeTable.size = size;
     zorleNodeTable.table =
-        static_cast<Zorle_Node **>(std::calloc(static_cast<size_t>(size) + 1, sizeof(Zorle_Node *)));
+        static_cast<Zorle_Node **>(allocateArray(static_cast<size_t>(size) + 1, sizeof(Zorle_Node *), true));
     if (zorleNodeTable.table == nullptr) memoryError("Zorle_Init (Node table): Out of memoy!\n");
 
     createVariableTable();
@@ -82,7 +82,7 @@ void startUp() {
     zorleNodeTable.garbage = 0;
 
     const int32_t records = zorleBlockSize;
-    auto *block = static_cast<Zorle_Node *>(std::malloc(static_cast<size_t>(records) * sizeof(Zorle_Node)));
+    auto *block = static_cast<Zorle_Node *>(allocateArray(static_cast<size_t>(records), sizeof(Zorle_Node), false));
     if (block == nullptr) memoryError("Zorle_Init (Nodes): Out of memoy!\n");
     zorleFreeNodes = block;
     zorleNodeTable.blocktable = static_cast<Zorle_Node **>(std::malloc(sizeof(Zorle_Node *)));
@@ -102,9 +102,9 @@ void startUp() {
 
 void shutDown() noexcept {
     std::free(zorleNodeTable.table[zorleNodeTable.size]);
-    for (int32_t i = 0; i < zorleNodeTable.blocknumber; ++i) std::free(zorleNodeTable.blocktable[i]);
+    for (int32_t i = 0; i < zorleNodeTable.blocknumber; ++i) releaseArray(zorleNodeTable.blocktable[i]);
     std::free(zorleNodeTable.blocktable);
-    std::free(zorleNodeTable.table);
+    releaseArray(zorleNodeTable.table);
     for (Zorle_CacheListNode *c = zorleCacheList; c != nullptr;) {
         Zorle_CacheListNode *next = c->next;
         std::free(c);

@@ -90,9 +90,47 @@ inline void unlinkFromChain(Zorle_Node *n) noexcept {
 [[noreturn]] ZORLE_COLD void configurationError(const char *where, const char *global,
                                                 int32_t minimum, int32_t value);
 
+// ---- memory --------------------------------------------------------------
+
+// An array of count elements of size bytes for the package's large tables,
+// aligned for huge pages when it is large; cleared when zeroed is set.
+// Returns null when the memory cannot be had.  Only releaseArray() may give
+// it back.
+void *allocateArray(size_t count, size_t size, bool zeroed) noexcept;
+void releaseArray(void *array) noexcept;
+
+// The remainder of a 64-bit number by a divisor fixed at start-up, computed
+// with the divisor's reciprocal instead of a division; the result is exactly
+// x % divisor.  The divisor is read again on each use, so that a table size
+// that changes is followed.
+class Modulus {
+public:
+    uint64_t reduce(uint64_t x, uint64_t divisor) noexcept {
+        if (ZORLE_UNLIKELY(divisor != divisor_)) set(divisor);
+        // reciprocal_ = floor((2^64 - 1) / divisor) makes the quotient below
+        // at most two short of the true one.
+        const auto quotient = static_cast<uint64_t>((static_cast<unsigned __int128>(x) * reciprocal_) >> 64);
+        uint64_t r = x - quotient * divisor_;
+        if (r >= divisor_) r -= divisor_;
+        if (r >= divisor_) r -= divisor_;
+        return r;
+    }
+
+private:
+    void set(uint64_t divisor) noexcept {
+        divisor_ = divisor;
+        reciprocal_ = UINT64_MAX / divisor;
+    }
+    uint64_t divisor_ = 1;
+    uint64_t reciprocal_ = UINT64_MAX;
+};
+
 // ---- nodes ---------------------------------------------------------------
 
+// Find-or-add with the argument checks of Zorle_FoaNode, and without them
+// for successors known to be OK.
 Zorle_Edge foaNode(Zorle_Variable v, Zorle_Edge pf, Zorle_Edge pt);
+Zorle_Edge findOrAdd(Zorle_Variable v, Zorle_Edge pf, Zorle_Edge pt);
 void fresh(Zorle_Edge f) noexcept;
 void fortify(Zorle_Edge f) noexcept;
 void incCounter() noexcept;

@@ -20,7 +20,7 @@ ZORLE_COLD void growBlocks() {
     if (records < 1) configurationError("Zorle_FoaNode", "zorleBlockSize", 1, records);
     static const char outOfMemory[] = "\nZORLE (Zorle_FoaNode): Out of memory error!\n";
 
-    auto *block = static_cast<Zorle_Node *>(std::malloc(static_cast<size_t>(records) * sizeof(Zorle_Node)));
+    auto *block = static_cast<Zorle_Node *>(allocateArray(static_cast<size_t>(records), sizeof(Zorle_Node), false));
     if (block == nullptr) nodeMemoryError(outOfMemory);
     zorleFreeNodes = block;
     bump(zorleNodeTable.blocknumber);
@@ -33,13 +33,15 @@ ZORLE_COLD void growBlocks() {
     bump(zorleNodeTable.generated, records);
 }
 
+Modulus bucketIndex;
+
 // The bucket of a triple: the sum of both node addresses and the variable
 // modulo the bucket count, with wrap-around; bucket 0 is never used.
 inline uint64_t bucketOf(Zorle_Variable v, const Zorle_Node *e, const Zorle_Node *t, int32_t size) noexcept {
     const uint64_t sum = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e)) +
                          static_cast<uint64_t>(reinterpret_cast<uintptr_t>(t)) +
                          static_cast<uint64_t>(static_cast<int64_t>(v));
-    const uint64_t h = sum % static_cast<uint64_t>(size);
+    const uint64_t h = bucketIndex.reduce(sum, static_cast<uint64_t>(size));
     return h == 0 ? 1 : h;
 }
 
@@ -49,6 +51,11 @@ Zorle_Edge foaNode(Zorle_Variable v, Zorle_Edge pf, Zorle_Edge pt) {
     const int32_t generation = zorleCount;
     if (ZORLE_UNLIKELY(!isOK(pf.node, generation))) argumentError("ERROR (Zorle_FoaNode): Bad pf\n");
     if (ZORLE_UNLIKELY(!isOK(pt.node, generation))) argumentError("ERROR (Zorle_FoaNode): Bad pt\n");
+    return findOrAdd(v, pf, pt);
+}
+
+Zorle_Edge findOrAdd(Zorle_Variable v, Zorle_Edge pf, Zorle_Edge pt) {
+    const int32_t generation = zorleCount;
     Zorle_NodeTable &nodes = zorleNodeTable;
     bump(nodes.foa);
     if (sameEdge(pf, pt)) return pf;
@@ -62,7 +69,9 @@ Zorle_Edge foaNode(Zorle_Variable v, Zorle_Edge pf, Zorle_Edge pt) {
 
     // Search the chain: larger variables first, then the run of v in the
     // order of creation.  The new node goes behind the last node passed.
+    // The record a new node would take is fetched while the chain is read.
     Zorle_Node **head = &nodes.table[bucketOf(v, pf.node, pt.node, nodes.size)];
+    if (zorleFreeNodes != nullptr) __builtin_prefetch(zorleFreeNodes, 1);
     Zorle_Node *pred = headAsNode(head);
     Zorle_Node *n = *head;
     int32_t passed = 0;

@@ -42,7 +42,7 @@ Zorle_Edge foaTerminal(const char *name) {
     entry.value = 0;
 
     // Find-or-add may collect and never moves the table, but read it anew.
-    const Zorle_Edge term = foaNode(v, zorle_termFalse, zorle_termTrue);
+    const Zorle_Edge term = findOrAdd(v, zorle_termFalse, zorle_termTrue);
     term.node->count = 0;
     bump(zorleNodeTable.numf);
     zorleVariableTable.table[v].term = term;
