@@ -130,6 +130,57 @@ TEST_P(ImmediateFailure, EndsTheProcessAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Fatal, ImmediateFailure, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
+#ifndef ZORLE_NO_FAILING_ALLOC
+// The allocations that body makes, counted by arming a failure beyond them.
+int allocationsBy(const std::function<void()> &body) {
+    constexpr int far = 100000;
+    zt::failAllocation(far);
+    body();
+    const int made = far - zt::allocationsLeft();
+    zt::failAllocation(0);
+    return made;
+}
+
+// The failure cases above are every allocation there is: start-up makes
+// ten (nine without a quantification cache), a variable two, a further
+// block two, and nothing else allocates.
+TEST(Allocations, EachHasItsFailureCase) {
+    EXPECT_EQ(allocationsBy([] { zt::start({.block = 11, .ite = 7, .eax = 5}); }), 10);
+    Zorle_Exit();
+    EXPECT_EQ(allocationsBy([] { zt::start({.eax = 0}); }), 9);
+    EXPECT_EQ(allocationsBy([] { (void)zt::var("a"); }), 2);
+    const Zorle_Edge a = zt::var("a"), b = zt::var("b"), c = zt::var("c");
+    EXPECT_EQ(allocationsBy([&] {
+                  Zorle_Edge f = zt::OR(zt::AND(a, b), zt::XOR(b, c));
+                  f = Zorle_Compose(Zorle_Restrict(f, 2, 1), 1, zt::AND(b, c));
+                  Zorle_Fortify(Zorle_A(f, 3));
+                  Zorle_IncCounter();
+                  Zorle_Fresh(f);
+                  f = Zorle_E(f, 2);
+                  Zorle_Garbage();
+                  (void)Zorle_NodeNumber(f);
+                  (void)Zorle_NodeMaxLevel(f);
+                  (void)Zorle_NodeAvgLevel(f);
+                  (void)Zorle_ListUsed();
+                  (void)Zorle_ListAvgLength();
+                  (void)Zorle_FindTerminal("b");
+              }),
+              0)
+        << "the operations allocate only node blocks";
+    EXPECT_EQ(allocationsBy([] { Zorle_Exit(); }), 0);
+
+    zt::start({.block = 2});
+    (void)zt::var("x");
+    (void)zt::var("y");
+    const int32_t blocks = zorleNodeTable.blocknumber;
+    EXPECT_EQ(allocationsBy([] { (void)Zorle_FoaNode(2, zorle_termFalse, zorle_termTrue); }), 0) << "found";
+    EXPECT_EQ(allocationsBy([] { (void)Zorle_FoaNode(3, zorle_termFalse, zorle_termTrue); }), 2);
+    EXPECT_EQ(zorleNodeTable.blocknumber, blocks + 1);
+    Zorle_Exit();
+    zt::restoreDefaults();
+}
+#endif
+
 TEST(ImmediateFailure, AnEmptyQuantificationCacheIsNoFailure) {
     zt::start({.eax = 0});
     EXPECT_EQ(zorleEAxCache.size, 0);

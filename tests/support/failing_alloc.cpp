@@ -26,6 +26,7 @@ bool failsNow() {
 
 namespace zt {
 void failAllocation(int n) { countdown = n; }
+int allocationsLeft() { return countdown; }
 } // namespace zt
 
 extern "C" {

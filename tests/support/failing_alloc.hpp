@@ -9,4 +9,8 @@ namespace zt {
 // every other call succeeds.  n = 0 disarms.
 void failAllocation(int n);
 
+// The place from now of the allocation that is to fail (1: the next one);
+// 0 when disarmed or once it has failed.
+int allocationsLeft();
+
 } // namespace zt

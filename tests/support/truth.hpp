@@ -1,10 +1,12 @@
 // truth.hpp -- truth tables over up to 8 variables, computed independently
-// of the package with bit masks, and the evaluation of an edge through its
-// graph.  Assignment bit i is the value of variable i + 1.
+// of the package with bit masks, and the table of an edge read off its graph,
+// by evaluation or bottom-up.  Assignment bit i is the value of variable i + 1.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
+#include <unordered_map>
 
 #include "zorle.h"
 
@@ -14,10 +16,14 @@ constexpr int kMaxVars = 8;
 using Table = std::bitset<1u << kMaxVars>;
 
 // The table of variable index v (1-based) over kMaxVars variables.
-inline Table variableTable(int v) {
-    Table t;
-    for (uint32_t a = 0; a < t.size(); ++a) t[a] = ((a >> (v - 1)) & 1u) != 0;
-    return t;
+inline const Table &variableTable(int v) {
+    static const std::array<Table, kMaxVars + 1> tables = [] {
+        std::array<Table, kMaxVars + 1> t{};
+        for (int i = 1; i <= kMaxVars; ++i)
+            for (uint32_t a = 0; a < t[i].size(); ++a) t[i][a] = ((a >> (i - 1)) & 1u) != 0;
+        return t;
+    }();
+    return tables[v];
 }
 
 inline Table ite(const Table &f, const Table &g, const Table &h) { return (f & g) | (~f & h); }
@@ -55,5 +61,27 @@ inline Table tableOf(Zorle_Edge f) {
     for (uint32_t a = 0; a < t.size(); ++a) t[a] = evaluate(f, a);
     return t;
 }
+
+// Truth tables built bottom-up over a graph, one per node, kept for the
+// lifetime of the object: quicker than tableOf for many functions that
+// share nodes.  Only for graphs of live nodes, which no collection changes
+// meanwhile.
+class NodeTables {
+public:
+    Table of(Zorle_Edge f) { return f.mark != 0 ? ~regular(f.node) : regular(f.node); }
+
+private:
+    const Table &regular(const Zorle_Node *n) {
+        auto it = tables_.find(n);
+        if (it != tables_.end()) return it->second;
+        Table t = ~Table{};
+        if (n->variable != 0) {
+            const Table v = variableTable(n->variable);
+            t = (v & of(n->thenEdge)) | (~v & of(n->elseEdge));
+        }
+        return tables_.emplace(n, t).first->second;
+    }
+    std::unordered_map<const Zorle_Node *, Table> tables_;
+};
 
 } // namespace zt

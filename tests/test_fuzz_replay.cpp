@@ -1,0 +1,71 @@
+// The fuzz target's inputs as tests of the normal suite: the committed seed
+// corpus, and every input that ever found a fault (fuzz/regressions/, one
+// test each), run through the same program of calls as the fuzzer.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "program.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> inputsIn(const fs::path &dir) {
+    std::vector<fs::path> inputs;
+    if (fs::is_directory(dir))
+        for (const auto &entry : fs::directory_iterator(dir))
+            if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') inputs.push_back(entry.path());
+    std::sort(inputs.begin(), inputs.end());
+    return inputs;
+}
+
+std::string run(const fs::path &input, zfuzz::Figures *figures = nullptr) {
+    std::ifstream in(input, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return zfuzz::runProgram(bytes.data(), bytes.size(), figures);
+}
+
+// The corpus as one test; it must also go on making the package collect,
+// grow its blocks and meet cache conflicts, or it no longer tests them.
+TEST(FuzzCorpus, EveryInputRunsClean) {
+    const auto inputs = inputsIn(fs::path(ZORLE_FUZZ_DIR) / "corpus");
+    ASSERT_GE(inputs.size(), 10u) << "the seed corpus is missing";
+    int64_t calls = 0, collections = 0, grown = 0, overwrites = 0, hits = 0;
+    for (const fs::path &input : inputs) {
+        zfuzz::Figures f;
+        EXPECT_EQ(run(input, &f), "") << input.filename();
+        calls += f.calls;
+        collections += f.collections;
+        grown += f.blocks > 1;
+        overwrites += f.iteOverwrites;
+        hits += f.iteHits;
+    }
+    EXPECT_GT(collections, static_cast<int64_t>(inputs.size())) << "fewer than one collection per input";
+    EXPECT_GT(grown, 0) << "no input made the package allocate a further block";
+    EXPECT_GT(overwrites, 0);
+    EXPECT_GT(hits, 0);
+    RecordProperty("calls", std::to_string(calls));
+}
+
+class FuzzRegression : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(FuzzRegression, RunsClean) { EXPECT_EQ(run(GetParam()), ""); }
+
+std::string testName(const ::testing::TestParamInfo<fs::path> &info) {
+    std::string name = info.param.filename().string();
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FuzzRegression, ::testing::ValuesIn(inputsIn(fs::path(ZORLE_FUZZ_DIR) / "regressions")),
+                         testName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FuzzRegression);
+
+} // namespace
