@@ -54,51 +54,33 @@ Zorle_Edge foaNode(Zorle_Variable v, Zorle_Edge pf, Zorle_Edge pt) {
     return findOrAdd(v, pf, pt);
 }
 
-Zorle_Edge findOrAdd(Zorle_Variable v, Zorle_Edge pf, Zorle_Edge pt) {
-    const int32_t generation = zorleCount;
-    Zorle_NodeTable &nodes = zorleNodeTable;
-    bump(nodes.foa);
-    if (sameEdge(pf, pt)) return pf;
+namespace {
 
-    // A complemented then edge moves to the result: the node stores the
-    // complement of both successors and the result is complemented.
-    const unsigned char resultMark = pt.mark != 0 ? 1 : 0;
-    const unsigned char elseMark = static_cast<unsigned char>(resultMark ? (pf.mark == 0 ? 1 : 0) : pf.mark);
+// The slow paths of find-or-add live out of line and are reached by tail
+// calls, so that the search itself saves no registers.
 
-    if (nodes.num >= nodes.generated && zorleFirstNewNode != zorleFreshNodes) garbage();
+// The found node is not OK: it comes back fresh.
+ZORLE_COLD Zorle_Edge refreshFound(Zorle_Node *n, unsigned char mark) noexcept {
+    fresh(edge(n, 0));
+    return edge(n, mark);
+}
 
-    // Search the chain: larger variables first, then the run of v in the
-    // order of creation.  The new node goes behind the last node passed.
-    // The record a new node would take is fetched while the chain is read.
-    Zorle_Node **head = &nodes.table[bucketOf(v, pf.node, pt.node, nodes.size)];
-    if (zorleFreeNodes != nullptr) __builtin_prefetch(zorleFreeNodes, 1);
-    Zorle_Node *pred = headAsNode(head);
-    Zorle_Node *n = *head;
-    int32_t passed = 0;
-    while (n != nullptr && n->variable > v) {
-        ++passed;
-        pred = n;
-        n = n->next;
-    }
-    while (n != nullptr && n->variable == v) {
-        if (n->elseEdge.node == pf.node && n->thenEdge.node == pt.node && n->elseEdge.mark == elseMark &&
-            n->thenEdge.mark == 0) {
-            bump(nodes.compare, passed);
-            const Zorle_Edge found = edge(n, resultMark);
-            if (!isOK(n, generation)) fresh(found);
-            return found;
-        }
-        ++passed;
-        pred = n;
-        n = n->next;
-    }
-    bump(nodes.compare, passed);
+Zorle_Edge makeNode(Zorle_Variable v, Zorle_Node *pred, Zorle_Edge elseEdge, Zorle_Node *thenNode,
+                    unsigned char resultMark);
 
-    bump(nodes.num);
-    bump(nodes.add);
-    if (nodes.num > nodes.max) nodes.max = nodes.num;
-    if (zorleFreeNodes == nullptr) growBlocks();
+// The free list is empty: a further block first.
+ZORLE_COLD Zorle_Edge growThenMake(Zorle_Variable v, Zorle_Node *pred, Zorle_Edge elseEdge, Zorle_Node *thenNode,
+                                   unsigned char resultMark) {
+    growBlocks();
+    return makeNode(v, pred, elseEdge, thenNode, resultMark);
+}
+
+// Takes the first free record for (v, elseEdge, thenNode), links it into the
+// chain behind pred and at the end of the node list.
+inline Zorle_Edge makeNode(Zorle_Variable v, Zorle_Node *pred, Zorle_Edge elseEdge, Zorle_Node *thenNode,
+                           unsigned char resultMark) {
     Zorle_Node *made = zorleFreeNodes;
+    if (ZORLE_UNLIKELY(made == nullptr)) return growThenMake(v, pred, elseEdge, thenNode, resultMark);
     zorleFreeNodes = made->list;
 
     Zorle_Node **predNext = nextSlot(pred);
@@ -110,11 +92,70 @@ Zorle_Edge findOrAdd(Zorle_Variable v, Zorle_Edge pf, Zorle_Edge pt) {
     zorleNewNodes->list = made;
     zorleNewNodes = made;
 
-    made->elseEdge = edge(pf.node, elseMark);
-    made->thenEdge = edge(pt.node, 0);
+    made->elseEdge = elseEdge;
+    made->thenEdge = edge(thenNode, 0);
     made->variable = v;
-    made->count = generation;
+    made->count = zorleCount;
     return edge(made, resultMark);
+}
+
+// Search the chain: larger variables first, then the run of v in the order
+// of creation.  The new node goes behind the last node passed.  The record a
+// new node would take is fetched while the chain is read.
+inline Zorle_Edge search(Zorle_Variable v, Zorle_Edge elseEdge, Zorle_Node *thenNode, unsigned char resultMark) {
+    Zorle_NodeTable &nodes = zorleNodeTable;
+    Zorle_Node **head = &nodes.table[bucketOf(v, elseEdge.node, thenNode, nodes.size)];
+    if (zorleFreeNodes != nullptr) __builtin_prefetch(zorleFreeNodes, 1);
+    Zorle_Node *pred = headAsNode(head);
+    Zorle_Node *n = *head;
+    int32_t passed = 0;
+    while (n != nullptr && n->variable > v) {
+        ++passed;
+        pred = n;
+        n = n->next;
+    }
+    while (n != nullptr && n->variable == v) {
+        if (n->elseEdge.node == elseEdge.node && n->thenEdge.node == thenNode && n->elseEdge.mark == elseEdge.mark &&
+            n->thenEdge.mark == 0) {
+            bump(nodes.compare, passed);
+            if (ZORLE_UNLIKELY(!isOK(n))) return refreshFound(n, resultMark);
+            return edge(n, resultMark);
+        }
+        ++passed;
+        pred = n;
+        n = n->next;
+    }
+    bump(nodes.compare, passed);
+
+    bump(nodes.num);
+    bump(nodes.add);
+    if (nodes.num > nodes.max) nodes.max = nodes.num;
+    return makeNode(v, pred, elseEdge, thenNode, resultMark);
+}
+
+// The blocks are full and an older generation waits: collect, then search.
+ZORLE_COLD Zorle_Edge collectThenSearch(Zorle_Variable v, Zorle_Edge elseEdge, Zorle_Node *thenNode,
+                                        unsigned char resultMark) {
+    garbage();
+    return search(v, elseEdge, thenNode, resultMark);
+}
+
+} // namespace
+
+Zorle_Edge findOrAdd(Zorle_Variable v, Zorle_Edge pf, Zorle_Edge pt) {
+    Zorle_NodeTable &nodes = zorleNodeTable;
+    bump(nodes.foa);
+    if (sameEdge(pf, pt)) return pf;
+
+    // A complemented then edge moves to the result: the node stores the
+    // complement of both successors and the result is complemented.
+    const unsigned char resultMark = pt.mark != 0 ? 1 : 0;
+    const unsigned char elseMark = static_cast<unsigned char>(resultMark ? (pf.mark == 0 ? 1 : 0) : pf.mark);
+    const Zorle_Edge elseEdge = edge(pf.node, elseMark);
+
+    if (ZORLE_UNLIKELY(nodes.num >= nodes.generated && zorleFirstNewNode != zorleFreshNodes))
+        return collectThenSearch(v, elseEdge, pt.node, resultMark);
+    return search(v, elseEdge, pt.node, resultMark);
 }
 
 void fresh(Zorle_Edge f) noexcept {
