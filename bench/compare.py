@@ -51,25 +51,32 @@ def prime_near(nodes):
 class Workload:
     """One measured construction, with the sizes chosen for it and its bounds."""
 
-    def __init__(self, name, args, expected_nodes, time_limit=300, memory_gib=16, plot_n=None):
+    def __init__(self, name, args, expected_nodes, time_limit=300, memory_gib=16, plot_n=None, cache=None):
         self.name = name
         self.args = args
         self.tuned = prime_near(expected_nodes)
+        # The computed table: as large as the node table, unless the workload
+        # reuses few results, where a table that stays in the processor's
+        # caches is faster for both packages.
+        self.cache = self.tuned if cache is None else min(cache, self.tuned)
         self.time_limit = time_limit
         self.memory_gib = memory_gib
         self.plot_n = plot_n
 
     def configurations(self, have_buddy, have_cxx=False):
-        p = str(self.tuned)
+        p, c = str(self.tuned), str(self.cache)
+        # libzorle's quantification cache is never filled by the package
+        # itself, so the tuned runs leave it empty.
+        zorle = ["--nodes", p, "--cache", c, "--quant-cache", "0"]
         configs = [
             ("libzorle default", "zorle", []),
-            ("libzorle tuned", "zorle", ["--nodes", p, "--cache", p, "--quant-cache", p]),
+            ("libzorle tuned", "zorle", zorle),
         ]
         if have_cxx:
             # The C++ interface with the tuned sizes: its cost over the C calls.
-            configs.append(("libzorle C++", "cxx", ["--nodes", p, "--cache", p, "--quant-cache", p]))
+            configs.append(("libzorle C++", "cxx", zorle))
         if have_buddy:
-            configs.append(("BuDDy", "buddy", ["--nodes", p, "--cache", p, "--max-increase", p]))
+            configs.append(("BuDDy", "buddy", ["--nodes", p, "--cache", c, "--max-increase", p]))
         return configs
 
 
@@ -87,12 +94,14 @@ BOUNDED = {"c2670", "c5315", "c7552", "c6288"}
 
 def workloads():
     result = []
+    # N-queens finds about 3 % of its ITE results in the computed table.
+    queens_cache = 65521
     for n in range(4, 14):
         # 13-queens runs when it finishes within the minute.
         result.append(Workload(f"queens-{n}", ["queens", str(n)], QUEENS_PEAK[n],
-                               time_limit=60 if n >= 13 else 300, plot_n=n))
+                               time_limit=60 if n >= 13 else 300, plot_n=n, cache=queens_cache))
     for n in (10, 11):
-        result.append(Workload(f"quantify-{n}", ["quantify", str(n)], QUEENS_PEAK[n]))
+        result.append(Workload(f"quantify-{n}", ["quantify", str(n)], QUEENS_PEAK[n], cache=queens_cache))
     # The companion library's tools against BuDDy's: a set quantified in one
     # pass (bdd_exist), image computation with the relational product
     # (bdd_relprod, renaming with bdd_replace), counting every signal of a
@@ -321,7 +330,7 @@ def write_outputs(folder, host, rows, runs):
                 f"{host['system']}, {host['compiler']}; median of {runs} runs after a warm-up, "
                 "in seconds (the build; for quantify-N and exists-N the quantification alone, for satcount-C the counting alone), ± half the spread (max − min) / median; ratio = libzorle / BuDDy of the medians; C++ / C = the C++ interface over the C calls, both with the tuned sizes; peak resident memory from VmHWM.\n\n")
         f.write("| workload | libzorle default | ratio | libzorle tuned | ratio | BuDDy | C++ / C | "
-                "peak MiB (default / tuned / BuDDy) | result nodes (libzorle / BuDDy) | tuned size |\n")
+                "peak MiB (default / tuned / BuDDy) | result nodes (libzorle / BuDDy) | tuned sizes (nodes / cache) |\n")
         f.write("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n")
         for name, configs in by.items():
             def cell(label):
@@ -351,8 +360,11 @@ def write_outputs(folder, host, rows, runs):
                 return f"{c['summary']['median'] / t['summary']['median']:.2f}"
 
             tuned = configs.get("libzorle tuned")
-            size = re.search(r"zorleBlockSize (\d+)", tuned["summary"]["sizes"]).group(1) \
-                if tuned and tuned["summary"] else "—"
+            size = "—"
+            if tuned and tuned["summary"]:
+                sizes = tuned["summary"]["sizes"]
+                size = (re.search(r"zorleBlockSize (\d+)", sizes).group(1) + " / " +
+                        re.search(r"zorleIteCacheSize (\d+)", sizes).group(1))
             f.write(f"| {name} | {cell('libzorle default')} | {ratio('libzorle default')} | "
                     f"{cell('libzorle tuned')} | {ratio('libzorle tuned')} | {cell('BuDDy')} | {wrapper()} | "
                     f"{rss('libzorle default')} / {rss('libzorle tuned')} / {rss('BuDDy')} | "
