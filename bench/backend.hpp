@@ -33,11 +33,12 @@
 #include <cstdint>
 #include <string>
 
-// Sizes for the package; 0 leaves the package's own default.
+// Sizes for the package; 0 (-1 for the quantification cache) leaves the
+// package's own default.
 struct Sizes {
     int64_t nodes = 0;        // unique table buckets and node block (libzorle), initial node table (BuDDy)
     int64_t cache = 0;        // ITE computed table (libzorle), each operator cache (BuDDy)
-    int64_t quantCache = 0;   // quantification cache (libzorle)
+    int64_t quantCache = -1;  // quantification cache (libzorle); 0 is an empty one
     int64_t maxIncrease = 0;  // largest growth of the node table (BuDDy)
     int64_t cacheRatio = 0;   // nodes per cache entry as the table grows (BuDDy)
 };

@@ -91,7 +91,7 @@ private:
         zorle::options o;
         if (s.nodes > 0) o.block_size = int32_t(s.nodes);
         if (s.cache > 0) o.ite_cache_size = int32_t(s.cache);
-        if (s.quantCache > 0) o.eax_cache_size = int32_t(s.quantCache);
+        if (s.quantCache >= 0) o.eax_cache_size = int32_t(s.quantCache);
         o.tool_cache_size = o.ite_cache_size; // as backend_zorle.hpp sizes it
         return o;
     }

@@ -19,7 +19,7 @@ public:
     explicit ZorleBackend(const Sizes &s) {
         if (s.nodes > 0) zorleBlockSize = int32_t(s.nodes);
         if (s.cache > 0) zorleIteCacheSize = int32_t(s.cache);
-        if (s.quantCache > 0) zorleEAxCacheSize = int32_t(s.quantCache);
+        if (s.quantCache >= 0) zorleEAxCacheSize = int32_t(s.quantCache);
         Zorle_Init();
         // The tools' computed table, as large as the ITE table.
         tools_ = zorle_cache_new(zorleIteCacheSize);
