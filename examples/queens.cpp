@@ -12,45 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "queens_function.hpp"
 #include "zorle.hpp"
 
 namespace {
 
 using zorle::bdd;
-
-// The queen on square (i, j) excludes every other square it attacks.
-bdd attacks(const std::vector<bdd> &x, int n, int i, int j) {
-    bdd free = bdd::one();
-    for (int k = 0; k < n; ++k) {
-        const int d = k - i;
-        if (k != j) free &= ~x[i * n + k];
-        if (k != i) free &= ~x[k * n + j];
-        if (d != 0 && j + d >= 0 && j + d < n) free &= ~x[k * n + j + d];
-        if (d != 0 && j - d >= 0 && j - d < n) free &= ~x[k * n + j - d];
-    }
-    return ~x[i * n + j] | free;
-}
-
-bdd queens(zorle::package &pkg, int n) {
-    std::vector<bdd> x;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) x.push_back(pkg.var("x" + std::to_string(i) + "." + std::to_string(j)));
-
-    bdd board = bdd::one();
-    for (int i = 0; i < n; ++i) {
-        bdd row = bdd::zero();
-        for (int j = 0; j < n; ++j) row |= x[i * n + j];
-        board &= row;
-    }
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) board &= attacks(x, n, i, j);
-        pkg.new_generation(); // board and x live on; the rest may go
-    }
-    board.fortify();
-    return board;
-}
 
 bool writeTo(const char *path, bool (*write)(std::FILE *, const bdd &, const std::string &), const bdd &f) {
     std::FILE *out = std::fopen(path, "w");
@@ -78,7 +46,7 @@ int main(int argc, char **argv) {
     }
 
     zorle::package pkg;
-    const bdd board = queens(pkg, n);
+    const bdd board = queens_function(pkg, n);
     const int32_t squares = n * n;
     std::printf("%d-queens, %d variables\n", n, squares);
     std::printf("solutions: %s\n", board.sat_count_exact(squares)->get_str().c_str());
