@@ -3,6 +3,8 @@
 #
 #   bash bench/run.sh [compare.py options, e.g. --runs 5 --only queens]
 #
+# then the test suite's long run with 20 million operations (about a minute
+# and a half; ZORLE_LONG_RUN=N sets the count, 0 skips it).
 # Installs BuDDy (libbdd-dev) and gnuplot with apt-get when they are missing
 # and it can; without them libzorle runs alone and no plot is drawn.  Builds
 # the drivers in build-bench/ (Release) and runs bench/compare.py, which
@@ -28,4 +30,13 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZORLE_BUILD_BENCH=ON \
 cmake --build build-bench -j "$(nproc)" >/dev/null
 
 echo "== comparing"
-exec python3 bench/compare.py --build build-bench "$@"
+python3 bench/compare.py --build build-bench "$@"
+
+# The test suite's long run, twenty times as long: collection keeps the
+# node count and the blocks bounded, the fortified functions keep their
+# truth tables.  ZORLE_LONG_RUN=0 skips it.
+operations=${ZORLE_LONG_RUN:-20000000}
+if [ "$operations" -gt 0 ]; then
+    echo "== long run, $operations operations"
+    build-bench/bench/zorle-long-run-bench "$operations"
+fi
