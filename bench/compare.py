@@ -107,7 +107,7 @@ def workloads():
     # (bdd_relprod, renaming with bdd_replace), counting every signal of a
     # circuit (bdd_satcount).
     for n in (10, 11):
-        result.append(Workload(f"exists-{n}", ["exists", str(n)], QUEENS_PEAK[n]))
+        result.append(Workload(f"exists-{n}", ["exists", str(n)], QUEENS_PEAK[n], cache=queens_cache))
     result.append(Workload("reach-16", ["reach", "16"], 10000))
     for c in ("c880", "c3540"):
         result.append(Workload(f"satcount-{c}", ["satcount", os.path.join(CIRCUITS, c + ".bench")], CIRCUIT_PEAK[c]))
