@@ -119,6 +119,11 @@ private:
         if (e.node->variable == 0) return {Count::one(), Count{}};
         if (const Pair *found = memo_->find(e.node)) return *found;
         Pair sum{Count{}, Count{}};
+        // The then successor is walked second: its node and its slot load
+        // while the else successor's subgraph is counted.
+        const Zorle_Node *later = e.node->thenEdge.node;
+        __builtin_prefetch(later);
+        memo_->prefetch(later);
         for (const Zorle_Edge child : {e.node->elseEdge, e.node->thenEdge}) {
             const int32_t below = level(child);
             if (below > nvars_ || below <= top) {

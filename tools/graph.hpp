@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "zorle.h"
 
@@ -66,6 +69,38 @@ inline void checkVariable(Zorle_Variable v, const char *tool) {
         argumentError("ERROR (%s): Bad v = %d\n", tool, v);
 }
 
+// Storage for the large maps of the walks: arrays of 2 MiB and more are
+// aligned to huge pages and advised to use them, since a walk over millions
+// of nodes probes its map at random and would otherwise miss the TLB on
+// nearly every probe.  Smaller arrays come from operator new.
+template <class T>
+struct WalkAllocator {
+    using value_type = T;
+    static constexpr size_t kHuge = size_t(2) << 20;
+
+    WalkAllocator() = default;
+    template <class U>
+    WalkAllocator(const WalkAllocator<U> &) noexcept {}
+
+    T *allocate(size_t n) {
+        const size_t bytes = n * sizeof(T);
+        if (bytes < kHuge) return static_cast<T *>(::operator new(bytes));
+        const size_t rounded = (bytes + kHuge - 1) & ~(kHuge - 1);
+        void *p = std::aligned_alloc(kHuge, rounded);
+        if (p == nullptr) throw std::bad_alloc();
+        madvise(p, rounded, MADV_HUGEPAGE);
+        return static_cast<T *>(p);
+    }
+    void deallocate(T *p, size_t n) noexcept {
+        if (n * sizeof(T) < kHuge)
+            ::operator delete(p);
+        else
+            std::free(p);
+    }
+    template <class U>
+    bool operator==(const WalkAllocator<U> &) const noexcept { return true; }
+};
+
 // An open-addressing map from nodes to values, for the walks that visit
 // every node once; a key and its value share a slot, so a lookup touches
 // one place.  Grows by doubling; no deletion.
@@ -99,6 +134,9 @@ public:
 
     size_t size() const { return size_; }
 
+    // Starts loading the slot where n would be, for a lookup soon after.
+    void prefetch(const Zorle_Node *n) const { __builtin_prefetch(&slots_[slot(n)]); }
+
 private:
     struct Slot {
         const Zorle_Node *key = nullptr;
@@ -114,14 +152,14 @@ private:
     }
 
     void grow() {
-        std::vector<Slot> old(slots_.size() * 2);
+        std::vector<Slot, WalkAllocator<Slot>> old(slots_.size() * 2);
         old.swap(slots_);
         size_ = 0;
         for (Slot &s : old)
             if (s.key != nullptr) insert(s.key, std::move(s.value));
     }
 
-    std::vector<Slot> slots_;
+    std::vector<Slot, WalkAllocator<Slot>> slots_;
     size_t size_ = 0;
 };
 
