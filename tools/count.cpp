@@ -20,7 +20,6 @@ namespace {
 struct RealMemo {
     uint64_t run = 0;
     int32_t nvars = -1;
-    bool sized = false;
     NodeMap<Counter<Real>::Pair> counts{0};
 };
 RealMemo realMemo;
@@ -29,7 +28,6 @@ RealMemo realMemo;
 
 void dropCountMemo() {
     realMemo.nvars = -1;
-    realMemo.sized = false;
     realMemo.counts = NodeMap<Counter<Real>::Pair>(0);
 }
 
@@ -44,13 +42,6 @@ ZORLE_TOOLS_API double zorle_sat_count(Zorle_Edge f, int32_t nvars) {
         zorle::tools::dropCountMemo();
         realMemo.run = run;
         realMemo.nvars = nvars;
-    }
-    // Room for every node of the table at once, rather than growing by
-    // doubling as the counts come in.
-    if (!realMemo.sized) {
-        realMemo.counts = zorle::tools::NodeMap<Counter<zorle::tools::Real>::Pair>(
-            static_cast<size_t>(Zorle_NodeTableNum()));
-        realMemo.sized = true;
     }
     zorle::tools::Real result;
     if (!Counter<zorle::tools::Real>(nvars, realMemo.counts).count(f, result)) return -1.0;
