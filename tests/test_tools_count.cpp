@@ -90,6 +90,36 @@ TEST_F(Package, CountsMatchTruthTables) {
     }
 }
 
+// The kept counts outgrow their map and move beside the node blocks; blocks
+// of several sizes, allocated between the calls, must all be found again.
+TEST_F(Package, KeptCountsAcrossManyBlocksOfSeveralSizes) {
+    restart({5, 31, 0});
+    std::mt19937 random(11);
+    Zorle_Edge vars[8];
+    for (int i = 0; i < 8; ++i) vars[i] = zt::var(("y" + std::to_string(i)).c_str());
+    const int32_t blockSizes[] = {3, 17, 6, 1, 40};
+    std::vector<Zorle_Edge> kept;
+    std::vector<uint64_t> counts;
+    Zorle_Edge f = vars[0];
+    for (int round = 0; round < 400; ++round) {
+        zorleBlockSize = blockSizes[round % 5];
+        const Zorle_Edge g = random() % 2 ? Zorle_NOT(vars[random() % 8]) : vars[random() % 8];
+        switch (random() % 3) {
+        case 0: f = zt::AND(f, g); break;
+        case 1: f = zt::OR(f, g); break;
+        default: f = zt::XOR(f, Zorle_ITE(g, vars[random() % 8], f)); break;
+        }
+        kept.push_back(f);
+        counts.push_back(static_cast<uint64_t>(zt::tableOf(f).count()));
+        ASSERT_EQ(zorle_sat_count(f, 8), static_cast<double>(counts.back())) << "round " << round;
+    }
+    ASSERT_GT(Zorle_NodeTableBlockNumber(), 20);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        ASSERT_EQ(zorle_sat_count(kept[i], 8), static_cast<double>(counts[i])) << "function " << i;
+        ASSERT_EQ(zorle_sat_count(Zorle_NOT(kept[i]), 8), 256.0 - static_cast<double>(counts[i])) << "function " << i;
+    }
+}
+
 // Sparse functions of many variables reach their counts through complement
 // edges to nearly-true functions: 92 of 2^64 placements solve 8-queens.
 TEST_F(Package, CountsOfASparseFunction) {

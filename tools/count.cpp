@@ -1,8 +1,10 @@
 // count.cpp -- satisfying-assignment counts: as a double, as a base-2
 // logarithm, exactly as a GMP integer, and exactly in 64 bits when the
 // count fits.  The double counts of nodes are kept between calls.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "cache.hpp"
 #include "counter.hpp"
@@ -14,13 +16,112 @@ namespace zorle::tools {
 
 namespace {
 
+using RealPair = CountPair<Real>;
+
+// The double counts kept between calls.  They start in a hash map; once it
+// holds a quarter as many nodes as the blocks have records, they move to
+// arrays beside the blocks, indexed by a record's place in its block, which
+// then take no more room than the map and cost one access per lookup.  A
+// function of few nodes in a large table never pays for the arrays.
+class KeptCounts {
+public:
+    explicit KeptCounts(size_t = 0) {}
+
+    const RealPair *find(const Zorle_Node *n) {
+        if (blocks_.empty()) return map_.find(n);
+        const RealPair *p = place(n);
+        return p != nullptr && p->on.value >= 0.0 ? p : nullptr;
+    }
+
+    void insert(const Zorle_Node *n, RealPair v) {
+        if (blocks_.empty()) {
+            map_.insert(n, v);
+            if (map_.size() > static_cast<size_t>(zorleNodeTable.generated) / 4) spread();
+            return;
+        }
+        *grow(n) = v;
+    }
+
+    void prefetch(const Zorle_Node *n) const {
+        if (blocks_.empty()) {
+            map_.prefetch(n);
+        } else if (const RealPair *p = place(n)) {
+            __builtin_prefetch(p);
+        }
+    }
+
+    // Takes in the blocks allocated since the last call.
+    void addNewBlocks() {
+        if (blocks_.empty() || known_ == zorleNodeTable.blocknumber) return;
+        for (int32_t b = known_; b < zorleNodeTable.blocknumber; ++b)
+            blocks_.push_back(Block{reinterpret_cast<uintptr_t>(zorleNodeTable.blocktable[b]), {}});
+        known_ = zorleNodeTable.blocknumber;
+        std::sort(blocks_.begin(), blocks_.end(),
+                  [](const Block &a, const Block &b) { return a.start < b.start; });
+    }
+
+private:
+    struct Block {
+        uintptr_t start;
+        std::vector<RealPair, WalkAllocator<RealPair>> pairs;
+    };
+
+    // The block that holds n: the last one that starts at or before it,
+    // since blocks do not overlap.
+    size_t blockOf(const Zorle_Node *n) const {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(n);
+        size_t lo = 0, hi = blocks_.size();
+        while (hi - lo > 1) {
+            const size_t mid = (lo + hi) / 2;
+            if (blocks_[mid].start <= a)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+
+    static size_t indexIn(const Block &b, const Zorle_Node *n) {
+        return (reinterpret_cast<uintptr_t>(n) - b.start) / sizeof(Zorle_Node);
+    }
+
+    const RealPair *place(const Zorle_Node *n) const {
+        const Block &b = blocks_[blockOf(n)];
+        const size_t i = indexIn(b, n);
+        return i < b.pairs.size() ? &b.pairs[i] : nullptr;
+    }
+
+    RealPair *grow(const Zorle_Node *n) {
+        Block &b = blocks_[blockOf(n)];
+        const size_t i = indexIn(b, n);
+        if (i >= b.pairs.size()) b.pairs.resize(std::max(i + 1, 2 * b.pairs.size()), kEmpty);
+        return &b.pairs[i];
+    }
+
+    void spread() {
+        known_ = 0;
+        blocks_.reserve(static_cast<size_t>(zorleNodeTable.blocknumber));
+        blocks_.push_back(Block{reinterpret_cast<uintptr_t>(zorleNodeTable.blocktable[0]), {}});
+        known_ = 1;
+        addNewBlocks();
+        map_.forEach([this](const Zorle_Node *n, const RealPair &v) { *grow(n) = v; });
+        map_ = NodeMap<RealPair>(0);
+    }
+
+    static constexpr RealPair kEmpty{Real{-1.0}, Real{-1.0}};
+
+    NodeMap<RealPair> map_{0};
+    std::vector<Block> blocks_;
+    int32_t known_ = 0;
+};
+
 // The double counts of the nodes counted so far, kept between calls for one
 // nvars in one package run: every node keeps its function until a
 // collection frees it, and the collection callback forgets them all first.
 struct RealMemo {
     uint64_t run = 0;
     int32_t nvars = -1;
-    NodeMap<Counter<Real>::Pair> counts{0};
+    KeptCounts counts;
 };
 RealMemo realMemo;
 
@@ -28,7 +129,7 @@ RealMemo realMemo;
 
 void dropCountMemo() {
     realMemo.nvars = -1;
-    realMemo.counts = NodeMap<Counter<Real>::Pair>(0);
+    realMemo.counts = KeptCounts();
 }
 
 } // namespace zorle::tools
@@ -43,8 +144,10 @@ ZORLE_TOOLS_API double zorle_sat_count(Zorle_Edge f, int32_t nvars) {
         realMemo.run = run;
         realMemo.nvars = nvars;
     }
+    realMemo.counts.addNewBlocks();
     zorle::tools::Real result;
-    if (!Counter<zorle::tools::Real>(nvars, realMemo.counts).count(f, result)) return -1.0;
+    if (!Counter<zorle::tools::Real, zorle::tools::KeptCounts>(nvars, realMemo.counts).count(f, result))
+        return -1.0;
     return result.value;
 }
 

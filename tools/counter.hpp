@@ -73,18 +73,23 @@ struct Exact {
     }
 };
 
-// The counts of f over the first nvars variables of the order.
+// The two counts of a node: of its function and of the complement.
 template <class Count>
+struct CountPair {
+    Count on, off;
+};
+
+// The counts of f over the first nvars variables of the order.  Memo maps
+// nodes to pairs (find, insert, prefetch), as NodeMap does.
+template <class Count, class Memo = NodeMap<CountPair<Count>>>
 class Counter {
 public:
-    struct Pair {
-        Count on, off;
-    };
+    using Pair = CountPair<Count>;
 
     explicit Counter(int32_t nvars) : nvars_(nvars), memo_(&own_) {}
     // With a memo that outlives the call: it must hold counts over the same
     // nvars of nodes that are still in the table.
-    Counter(int32_t nvars, NodeMap<Pair> &memo) : nvars_(nvars), memo_(&memo) {}
+    Counter(int32_t nvars, Memo &memo) : nvars_(nvars), memo_(&memo) {}
 
     // The level of an edge's node: its variable's order, nvars for the
     // constant, and beyond nvars for a variable outside the count.
@@ -142,8 +147,8 @@ private:
 
     int32_t nvars_;
     bool inside_ = true;
-    NodeMap<Pair> own_{0};
-    NodeMap<Pair> *memo_;
+    Memo own_{0};
+    Memo *memo_;
 };
 
 // Forgets the counts that zorle_sat_count keeps between calls; run by the

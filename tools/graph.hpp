@@ -134,6 +134,13 @@ public:
 
     size_t size() const { return size_; }
 
+    // Calls visit(node, value) for every entry.
+    template <class Visit>
+    void forEach(Visit visit) {
+        for (Slot &s : slots_)
+            if (s.key != nullptr) visit(s.key, s.value);
+    }
+
     // Starts loading the slot where n would be, for a lookup soon after.
     void prefetch(const Zorle_Node *n) const { __builtin_prefetch(&slots_[slot(n)]); }
 
