@@ -19,10 +19,11 @@ namespace {
 using RealPair = CountPair<Real>;
 
 // The double counts kept between calls.  They start in a hash map; once it
-// holds a quarter as many nodes as the blocks have records, they move to
-// arrays beside the blocks, indexed by a record's place in its block, which
-// then take no more room than the map and cost one access per lookup.  A
-// function of few nodes in a large table never pays for the arrays.
+// holds a sixteenth as many nodes as the blocks have records, they move to
+// arrays beside the blocks, indexed by a record's place in its block: one
+// access per lookup, no probing and no rehashing, for at most 16 bytes per
+// record (the records themselves take 72).  A function of few nodes in a
+// large table never pays for the arrays.
 class KeptCounts {
 public:
     explicit KeptCounts(size_t = 0) {}
@@ -36,7 +37,7 @@ public:
     void insert(const Zorle_Node *n, RealPair v) {
         if (blocks_.empty()) {
             map_.insert(n, v);
-            if (map_.size() > static_cast<size_t>(zorleNodeTable.generated) / 4) spread();
+            if (map_.size() > static_cast<size_t>(zorleNodeTable.generated) / 16) spread();
             return;
         }
         *grow(n) = v;
