@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backend.hpp"
+#include "backend_zorle.hpp"
 #include "zorle.hpp"
 
 class CxxBackend {
@@ -23,17 +24,8 @@ public:
     CxxBackend &operator=(const CxxBackend &) = delete;
 
     const char *name() const { return "libzorle C++"; }
-    std::string version() const {
-        char *v = Zorle_About();
-        std::string s(v);
-        free(v);
-        return s;
-    }
-    std::string sizes() const {
-        return "zorleBlockSize " + std::to_string(zorleBlockSize) + ", zorleIteCacheSize " +
-               std::to_string(zorleIteCacheSize) + ", zorleEAxCacheSize " + std::to_string(zorleEAxCacheSize) +
-               ", automatic collection";
-    }
+    std::string version() const { return zorleVersion(); }
+    std::string sizes() const { return zorleSizes() + ", automatic collection"; }
 
     void declare(int n) {
         for (int i = 0; i < n; ++i) vars_.push_back(pkg_.var("v" + std::to_string(i)));

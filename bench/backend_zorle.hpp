@@ -10,6 +10,19 @@
 #include "zorle.h"
 #include "zorle_tools.h"
 
+// The package's version and its three sizes, as both libzorle back ends
+// report them.
+inline std::string zorleVersion() {
+    char *v = Zorle_About();
+    std::string s(v);
+    std::free(v);
+    return s;
+}
+inline std::string zorleSizes() {
+    return "zorleBlockSize " + std::to_string(zorleBlockSize) + ", zorleIteCacheSize " +
+           std::to_string(zorleIteCacheSize) + ", zorleEAxCacheSize " + std::to_string(zorleEAxCacheSize);
+}
+
 class ZorleBackend {
 public:
     using Fn = Zorle_Edge;
@@ -33,16 +46,8 @@ public:
     ZorleBackend &operator=(const ZorleBackend &) = delete;
 
     const char *name() const { return "libzorle"; }
-    std::string version() const {
-        char *v = Zorle_About();
-        std::string s(v);
-        free(v);
-        return s;
-    }
-    std::string sizes() const {
-        return "zorleBlockSize " + std::to_string(zorleBlockSize) + ", zorleIteCacheSize " +
-               std::to_string(zorleIteCacheSize) + ", zorleEAxCacheSize " + std::to_string(zorleEAxCacheSize);
-    }
+    std::string version() const { return zorleVersion(); }
+    std::string sizes() const { return zorleSizes(); }
 
     void declare(int n) {
         for (int i = 0; i < n; ++i) vars_.push_back(Zorle_FoaTerminal(("v" + std::to_string(i)).c_str()));
