@@ -46,7 +46,9 @@ extern "C" {
  * the nodes met are kept for later calls with the same nvars until the next
  * collection (the companion library's collection callback forgets them), so
  * counting many functions that share nodes visits each node once; this
- * registers that callback in the package run. */
+ * registers that callback in the package run.  The kept counts take a hash
+ * map while they are few, and at most 16 bytes per record of the node
+ * blocks once they cover many nodes. */
 ZORLE_TOOLS_API double zorle_sat_count(Zorle_Edge f, int32_t nvars);
 
 /** Exactly, when the count fits 64 bits: stores it in *count and returns 1.
