@@ -51,14 +51,10 @@ public:
         }
     }
 
-    // Takes in the blocks allocated since the last call.
+    // Takes in the blocks allocated since the last call, once the counts
+    // live beside the blocks.
     void addNewBlocks() {
-        if (blocks_.empty() || known_ == zorleNodeTable.blocknumber) return;
-        for (int32_t b = known_; b < zorleNodeTable.blocknumber; ++b)
-            blocks_.push_back(Block{reinterpret_cast<uintptr_t>(zorleNodeTable.blocktable[b]), {}});
-        known_ = zorleNodeTable.blocknumber;
-        std::sort(blocks_.begin(), blocks_.end(),
-                  [](const Block &a, const Block &b) { return a.start < b.start; });
+        if (!blocks_.empty()) takeNewBlocks();
     }
 
 private:
@@ -66,6 +62,15 @@ private:
         uintptr_t start;
         std::vector<RealPair, WalkAllocator<RealPair>> pairs;
     };
+
+    void takeNewBlocks() {
+        if (known_ == zorleNodeTable.blocknumber) return;
+        for (int32_t b = known_; b < zorleNodeTable.blocknumber; ++b)
+            blocks_.push_back(Block{reinterpret_cast<uintptr_t>(zorleNodeTable.blocktable[b]), {}});
+        known_ = zorleNodeTable.blocknumber;
+        std::sort(blocks_.begin(), blocks_.end(),
+                  [](const Block &a, const Block &b) { return a.start < b.start; });
+    }
 
     // The block that holds n: the last one that starts at or before it,
     // since blocks do not overlap.
@@ -100,11 +105,7 @@ private:
     }
 
     void spread() {
-        known_ = 0;
-        blocks_.reserve(static_cast<size_t>(zorleNodeTable.blocknumber));
-        blocks_.push_back(Block{reinterpret_cast<uintptr_t>(zorleNodeTable.blocktable[0]), {}});
-        known_ = 1;
-        addNewBlocks();
+        takeNewBlocks();
         map_.forEach([this](const Zorle_Node *n, const RealPair &v) { *grow(n) = v; });
         map_ = NodeMap<RealPair>(0);
     }
