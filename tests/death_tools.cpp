@@ -48,6 +48,31 @@ const Case cases[] = {
          (void)zorle_compose_vector(nullptr, a, zorle_substitution_new(v, g, 1));
      },
      "ERROR (zorle_compose_vector): Bad g\n"},
+    {"order_set_too_short",
+     [] {
+         const Zorle_Variable order[] = {1, 2};
+         zt::var("a"), zt::var("b"), zt::var("c");
+         zorle_order_set(order, 2, nullptr, 0, nullptr);
+     },
+     "ERROR (zorle_order_set): Bad order: 2 variables for a package of 3\n"},
+    {"order_set_twice",
+     [] {
+         const Zorle_Variable order[] = {1, 2, 2};
+         zt::var("a"), zt::var("b"), zt::var("c");
+         zorle_order_set(order, 3, nullptr, 0, nullptr);
+     },
+     "ERROR (zorle_order_set): Bad order: variable 2 twice\n"},
+    {"order_set_out_of_range",
+     [] {
+         const Zorle_Variable order[] = {3, 0, 1};
+         zt::var("a"), zt::var("b"), zt::var("c");
+         zorle_order_set(order, 3, nullptr, 0, nullptr);
+     },
+     "ERROR (zorle_order_set): Bad v = 0\n"},
+    {"sift_bad_root", [] { const Zorle_Edge f = obsolete(); (void)zorle_sift(&f, 1, nullptr); },
+     "ERROR (zorle_sift): Bad root\n"},
+    {"variable_at_bad_level", [] { (void)zt::var("a"); (void)zorle_variable_at(1); },
+     "ERROR (zorle_variable_at): Bad level = 1\n"},
 };
 
 class ToolArguments : public zt::Package, public ::testing::WithParamInterface<Case> {};

@@ -225,6 +225,97 @@ ZORLE_TOOLS_API int zorle_load(FILE *in, zorle_loaded *result);
 /** Releases what zorle_load allocated in result (not the functions' nodes). */
 ZORLE_TOOLS_API void zorle_loaded_free(zorle_loaded *result);
 
+/* ---- the variable order and reordering ------------------------------------
+ * The order is a permutation of the variables: the variable at level 0 lies
+ * nearest the root.  It starts as the order of creation; the calls below
+ * change it.  A function keeps its meaning in every order, and everything
+ * that takes "the first nvars variables" or an assignment by level follows
+ * the order as it is at the time of the call.
+ *
+ * A reordering runs between operations, never inside one, and no selection
+ * (Zorle_NodeSelect) may be in place.  It collects the obsolete nodes first
+ * (as Zorle_Garbage would), then keeps
+ *   - every root passed in roots (functions, fresh or fortified),
+ *   - every variable's own node,
+ *   - unless options->roots_only is set, every node that no other node
+ *     refers to: so whenever none of the functions a client holds is a part
+ *     of another, everything it holds is kept without being passed.
+ * A kept node keeps its address and its function, fortified or fresh, so
+ * every edge to it stays valid and equal functions still have equal edges;
+ * the nodes below it are rebuilt for the new order, and those of the old
+ * structure that the new one does not need are freed, fortified ones too.
+ * So a function that the caller holds and that is also a part of another
+ * function (say a fortified f and a fortified g below it) must be passed as
+ * a root.  Nodes the reordering makes are fortified when a fortified node
+ * reaches them, fresh otherwise.
+ * Every registered cache callback runs once, before anything is freed, as
+ * though no node were alive: computed tables drop all their entries, and the
+ * counts that zorle_sat_count keeps are forgotten.  The node table's num and
+ * max follow the nodes; numf, which is never decremented, counts the nodes
+ * that become fortified; add counts the nodes a reordering makes; foa,
+ * compare and garbage are not changed.  The refusals below are fatal, in the
+ * form of the tools' other argument errors.
+ */
+
+/** Options of a reordering; zorle_reorder_defaults fills in the defaults. */
+typedef struct zorle_reorder_options {
+    double max_growth;     /**< a variable's move in one direction stops once the
+                                table has grown past this times its best size (1.2) */
+    int32_t max_variables; /**< variables sifted per pass, the largest levels first; 0: all */
+    int64_t max_swaps;     /**< swaps of adjacent levels per reordering; 0: no limit */
+    double max_seconds;    /**< time per reordering; 0: no limit */
+    int converge;          /**< 1: sift again while a pass makes the table smaller (0) */
+    int roots_only;        /**< 1: the roots are all the caller holds; nodes that
+                                neither they nor a variable reach are freed (0) */
+} zorle_reorder_options;
+
+/** The defaults: 1.2, 0, 0, 0, 0, 0. */
+ZORLE_TOOLS_API void zorle_reorder_defaults(zorle_reorder_options *options);
+
+/** The number of variables; stores the first capacity levels of the order in
+ * vars, the variable at level 0 first. */
+ZORLE_TOOLS_API int32_t zorle_order_get(Zorle_Variable *vars, int32_t capacity);
+
+/** The variable at level (0 .. number of variables - 1); refuses any other
+ * level ("Bad level = 7"). */
+ZORLE_TOOLS_API Zorle_Variable zorle_variable_at(int32_t level);
+
+/** Makes order[k] the variable at level k, for every k: n must be the number
+ * of variables and order a permutation of them ("Bad order: 3 variables for a
+ * package of 4", "Bad v = 9", "Bad order: variable 2 twice").  roots as above
+ * ("root = NULL!", "Bad root"); options may be NULL (the defaults; only
+ * roots_only is read).  With the order already in place nothing happens. */
+ZORLE_TOOLS_API void zorle_order_set(const Zorle_Variable *order, int32_t n, const Zorle_Edge *roots, int32_t nroots,
+                                     const zorle_reorder_options *options);
+
+/** Sifting: each variable in turn, the largest level first, is moved
+ * through the levels and left where the table was smallest.  Returns the
+ * nodes in the table afterwards, the constant not counted.  With fewer than
+ * two variables nothing happens. */
+ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options);
+
+/** Automatic sifting at the caller's safe points: from now on,
+ * zorle_reorder_checkpoint sifts once the table holds threshold nodes or
+ * more, and then waits until it holds twice what that sifting left (at least
+ * threshold) before the next.  0 turns it off (the default).  options may be
+ * NULL (the defaults). */
+ZORLE_TOOLS_API void zorle_reorder_automatic(int32_t threshold, const zorle_reorder_options *options);
+
+/** A safe point: when automatic sifting is on and due, sifts with roots (as
+ * zorle_sift does) and returns 1; otherwise changes nothing and returns 0. */
+ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nroots);
+
+/** Figures of the reorderings since Zorle_Init. */
+typedef struct zorle_reorder_stats {
+    int64_t reorderings;    /**< reorderings done */
+    int64_t swaps;          /**< swaps of adjacent levels */
+    double seconds;         /**< time spent in them */
+    int64_t next_threshold; /**< the table size of the next automatic sifting; 0 when off */
+    int64_t fortified_freed; /**< fortified nodes freed (numf counted them when they were made) */
+} zorle_reorder_stats;
+
+ZORLE_TOOLS_API void zorle_reorder_statistics(zorle_reorder_stats *stats);
+
 /* ---- circuits ------------------------------------------------------------
  * Combinational circuits in the .bench netlist format:
  *

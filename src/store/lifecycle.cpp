@@ -44,11 +44,6 @@ void createVariableTable() {
 
 } // namespace
 
-void linkRecords(Zorle_Node *block, int32_t n) noexcept {
-    for (int32_t i = 0; i + 1 < n; ++i) block[i].list = &block[i + 1];
-    block[n - 1].list = nullptr;
-}
-
 void startUp() {
     checkConfiguration();
     releaseVariableTable();

@@ -125,6 +125,17 @@ private:
     uint64_t reciprocal_ = UINT64_MAX;
 };
 
+// The bucket of a triple: the sum of both node addresses and the variable
+// modulo the bucket count, with wrap-around; bucket 0 is never used.
+inline uint64_t bucketFor(Modulus &modulus, Zorle_Variable v, const Zorle_Node *e, const Zorle_Node *t,
+                          int32_t size) noexcept {
+    const uint64_t sum = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e)) +
+                         static_cast<uint64_t>(reinterpret_cast<uintptr_t>(t)) +
+                         static_cast<uint64_t>(static_cast<int64_t>(v));
+    const uint64_t h = modulus.reduce(sum, static_cast<uint64_t>(size));
+    return h == 0 ? 1 : h;
+}
+
 // ---- nodes ---------------------------------------------------------------
 
 // Find-or-add with the argument checks of Zorle_FoaNode, and without them
@@ -140,5 +151,9 @@ void addCache(Zorle_CacheCallback gc);
 // Links the n records of a new block in address order through list; the
 // last record's list is null.
 void linkRecords(Zorle_Node *block, int32_t n) noexcept;
+// Allocates a further block of zorleBlockSize records, read at this moment,
+// and makes it the free list; fatal when zorleBlockSize is below 1 or the
+// memory cannot be had.
+ZORLE_COLD void growBlocks();
 
 } // namespace zorle::core

@@ -13,36 +13,10 @@ namespace zorle::core {
 
 namespace {
 
-// Allocates a further block of zorleBlockSize records, read at this moment,
-// and makes it the free list.
-ZORLE_COLD void growBlocks() {
-    const int32_t records = zorleBlockSize;
-    if (records < 1) configurationError("Zorle_FoaNode", "zorleBlockSize", 1, records);
-    static const char outOfMemory[] = "\nZORLE (Zorle_FoaNode): Out of memory error!\n";
-
-    auto *block = static_cast<Zorle_Node *>(allocateArray(static_cast<size_t>(records), sizeof(Zorle_Node), false));
-    if (block == nullptr) nodeMemoryError(outOfMemory);
-    zorleFreeNodes = block;
-    bump(zorleNodeTable.blocknumber);
-    auto *blocks = static_cast<Zorle_Node **>(std::realloc(
-        zorleNodeTable.blocktable, static_cast<size_t>(zorleNodeTable.blocknumber) * sizeof(Zorle_Node *)));
-    if (blocks == nullptr) nodeMemoryError(outOfMemory);
-    zorleNodeTable.blocktable = blocks;
-    blocks[zorleNodeTable.blocknumber - 1] = block;
-    linkRecords(block, records);
-    bump(zorleNodeTable.generated, records);
-}
-
 Modulus bucketIndex;
 
-// The bucket of a triple: the sum of both node addresses and the variable
-// modulo the bucket count, with wrap-around; bucket 0 is never used.
 inline uint64_t bucketOf(Zorle_Variable v, const Zorle_Node *e, const Zorle_Node *t, int32_t size) noexcept {
-    const uint64_t sum = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e)) +
-                         static_cast<uint64_t>(reinterpret_cast<uintptr_t>(t)) +
-                         static_cast<uint64_t>(static_cast<int64_t>(v));
-    const uint64_t h = bucketIndex.reduce(sum, static_cast<uint64_t>(size));
-    return h == 0 ? 1 : h;
+    return bucketFor(bucketIndex, v, e, t, size);
 }
 
 } // namespace

@@ -30,6 +30,8 @@ struct CheckOptions {
     // A collection has run since the last Zorle_IncCounter: no valid entry of
     // either computed table names a node that is not OK.
     bool afterCollection = false;
+    // Fortified nodes that a reordering freed: numf counted them.
+    int64_t fortifiedFreed = 0;
 };
 
 // Collects fault descriptions, each kind once with the detail of its first
@@ -115,7 +117,7 @@ inline std::string checkInvariants(CheckOptions options = {}) {
         fault.add("num is not the chain nodes plus the constant",
                   std::to_string(nt.num) + " for " + std::to_string(chainNodes) + " chain nodes");
     if (nt.max < nt.num) fault.add("max below num");
-    if (options.ordered && fortified != nt.numf)
+    if (options.ordered && fortified + options.fortifiedFreed != nt.numf)
         fault.add("numf is not the number of fortified nodes",
                   std::to_string(nt.numf) + " for " + std::to_string(fortified));
 
@@ -149,8 +151,18 @@ inline std::string checkInvariants(CheckOptions options = {}) {
         if (t.mark != 0 || t.node->variable != v || t.node->count != 0 || t.node->thenEdge.node != one ||
             t.node->thenEdge.mark != 0 || t.node->elseEdge.node != one || t.node->elseEdge.mark != 1)
             fault.add("a variable's node is not the fortified node of the variable alone", std::to_string(v));
-        if (orderOf(v) >= orderOf(0) || (v > 1 && orderOf(v) <= orderOf(v - 1)))
-            fault.add("variable orders do not follow creation", std::to_string(v));
+    }
+    // The orders are a permutation of 0 .. variables - 2, and the constant's
+    // lies below all of them (a reordering may have changed the order of
+    // creation).
+    if (vt != nullptr && variables >= 1) {
+        std::vector<char> level(static_cast<size_t>(variables), 0);
+        if (orderOf(0) != variables - 1) fault.add("the constant's order is not the number of variables");
+        for (Zorle_Variable v = 1; v < variables; ++v) {
+            const int32_t o = orderOf(v);
+            if (o < 0 || o >= variables - 1 || level[static_cast<size_t>(o)]++ != 0)
+                fault.add("the variable orders are not a permutation", std::to_string(v));
+        }
     }
 
     // ---- free list ------------------------------------------------------------

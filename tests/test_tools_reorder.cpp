@@ -1,0 +1,283 @@
+// The variable order and reordering: random permutations and sifting
+// between operations, with tiny blocks and forced collections, against
+// truth tables; canonicity and the size of a fresh build in the new order;
+// the store checker on reordered stores; what is kept, what is freed, and
+// the refusals.
+#include <algorithm>
+#include <functional>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/entries.hpp"
+#include "support/invariants.hpp"
+#include "support/package.hpp"
+#include "support/random_function.hpp"
+#include "support/truth.hpp"
+#include "zorle_tools.h"
+
+namespace {
+
+using zt::Package;
+
+// The store checker, with numf counting the fortified nodes that
+// reorderings freed.
+std::string check() {
+    zorle_reorder_stats stats;
+    zorle_reorder_statistics(&stats);
+    zt::CheckOptions options;
+    options.fortifiedFreed = stats.fortified_freed;
+    return zt::checkInvariants(options);
+}
+using zt::Table;
+
+std::vector<Zorle_Variable> currentOrder() {
+    std::vector<Zorle_Variable> order(static_cast<size_t>(zorleVariableTable.size - 1));
+    EXPECT_EQ(zorle_order_get(order.data(), static_cast<int32_t>(order.size())), static_cast<int32_t>(order.size()));
+    return order;
+}
+
+std::vector<Zorle_Variable> randomPermutation(std::mt19937_64 &random, int32_t n) {
+    std::vector<Zorle_Variable> order(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i + 1;
+    std::shuffle(order.begin(), order.end(), random);
+    return order;
+}
+
+// The nodes reachable from the functions and the variables' own nodes, the
+// constant included.
+int32_t reachable(const std::vector<Zorle_Edge> &functions) {
+    std::vector<Zorle_Edge> all(functions);
+    for (Zorle_Variable v = 1; v < zorleVariableTable.size; ++v) all.push_back(zorleVariableTable.table[v].term);
+    for (const Zorle_Edge e : all) Zorle_NodeSelect(e);
+    int32_t n = 1;
+    for (int32_t h = 1; h < zorleNodeTable.size; ++h)
+        for (const Zorle_Node *p = zorleNodeTable.table[h]; p != nullptr; p = p->next) n += p->count < 0 ? 1 : 0;
+    for (const Zorle_Edge e : all) Zorle_NodeRepair(e);
+    return n;
+}
+
+// The nodes of a fresh package in which the tables are built with the
+// variables created in the given order (names x1 .. x8 as in makeVariables),
+// the constant included: the size of the reduced diagrams in that order.
+int32_t freshBuildSize(const std::vector<Table> &tables, const std::vector<Zorle_Variable> &order) {
+    Zorle_Exit();
+    zt::start({.block = 7, .ite = 3});
+    for (const Zorle_Variable v : order) Zorle_FoaTerminal(("x" + std::to_string(v)).c_str());
+    // Tables are indexed by the number in the name; build by that number.
+    std::vector<Zorle_Edge> byNumber(zt::kMaxVars + 1, zorle_termNull);
+    for (Zorle_Variable i = 1; i < zorleVariableTable.size; ++i)
+        byNumber[static_cast<size_t>(std::stoi(zorleVariableTable.table[i].name + 1))] = zorleVariableTable.table[i].term;
+    std::function<Zorle_Edge(const Table &, int)> build = [&](const Table &t, int v) -> Zorle_Edge {
+        if (t.none()) return zorle_termFalse;
+        if (t.all()) return zorle_termTrue;
+        return Zorle_ITE(byNumber[static_cast<size_t>(v)], build(zt::restrict(t, v, true), v + 1),
+                         build(zt::restrict(t, v, false), v + 1));
+    };
+    std::vector<Zorle_Edge> kept;
+    for (const Table &t : tables) {
+        kept.push_back(build(t, 1));
+        Zorle_Fortify(kept.back());
+    }
+    Zorle_IncCounter();
+    Zorle_Garbage();
+    return Zorle_NodeTableNum();
+}
+
+// Functions held across many reorderings and operations keep their tables
+// and their edges stay canonical; the store passes the checker; and after
+// each reordering the table is exactly as large as a fresh build of the
+// held functions in the new order.
+TEST_F(Package, RandomReorderingsKeepFunctionsAndCanonicalSize) {
+    for (const uint64_t seed : {1u, 2u, 3u, 4u}) {
+        restart({.block = 7, .ite = 3});
+        const std::vector<Zorle_Edge> vars = zt::makeVariables();
+        zt::RandomTables tables(seed);
+        std::mt19937_64 random(seed);
+        std::vector<Table> held;
+        std::vector<Zorle_Edge> roots;
+        int32_t nodes = 0;
+        for (int step = 0; step < 40; ++step) {
+            // Operations in the current order, some results kept.
+            const Table t = tables.next();
+            const Zorle_Edge f = zt::build(t);
+            if (!roots.empty() && tables.pick(2) == 0) {
+                const size_t i = tables.pick(roots.size());
+                const Zorle_Edge g = Zorle_ITE(f, roots[i], zt::NOT(roots[i]));
+                held.push_back(zt::ite(t, held[i], ~held[i]));
+                roots.push_back(g);
+            } else {
+                held.push_back(t);
+                roots.push_back(f);
+            }
+            if (roots.size() > 6) {
+                roots.erase(roots.begin());
+                held.erase(held.begin());
+            }
+            // Only the roots live on.
+            Zorle_IncCounter();
+            for (const Zorle_Edge r : roots) Zorle_Fresh(r);
+            // Every other reordering keeps, besides the roots, whatever no node
+            // refers to, which here is nothing else: the collection took the
+            // rest.
+            zorle_reorder_options options;
+            zorle_reorder_defaults(&options);
+            options.roots_only = step % 2;
+            if (step % 3 == 2) {
+                zorle_sift(roots.data(), static_cast<int32_t>(roots.size()), &options);
+            } else {
+                const std::vector<Zorle_Variable> order = randomPermutation(random, zt::kMaxVars);
+                zorle_order_set(order.data(), zt::kMaxVars, roots.data(), static_cast<int32_t>(roots.size()), &options);
+                ASSERT_EQ(currentOrder(), order);
+            }
+            ASSERT_EQ(check(), "") << "seed " << seed << " step " << step;
+            nodes = Zorle_NodeTableNum();
+            ASSERT_EQ(nodes, reachable(roots)) << "seed " << seed << " step " << step;
+            ASSERT_EQ(zt::checkIteEntries(), "");
+            for (size_t i = 0; i < roots.size(); ++i) {
+                ASSERT_TRUE(Zorle_isOK(roots[i]));
+                ASSERT_EQ(zt::tableOf(roots[i]), held[i]) << "seed " << seed << " step " << step;
+                ASSERT_EQ(zt::build(held[i]), roots[i]) << "not canonical after a reordering";
+            }
+        }
+        // The size of a fresh build in the final order.
+        ASSERT_EQ(freshBuildSize(held, currentOrder()), nodes) << "seed " << seed;
+    }
+}
+
+// The interleaved order of (x1 and y1) or ... or (x4 and y4) takes 2 nodes
+// per pair; the order x1 .. x4 y1 .. y4 takes exponentially many.  Sifting
+// finds a small order, keeps the function's edge, and the sizes it reports
+// are the table's.
+TEST_F(Package, SiftingShrinksABadOrder) {
+    std::vector<Zorle_Edge> x, y;
+    for (int i = 0; i < 4; ++i) x.push_back(zt::var(("a" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 4; ++i) y.push_back(zt::var(("b" + std::to_string(i)).c_str()));
+    Zorle_Edge f = zorle_termFalse;
+    for (int i = 0; i < 4; ++i) f = zt::OR(f, zt::AND(x[size_t(i)], y[size_t(i)]));
+    const Table before = zt::tableOf(f);
+    const int32_t badSize = Zorle_NodeNumber(f);
+    Zorle_IncCounter();
+    Zorle_Fresh(f);
+    const int64_t live = zorle_sift(&f, 1, nullptr);
+    EXPECT_TRUE(Zorle_isOK(f));
+    EXPECT_EQ(zt::tableOf(f), before);
+    EXPECT_EQ(Zorle_NodeNumber(f), 9); // two nodes per pair and the constant
+    EXPECT_LT(Zorle_NodeNumber(f), badSize);
+    // The table: f's nodes, the variables' own nodes that f does not share.
+    EXPECT_EQ(live, Zorle_NodeTableNum() - 1);
+    EXPECT_EQ(check(), "");
+    // Operations go on in the new order.
+    const Zorle_Edge g = zt::AND(f, zt::NOT(x[0]));
+    EXPECT_EQ(zt::tableOf(g), before & ~zt::tableOf(x[0]));
+    EXPECT_EQ(check(), "");
+}
+
+// Kept: the roots, each with its address and function, fortified or not;
+// without roots_only also every node that no other node refers to.  With
+// roots_only everything outside the roots is freed, and the parts of a
+// fortified function that the new order does not need go too.
+TEST_F(Package, WhatAReorderingKeeps) {
+    const std::vector<Zorle_Edge> v = zt::makeVariables();
+    const Zorle_Edge fortified = zt::AND(v[1], zt::OR(v[2], v[8]));
+    Zorle_Fortify(fortified);
+    const Zorle_Edge top = zt::XOR(v[3], zt::AND(v[4], v[7]));
+    const Zorle_Edge part = zt::AND(v[4], v[7]); // a part of top, held
+    const Zorle_Edge loose = zt::OR(v[5], v[6]);
+    const Table tf = zt::tableOf(fortified), tt = zt::tableOf(top), tp = zt::tableOf(part);
+    const std::vector<Zorle_Variable> reversed{8, 7, 6, 5, 4, 3, 2, 1};
+
+    zorle_order_set(reversed.data(), 8, &part, 1, nullptr);
+    for (const auto &[e, t] : {std::pair{fortified, tf}, std::pair{top, tt}, std::pair{part, tp}}) {
+        EXPECT_TRUE(Zorle_isOK(e));
+        EXPECT_EQ(zt::tableOf(e), t);
+    }
+    EXPECT_EQ(fortified.node->count, 0);
+    EXPECT_TRUE(Zorle_isOK(loose)) << "a node without parent is kept";
+    EXPECT_EQ(check(), "");
+
+    zorle_reorder_options options;
+    zorle_reorder_defaults(&options);
+    options.roots_only = 1;
+    const std::vector<Zorle_Variable> identity{1, 2, 3, 4, 5, 6, 7, 8};
+    const Zorle_Edge roots[] = {top, fortified};
+    zorle_order_set(identity.data(), 8, roots, 2, &options);
+    EXPECT_EQ(zt::tableOf(top), tt);
+    EXPECT_EQ(zt::tableOf(fortified), tf);
+    // loose is gone: the table holds the variables, fortified and top.
+    Zorle_Edge keep[] = {fortified, top};
+    int32_t reachable = 0;
+    for (Zorle_Variable i = 1; i <= 8; ++i) Zorle_NodeSelect(v[size_t(i)]);
+    for (const Zorle_Edge e : keep) Zorle_NodeSelect(e);
+    for (int32_t h = 1; h < zorleNodeTable.size; ++h)
+        for (const Zorle_Node *n = zorleNodeTable.table[h]; n != nullptr; n = n->next) reachable += n->count < 0 ? 1 : 0;
+    for (Zorle_Variable i = 1; i <= 8; ++i) Zorle_NodeRepair(v[size_t(i)]);
+    for (const Zorle_Edge e : keep) Zorle_NodeRepair(e);
+    EXPECT_EQ(reachable + 1, Zorle_NodeTableNum()); // + the constant node, not in a chain
+    EXPECT_EQ(check(), "");
+}
+
+// The statistics: num and max follow, add counts the nodes made, find-or-add
+// figures and collections stay.
+TEST_F(Package, ReorderingStatistics) {
+    const std::vector<Zorle_Edge> v = zt::makeVariables();
+    Zorle_Edge f = zorle_termTrue;
+    for (int i = 1; i <= 8; i += 2) f = zt::AND(f, zt::XOR(v[size_t(i)], v[size_t(i + 1)]));
+    const int32_t foa = Zorle_NodeTableFOA(), compare = Zorle_NodeTableCompare(), garbage = Zorle_NodeTableGarbage();
+    const int32_t add = Zorle_NodeTableAdd();
+    const std::vector<Zorle_Variable> order{2, 4, 6, 8, 1, 3, 5, 7};
+    zorle_order_set(order.data(), 8, &f, 1, nullptr);
+    EXPECT_EQ(Zorle_NodeTableFOA(), foa);
+    EXPECT_EQ(Zorle_NodeTableCompare(), compare);
+    EXPECT_EQ(Zorle_NodeTableGarbage(), garbage);
+    EXPECT_GT(Zorle_NodeTableAdd(), add);
+    EXPECT_GE(Zorle_NodeTableMax(), Zorle_NodeTableNum());
+    zorle_reorder_stats stats;
+    zorle_reorder_statistics(&stats);
+    EXPECT_EQ(stats.reorderings, 1);
+    EXPECT_GT(stats.swaps, 0);
+    EXPECT_EQ(check(), "");
+}
+
+// With no variable, or one, nothing changes at all.
+TEST_F(Package, ReorderingFewVariablesChangesNothing) {
+    EXPECT_EQ(zorle_sift(nullptr, 0, nullptr), 0);
+    const Zorle_Edge a = zt::var("a");
+    const Zorle_Variable one[] = {1};
+    zorle_order_set(one, 1, nullptr, 0, nullptr);
+    EXPECT_EQ(zorle_sift(&a, 1, nullptr), 1);
+    EXPECT_EQ(zorle_variable_at(0), 1);
+    EXPECT_EQ(Zorle_NodeTableNum(), 2);
+    zorle_reorder_stats stats;
+    zorle_reorder_statistics(&stats);
+    EXPECT_EQ(stats.reorderings, 0);
+}
+
+// Automatic sifting: due at the threshold, then at twice what it left.
+TEST_F(Package, AutomaticSiftingAtCheckpoints) {
+    std::vector<Zorle_Edge> x, y;
+    for (int i = 0; i < 6; ++i) x.push_back(zt::var(("a" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 6; ++i) y.push_back(zt::var(("b" + std::to_string(i)).c_str()));
+    EXPECT_EQ(zorle_reorder_checkpoint(nullptr, 0), 0) << "off by default";
+    zorle_reorder_automatic(60, nullptr);
+    Zorle_Edge f = zorle_termFalse;
+    int reorderings = 0;
+    for (int i = 0; i < 6; ++i) {
+        f = zt::OR(f, zt::AND(x[size_t(i)], y[size_t(i)]));
+        reorderings += zorle_reorder_checkpoint(&f, 1);
+    }
+    EXPECT_GE(reorderings, 1);
+    zorle_reorder_stats stats;
+    zorle_reorder_statistics(&stats);
+    EXPECT_GE(stats.next_threshold, 60);
+    // Without reordering f takes more than 2^6 nodes; the best order 13.
+    EXPECT_LT(Zorle_NodeNumber(f), 40);
+    zorle_reorder_automatic(0, nullptr);
+    EXPECT_EQ(zorle_reorder_checkpoint(&f, 1), 0);
+    EXPECT_EQ(check(), "");
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+// reorder.cpp -- the variable order as a value and its changes: reading it,
+// setting a whole permutation, sifting, and automatic sifting at the
+// caller's safe points, over the engine of reorder_engine.hpp.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "cache.hpp"
+#include "graph.hpp"
+#include "reorder_engine.hpp"
+#include "zorle_tools.h"
+
+namespace zorle::tools::reorder {
+
+namespace {
+
+SiftLimits limitsOf(const zorle_reorder_options *o) {
+    SiftLimits l;
+    if (o == nullptr) return l;
+    l.maxGrowth = o->max_growth;
+    l.maxVariables = o->max_variables;
+    l.maxSwaps = o->max_swaps;
+    l.maxSeconds = o->max_seconds;
+    l.converge = o->converge != 0;
+    return l;
+}
+
+void checkRoots(const Zorle_Edge *roots, int32_t n, const char *tool) {
+    if (n < 0 || (n > 0 && roots == nullptr)) argumentError("ERROR (%s): Bad roots\n", tool);
+    for (int32_t i = 0; i < n; ++i) checkFunction(roots[i], tool, "root");
+}
+
+void checkOptions(const zorle_reorder_options *o, const char *tool) {
+    if (o == nullptr) return;
+    if (!(o->max_growth >= 1.0) || o->max_variables < 0 || o->max_swaps < 0 || !(o->max_seconds >= 0.0))
+        argumentError("ERROR (%s): Bad options\n", tool);
+}
+
+struct Statistics {
+    uint64_t run = 0;
+    int64_t reorderings = 0;
+    int64_t swaps = 0;
+    double seconds = 0.0;
+    int64_t fortifiedFreed = 0;
+};
+Statistics statistics_;
+
+// The figures of this package run.
+Statistics &statistics() {
+    const uint64_t run = packageRun();
+    if (statistics_.run != run) statistics_ = Statistics{run};
+    return statistics_;
+}
+
+// One reordering: the engine takes the store apart, act works on it, and
+// the engine puts it back.
+template <class Act>
+void run(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options, Act act) {
+    Statistics &figures = statistics();
+    const double start = now();
+    {
+        Engine engine(roots, nroots, options != nullptr && options->roots_only != 0);
+        act(engine);
+        engine.finish();
+        figures.swaps += engine.swaps();
+        figures.fortifiedFreed += engine.fortifiedFreed();
+    }
+    ++figures.reorderings;
+    figures.seconds += now() - start;
+}
+
+struct Automatic {
+    int32_t threshold = 0; // 0: off
+    zorle_reorder_options options{};
+    uint64_t run = 0;
+    int64_t next = 0;
+};
+Automatic automatic;
+
+} // namespace
+
+} // namespace zorle::tools::reorder
+
+using namespace zorle::tools;
+using namespace zorle::tools::reorder;
+
+extern "C" {
+
+ZORLE_TOOLS_API void zorle_reorder_defaults(zorle_reorder_options *options) {
+    const SiftLimits l;
+    *options = zorle_reorder_options{l.maxGrowth, l.maxVariables, l.maxSwaps, l.maxSeconds, l.converge ? 1 : 0, 0};
+}
+
+ZORLE_TOOLS_API int32_t zorle_order_get(Zorle_Variable *vars, int32_t capacity) {
+    const int32_t n = zorleVariableTable.size - 1;
+    for (Zorle_Variable v = 1; v <= n; ++v) {
+        const int32_t level = orderOf(v);
+        if (level < capacity) vars[level] = v;
+    }
+    return n;
+}
+
+ZORLE_TOOLS_API Zorle_Variable zorle_variable_at(int32_t level) {
+    const int32_t n = zorleVariableTable.size - 1;
+    if (level < 0 || level >= n) argumentError("ERROR (zorle_variable_at): Bad level = %d\n", level);
+    for (Zorle_Variable v = 1; v <= n; ++v)
+        if (orderOf(v) == level) return v;
+    return 0;
+}
+
+ZORLE_TOOLS_API void zorle_order_set(const Zorle_Variable *order, int32_t n, const Zorle_Edge *roots, int32_t nroots,
+                                     const zorle_reorder_options *options) {
+    static const char tool[] = "zorle_order_set";
+    const int32_t nvars = zorleVariableTable.size - 1;
+    if (n != nvars || (n > 0 && order == nullptr))
+        argumentError("ERROR (%s): Bad order: %d variables for a package of %d\n", tool, n, nvars);
+    std::vector<char> seen(static_cast<size_t>(nvars) + 1, 0);
+    bool same = true;
+    for (int32_t k = 0; k < n; ++k) {
+        const Zorle_Variable v = order[k];
+        if (v < 1 || v > nvars) argumentError("ERROR (%s): Bad v = %d\n", tool, v);
+        if (seen[static_cast<size_t>(v)] != 0) argumentError("ERROR (%s): Bad order: variable %d twice\n", tool, v);
+        seen[static_cast<size_t>(v)] = 1;
+        same = same && orderOf(v) == k;
+    }
+    checkRoots(roots, nroots, tool);
+    checkOptions(options, tool);
+    if (same) return;
+    run(roots, nroots, options, [&](Engine &engine) { engine.permute(order); });
+}
+
+ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options) {
+    static const char tool[] = "zorle_sift";
+    checkRoots(roots, nroots, tool);
+    checkOptions(options, tool);
+    int64_t live = zorleNodeTable.num - 1;
+    if (zorleVariableTable.size <= 2) return live;
+    run(roots, nroots, options, [&](Engine &engine) {
+        engine.sift(limitsOf(options));
+        live = engine.live();
+    });
+    return live;
+}
+
+ZORLE_TOOLS_API void zorle_reorder_automatic(int32_t threshold, const zorle_reorder_options *options) {
+    checkOptions(options, "zorle_reorder_automatic");
+    if (threshold < 0) argumentError("ERROR (zorle_reorder_automatic): Bad threshold = %d\n", threshold);
+    automatic.threshold = threshold;
+    if (options != nullptr)
+        automatic.options = *options;
+    else
+        zorle_reorder_defaults(&automatic.options);
+    automatic.next = threshold;
+}
+
+ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nroots) {
+    if (automatic.threshold == 0) return 0;
+    const uint64_t run = packageRun();
+    if (automatic.run != run) {
+        automatic.run = run;
+        automatic.next = automatic.threshold;
+    }
+    if (zorleNodeTable.num - 1 < automatic.next) return 0;
+    const int64_t live = zorle_sift(roots, nroots, &automatic.options);
+    automatic.next = std::max<int64_t>(automatic.threshold, 2 * live);
+    return 1;
+}
+
+ZORLE_TOOLS_API void zorle_reorder_statistics(zorle_reorder_stats *stats) {
+    const Statistics &figures = statistics();
+    stats->reorderings = figures.reorderings;
+    stats->swaps = figures.swaps;
+    stats->seconds = figures.seconds;
+    stats->next_threshold = automatic.threshold == 0 ? 0 : automatic.next;
+    stats->fortified_freed = figures.fortifiedFreed;
+}
+
+} // extern "C"

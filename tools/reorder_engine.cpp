@@ -1,0 +1,383 @@
+// reorder_engine.cpp -- level swaps, sifting and permutations over one hash
+// table per variable with reference counts (reorder_engine.hpp).
+#include "reorder_engine.hpp"
+
+#include <algorithm>
+#include <ctime>
+
+#include "../src/store/store.hpp"
+#include "graph.hpp"
+
+namespace zorle::tools::reorder {
+
+double now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+namespace {
+
+inline Zorle_Edge edgeOf(Zorle_Node *n, unsigned char mark) { return Zorle_Edge{n, mark}; }
+
+} // namespace
+
+Engine::Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly) {
+    Zorle_NodeTable &table = zorleNodeTable;
+    // Obsolete nodes go first.  The collection leaves at most its boundary
+    // node obsolete, whose successors may be freed records: no OK node
+    // refers to it, and it goes below without a look at them.
+    if (zorleFirstNewNode != zorleFreshNodes) Zorle_Garbage();
+    const int32_t generation = zorleCount;
+
+    nvars_ = zorleVariableTable.size - 1;
+    levels_.resize(static_cast<size_t>(nvars_) + 1);
+    at_.assign(static_cast<size_t>(nvars_), 0);
+    for (Zorle_Variable v = 1; v <= nvars_; ++v) at_[static_cast<size_t>(orderOf(v))] = v;
+
+    // Every chain node into the table of its variable; the buckets empty.
+    for (int32_t h = 1; h < table.size; ++h) {
+        Zorle_Node *n = table.table[h];
+        table.table[h] = nullptr;
+        while (n != nullptr) {
+            Zorle_Node *const next = n->next;
+            if (n->count != 0 && n->count != generation) {
+                release(n);
+            } else {
+                setRefs(n, 0);
+                Level &l = levels_[static_cast<size_t>(n->variable)];
+                insert(l, n);
+                ++l.keys;
+                ++keys_;
+            }
+            n = next;
+        }
+    }
+    // References: one per edge from a node, one per root and per variable
+    // (its own node), and without rootsOnly one for every node that no
+    // other node refers to.
+    forEachNode([](Zorle_Node *n) {
+        for (Zorle_Node *c : {n->elseEdge.node, n->thenEdge.node})
+            if (c->variable != 0) setRefs(c, refs(c) + 1);
+    });
+    if (!rootsOnly)
+        forEachNode([](Zorle_Node *n) {
+            if (refs(n) == 0) setRefs(n, 1);
+        });
+    for (Zorle_Variable v = 1; v <= nvars_; ++v) {
+        Zorle_Node *term = zorleVariableTable.table[v].term.node;
+        setRefs(term, refs(term) + 1);
+    }
+    for (int32_t i = 0; i < nroots; ++i)
+        if (roots[i].node->variable != 0) setRefs(roots[i].node, refs(roots[i].node) + 1);
+
+    // Records freed from here on are reused at once, fortified ones too, so
+    // no computed table may keep an entry: every callback runs while no node
+    // is OK.  The stamps come back afterwards.
+    forEachNode([](Zorle_Node *n) {
+        n->list = reinterpret_cast<Zorle_Node *>(static_cast<uintptr_t>(n->count == 0 ? 1 : 0));
+        n->count = 1;
+    });
+    zorleCount = -1;
+    for (const Zorle_CacheListNode *c = zorleCacheList; c != nullptr; c = c->next) c->gc();
+    zorleCount = generation;
+    forEachNode([generation](Zorle_Node *n) { n->count = n->list != nullptr ? 0 : generation; });
+
+    peak_ = keys_;
+    if (rootsOnly) {
+        // What nothing kept reaches goes.
+        std::vector<Zorle_Node *> unreferenced;
+        forEachNode([&](Zorle_Node *n) {
+            if (refs(n) == 0) unreferenced.push_back(n);
+        });
+        for (Zorle_Node *n : unreferenced) {
+            setRefs(n, 1);
+            deref(n);
+        }
+    }
+}
+
+Engine::~Engine() { finish(); }
+
+void Engine::finish() {
+    if (finished_) return;
+    finished_ = true;
+    Zorle_NodeTable &table = zorleNodeTable;
+
+    // Nodes below a fortified node are fortified.
+    forEachNode([&](Zorle_Node *n) {
+        if (n->count != 0) return;
+        stack_.push_back(n);
+        while (!stack_.empty()) {
+            Zorle_Node *m = stack_.back();
+            stack_.pop_back();
+            for (Zorle_Node *c : {m->elseEdge.node, m->thenEdge.node}) {
+                if (c->count == 0) continue;
+                c->count = 0;
+                core::bump(table.numf);
+                stack_.push_back(c);
+            }
+        }
+    });
+
+    // The chains anew, variables in increasing index, each node at the head
+    // of its bucket, so that larger indices come first; the node list holds
+    // the constant node, then every node that is not fortified.
+    Zorle_Node *const one = zorle_termTrue.node;
+    Zorle_Node *tail = one;
+    core::Modulus modulus;
+    for (Zorle_Variable v = 1; v <= nvars_; ++v) {
+        for (Zorle_Node *&bucket : levels_[static_cast<size_t>(v)].buckets) {
+            for (Zorle_Node *n = bucket, *next; n != nullptr; n = next) {
+                next = n->next;
+                Zorle_Node **head =
+                    &table.table[core::bucketFor(modulus, v, n->elseEdge.node, n->thenEdge.node, table.size)];
+                n->next = *head;
+                n->prev = core::headAsNode(head);
+                if (n->next != nullptr) n->next->prev = n;
+                *head = n;
+                if (n->count != 0) {
+                    tail->list = n;
+                    tail = n;
+                }
+            }
+        }
+    }
+    zorleFirstNewNode = zorleFreshNodes = one;
+    zorleNewNodes = tail;
+    table.num = static_cast<int32_t>(keys_ + 1);
+    table.max = std::max(table.max, static_cast<int32_t>(std::min<int64_t>(peak_ + 1, INT32_MAX)));
+    core::bump(table.add, static_cast<int32_t>(made_));
+}
+
+template <class F>
+void Engine::forEachNode(F f) {
+    for (Level &l : levels_)
+        for (Zorle_Node *bucket : l.buckets)
+            for (Zorle_Node *n = bucket; n != nullptr; n = n->next) f(n);
+}
+
+size_t Engine::slot(const Level &l, Zorle_Edge e, const Zorle_Node *t) const {
+    uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e.node)) * 0x9e3779b97f4a7c15ULL;
+    h ^= (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(t)) + e.mark) * 0xc2b2ae3d27d4eb4fULL;
+    h ^= h >> 29;
+    return static_cast<size_t>(h) & (l.buckets.size() - 1);
+}
+
+void Engine::insert(Level &l, Zorle_Node *n) {
+    if (l.buckets.empty() || l.keys >= static_cast<int64_t>(2 * l.buckets.size())) grow(l);
+    Zorle_Node *&b = l.buckets[slot(l, n->elseEdge, n->thenEdge.node)];
+    n->next = b;
+    b = n;
+}
+
+void Engine::grow(Level &l) {
+    std::vector<Zorle_Node *> old(std::max<size_t>(8, 2 * l.buckets.size()), nullptr);
+    old.swap(l.buckets);
+    for (Zorle_Node *bucket : old) {
+        for (Zorle_Node *n = bucket, *next; n != nullptr; n = next) {
+            next = n->next;
+            Zorle_Node *&b = l.buckets[slot(l, n->elseEdge, n->thenEdge.node)];
+            n->next = b;
+            b = n;
+        }
+    }
+}
+
+Zorle_Node *Engine::takeRecord() {
+    if (zorleFreeNodes == nullptr) core::growBlocks();
+    Zorle_Node *n = zorleFreeNodes;
+    zorleFreeNodes = n->list;
+    return n;
+}
+
+void Engine::release(Zorle_Node *n) {
+    if (n->count == 0) ++fortifiedFreed_;
+    // An edge that a client kept to it by mistake is refused, not followed,
+    // until the record is used again.
+    n->count = zorleCount > 1 ? zorleCount - 1 : 2;
+    n->list = zorleFreeNodes;
+    zorleFreeNodes = n;
+}
+
+Zorle_Edge Engine::find(Zorle_Variable v, Zorle_Edge e, Zorle_Edge t) {
+    if (e.node == t.node && e.mark == t.mark) return e;
+    unsigned char mark = 0;
+    if (t.mark != 0) {
+        e = complement(e);
+        t = complement(t);
+        mark = 1;
+    }
+    Level &l = levels_[static_cast<size_t>(v)];
+    if (!l.buckets.empty()) {
+        for (Zorle_Node *n = l.buckets[slot(l, e, t.node)]; n != nullptr; n = n->next) {
+            if (n->thenEdge.node == t.node && n->elseEdge.node == e.node && n->elseEdge.mark == e.mark)
+                return edgeOf(n, mark);
+        }
+    }
+    Zorle_Node *n = takeRecord();
+    n->variable = v;
+    n->elseEdge = e;
+    n->thenEdge = edgeOf(t.node, 0);
+    n->count = zorleCount;
+    setRefs(n, 0);
+    ref(e.node);
+    ref(t.node);
+    insert(l, n);
+    ++l.keys;
+    ++made_;
+    if (++keys_ > peak_) peak_ = keys_;
+    return edgeOf(n, mark);
+}
+
+// Drops one reference to n; a node without references goes at once, and
+// so do those below it that it held last.
+void Engine::deref(Zorle_Node *n) {
+    if (n->variable == 0) return;
+    stack_.push_back(n);
+    while (!stack_.empty()) {
+        Zorle_Node *m = stack_.back();
+        stack_.pop_back();
+        const uintptr_t r = refs(m) - 1;
+        setRefs(m, r);
+        if (r != 0) continue;
+        Level &l = levels_[static_cast<size_t>(m->variable)];
+        Zorle_Node **link = &l.buckets[slot(l, m->elseEdge, m->thenEdge.node)];
+        while (*link != m) link = &(*link)->next;
+        *link = m->next;
+        --l.keys;
+        --keys_;
+        for (Zorle_Node *c : {m->elseEdge.node, m->thenEdge.node})
+            if (c->variable != 0) stack_.push_back(c);
+        release(m);
+    }
+}
+
+void Engine::swap(int32_t level) {
+    const Zorle_Variable x = at_[static_cast<size_t>(level)], y = at_[static_cast<size_t>(level) + 1];
+    Level &upper = levels_[static_cast<size_t>(x)], &lower = levels_[static_cast<size_t>(y)];
+    ++swaps_;
+    if (upper.keys != 0 && lower.keys != 0) {
+        // The nodes of x that depend on y are taken out to be rewritten; the
+        // others stay as they are, now one level lower.
+        Zorle_Node *rewrite = nullptr;
+        for (Zorle_Node *&bucket : upper.buckets) {
+            Zorle_Node **link = &bucket;
+            while (Zorle_Node *n = *link) {
+                if (n->elseEdge.node->variable == y || n->thenEdge.node->variable == y) {
+                    *link = n->next;
+                    n->list = rewrite;
+                    rewrite = n;
+                } else {
+                    link = &n->next;
+                }
+            }
+        }
+        // n = x ? (y ? f11 : f10) : (y ? f01 : f00) becomes
+        // y ? (x ? f11 : f01) : (x ? f10 : f00), in place.
+        while (rewrite != nullptr) {
+            Zorle_Node *n = rewrite;
+            rewrite = n->list;
+            const Zorle_Edge t = n->thenEdge, e = n->elseEdge;
+            Zorle_Edge f11 = t, f10 = t, f01 = e, f00 = e;
+            if (t.node->variable == y) {
+                f11 = t.node->thenEdge;
+                f10 = t.node->elseEdge;
+            }
+            if (e.node->variable == y) {
+                f01 = withMark(e.node->thenEdge, e.mark);
+                f00 = withMark(e.node->elseEdge, e.mark);
+            }
+            const Zorle_Edge high = find(x, f01, f11); // regular, as f11 is
+            const Zorle_Edge low = find(x, f00, f10);
+            ref(high.node);
+            ref(low.node);
+            deref(t.node);
+            deref(e.node);
+            n->variable = y;
+            n->thenEdge = high;
+            n->elseEdge = low;
+            --upper.keys;
+            insert(lower, n);
+            ++lower.keys;
+        }
+    }
+    at_[static_cast<size_t>(level)] = y;
+    at_[static_cast<size_t>(level) + 1] = x;
+    zorleVariableTable.table[y].order = level;
+    zorleVariableTable.table[x].order = level + 1;
+}
+
+void Engine::permute(const Zorle_Variable *order) {
+    for (int32_t k = 0; k < nvars_; ++k) {
+        const Zorle_Variable v = order[k];
+        for (int32_t at = orderOf(v); at > k; --at) swap(at - 1);
+    }
+}
+
+bool Engine::outOfBudget(const SiftLimits &limits) const {
+    if (limits.maxSwaps > 0 && swaps_ >= limits.maxSwaps) return true;
+    return limits.maxSeconds > 0.0 && now() - started_ >= limits.maxSeconds;
+}
+
+void Engine::siftVariable(Zorle_Variable v, const SiftLimits &limits) {
+    const int32_t last = nvars_ - 1;
+    int32_t at = orderOf(v);
+    int64_t best = keys_;
+    int32_t bestAt = at;
+    const auto bound = [&] { return static_cast<double>(keys_) > limits.maxGrowth * static_cast<double>(best); };
+    const auto note = [&] {
+        if (keys_ < best) {
+            best = keys_;
+            bestAt = at;
+        }
+    };
+    const auto down = [&] {
+        while (at < last && !outOfBudget(limits)) {
+            swap(at);
+            ++at;
+            note();
+            if (bound()) break;
+        }
+    };
+    const auto up = [&] {
+        while (at > 0 && !outOfBudget(limits)) {
+            swap(at - 1);
+            --at;
+            note();
+            if (bound()) break;
+        }
+    };
+    // The nearer end first.
+    if (at > last - at) {
+        down();
+        up();
+    } else {
+        up();
+        down();
+    }
+    for (; at < bestAt; ++at) swap(at);
+    for (; at > bestAt; --at) swap(at - 1);
+}
+
+bool Engine::sift(const SiftLimits &limits) {
+    started_ = now();
+    for (;;) {
+        const int64_t before = keys_;
+        std::vector<Zorle_Variable> order;
+        for (Zorle_Variable v = 1; v <= nvars_; ++v)
+            if (levels_[static_cast<size_t>(v)].keys != 0) order.push_back(v);
+        std::stable_sort(order.begin(), order.end(), [&](Zorle_Variable a, Zorle_Variable b) {
+            return levels_[static_cast<size_t>(a)].keys > levels_[static_cast<size_t>(b)].keys;
+        });
+        if (limits.maxVariables > 0 && order.size() > static_cast<size_t>(limits.maxVariables))
+            order.resize(static_cast<size_t>(limits.maxVariables));
+        for (const Zorle_Variable v : order) {
+            if (outOfBudget(limits)) return false;
+            siftVariable(v, limits);
+        }
+        if (!limits.converge || keys_ >= before) return true;
+    }
+}
+
+} // namespace zorle::tools::reorder

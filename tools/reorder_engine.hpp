@@ -1,0 +1,104 @@
+// reorder_engine.hpp -- the engine of dynamic variable reordering: the
+// store taken apart into one hash table per variable with reference counts,
+// in-place swaps of adjacent levels, sifting and set permutations on top of
+// them, and the store put back together.  Internal to the companion library.
+//
+// While an engine lives, no operation of the package may run: the records'
+// chain and list fields serve the engine.  For every node in a level table:
+//   next   the next node of its level table's chain
+//   prev   its reference count, as an integer: the edges from other nodes
+//          plus one for each reason to keep it (a root, a variable's own
+//          node, no parent)
+//   list   scratch, for the engine's temporary lists
+//   count  its stamp, untouched; nodes the engine makes are fresh until the
+//          end, when those below a fortified node are fortified
+// A node whose count drops to 0 goes at once, and its children lose its
+// references.  Every node in a table keeps its function, since a swap
+// rewrites only the upper level's nodes and keeps their functions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "zorle.h"
+
+namespace zorle::tools::reorder {
+
+struct SiftLimits {
+    double maxGrowth = 1.2;     // a move stops once the size passes this times the best size
+    int32_t maxVariables = 0;   // variables sifted per pass, the largest levels first; 0: all
+    int64_t maxSwaps = 0;       // 0: no limit
+    double maxSeconds = 0.0;    // 0: no limit
+    bool converge = false;      // passes until one gains nothing
+};
+
+class Engine {
+public:
+    // Takes the store apart.  Obsolete nodes are collected first; every
+    // root and every variable's own node is kept, and unless rootsOnly is
+    // set every node that no other node refers to as well.
+    Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly);
+    // Puts the store back together in the new order (finish() unless it ran).
+    ~Engine();
+    void finish();
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
+
+    int32_t variables() const { return nvars_; }
+    // Nodes, the constant node not counted.
+    int64_t live() const { return keys_; }
+    int64_t swaps() const { return swaps_; }
+    // Fortified nodes freed: parts of kept functions that the new order
+    // does not need.
+    int64_t fortifiedFreed() const { return fortifiedFreed_; }
+
+    // Exchanges the variables at levels level and level + 1.
+    void swap(int32_t level);
+    // Moves every variable to the level given by order (order[k] at level k).
+    void permute(const Zorle_Variable *order);
+    // Sifts the variables; returns false when a limit stopped it.
+    bool sift(const SiftLimits &limits);
+
+private:
+    struct Level {
+        std::vector<Zorle_Node *> buckets; // a power of two
+        int64_t keys = 0;                  // nodes in the table, dead ones included
+    };
+
+    static uintptr_t refs(const Zorle_Node *n) { return reinterpret_cast<uintptr_t>(n->prev); }
+    static void setRefs(Zorle_Node *n, uintptr_t r) { n->prev = reinterpret_cast<Zorle_Node *>(r); }
+
+    template <class F>
+    void forEachNode(F f);
+    size_t slot(const Level &l, Zorle_Edge e, const Zorle_Node *t) const;
+    void insert(Level &l, Zorle_Node *n);
+    void grow(Level &l);
+    Zorle_Edge find(Zorle_Variable v, Zorle_Edge e, Zorle_Edge t);
+    Zorle_Node *takeRecord();
+    void release(Zorle_Node *n);
+
+    static void ref(Zorle_Node *n) {
+        if (n->variable != 0) setRefs(n, refs(n) + 1);
+    }
+    void deref(Zorle_Node *n);
+    void siftVariable(Zorle_Variable v, const SiftLimits &limits);
+    bool outOfBudget(const SiftLimits &limits) const;
+
+    int32_t nvars_ = 0;
+    std::vector<Level> levels_;           // by variable index
+    std::vector<Zorle_Variable> at_;      // the variable at each level
+    std::vector<Zorle_Node *> stack_;     // for the reference cascades
+    int64_t keys_ = 0;                    // nodes in the tables
+    int64_t peak_ = 0;
+    int64_t made_ = 0;
+    int64_t swaps_ = 0;
+    int64_t fortifiedFreed_ = 0;
+    double started_ = 0.0;
+    bool finished_ = false;
+};
+
+// Seconds on a monotonic clock.
+double now();
+
+} // namespace zorle::tools::reorder
