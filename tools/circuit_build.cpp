@@ -1,6 +1,8 @@
 // circuit_build.cpp -- the functions of a parsed circuit's signals, built
 // with the package as a client builds them: variables first, then every
 // gate, each fortified once it is made.
+#include <vector>
+
 #include "zorle_tools.h"
 
 namespace {
@@ -33,13 +35,18 @@ Zorle_Edge gateFunction(const zorle_gate &gate, const Zorle_Edge *signals) {
 extern "C" {
 
 ZORLE_TOOLS_API void zorle_circuit_build(const zorle_circuit *circuit, Zorle_Edge *signals) {
-    for (int32_t i = 0; i < circuit->ninputs; ++i) signals[i] = Zorle_FoaTerminal(circuit->names[i]);
+    // The functions made so far, for the safe points between gates.
+    std::vector<Zorle_Edge> made;
+    made.reserve(static_cast<size_t>(circuit->ninputs + circuit->ngates));
+    for (int32_t i = 0; i < circuit->ninputs; ++i) made.push_back(signals[i] = Zorle_FoaTerminal(circuit->names[i]));
     for (int32_t k = 0; k < circuit->ngates; ++k) {
         const int32_t g = circuit->order[k];
         const Zorle_Edge f = gateFunction(circuit->gates[g], signals);
         Zorle_Fortify(f);
         Zorle_IncCounter();
         signals[circuit->ninputs + g] = f;
+        made.push_back(f);
+        zorle_reorder_checkpoint(made.data(), static_cast<int32_t>(made.size()));
     }
 }
 

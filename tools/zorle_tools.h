@@ -403,6 +403,27 @@ ZORLE_TOOLS_API const char *zorle_gate_kind_name(zorle_gate_kind kind);
 /* The number of the signal called name, or -1. */
 ZORLE_TOOLS_API int32_t zorle_circuit_find(const zorle_circuit *circuit, const char *name);
 
+/* Static variable orders for a circuit's inputs, from its structure. */
+typedef enum zorle_order_method {
+    ZORLE_ORDER_INPUT,  /* the order of the INPUT lines */
+    ZORLE_ORDER_DFS,    /* the order in which a depth-first walk from the outputs, in
+                           the order of the OUTPUT lines and each gate's inputs left
+                           to right, reaches the inputs; unreached inputs last */
+    ZORLE_ORDER_WEIGHT  /* dynamic weight assignment: each output hands weight 1
+                           down, each gate splits what it gets evenly among its
+                           inputs, the heaviest input comes next and is taken out,
+                           and the weights are handed down again */
+} zorle_order_method;
+
+/* Stores in order[0 .. ninputs-1] the input numbers (0 .. ninputs-1) from
+ * the first level down.  Returns 1, or 0 for an unknown method.  To build a
+ * circuit in that order, create the inputs' variables in it (with
+ * Zorle_FoaTerminal and the inputs' names) before zorle_circuit_build. */
+ZORLE_TOOLS_API int zorle_circuit_order(const zorle_circuit *circuit, zorle_order_method method, int32_t *order);
+
+/* The method's name: "input", "dfs", "weight". */
+ZORLE_TOOLS_API const char *zorle_order_method_name(zorle_order_method method);
+
 /* Builds the function of every signal with the running package and stores
  * it in signals[0 .. ninputs + ngates - 1]: first one variable per input,
  * through Zorle_FoaTerminal with the input's name, in the order of the
@@ -410,10 +431,12 @@ ZORLE_TOOLS_API int32_t zorle_circuit_find(const zorle_circuit *circuit, const c
  * left to right (nand, nor and xnor are the complements of and, or and
  * xor).  Every gate's function is fortified, and a new generation is
  * opened after each gate, so the intermediate results of wide gates may be
- * collected while all signals live on.  Built on a freshly started package,
- * the inputs are the first ninputs variables of the order, which is what
- * the counts above take.  Fatal, as the package's own calls are, when
- * memory runs out. */
+ * collected while all signals live on.  After each gate comes a safe point
+ * (zorle_reorder_checkpoint) with every signal made so far as a root, so
+ * that automatic sifting, when it is on, reorders between gates.  Built on
+ * a freshly started package, the inputs are the first ninputs variables of
+ * the order, which is what the counts above take.  Fatal, as the package's
+ * own calls are, when memory runs out. */
 ZORLE_TOOLS_API void zorle_circuit_build(const zorle_circuit *circuit, Zorle_Edge *signals);
 
 #ifdef __cplusplus
