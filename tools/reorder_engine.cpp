@@ -60,10 +60,17 @@ Engine::Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly) {
         for (Zorle_Node *c : {n->elseEdge.node, n->thenEdge.node})
             if (c->variable != 0) setRefs(c, refs(c) + 1);
     });
+    // The nodes without parent and the roots: the functions whose supports
+    // hold those of all the others.
+    std::vector<Zorle_Node *> tops;
+    forEachNode([&](Zorle_Node *n) {
+        if (refs(n) == 0) tops.push_back(n);
+    });
+    for (int32_t i = 0; i < nroots; ++i)
+        if (roots[i].node->variable != 0) tops.push_back(roots[i].node);
     if (!rootsOnly)
-        forEachNode([](Zorle_Node *n) {
+        for (Zorle_Node *n : tops)
             if (refs(n) == 0) setRefs(n, 1);
-        });
     for (Zorle_Variable v = 1; v <= nvars_; ++v) {
         Zorle_Node *term = zorleVariableTable.table[v].term.node;
         setRefs(term, refs(term) + 1);
@@ -84,6 +91,7 @@ Engine::Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly) {
     forEachNode([generation](Zorle_Node *n) { n->count = n->list != nullptr ? 0 : generation; });
 
     peak_ = keys_;
+    findInteractions(tops);
     if (rootsOnly) {
         // What nothing kept reaches goes.
         std::vector<Zorle_Node *> unreferenced;
@@ -148,6 +156,52 @@ void Engine::finish() {
     table.num = static_cast<int32_t>(keys_ + 1);
     table.max = std::max(table.max, static_cast<int32_t>(std::min<int64_t>(peak_ + 1, INT32_MAX)));
     core::bump(table.add, static_cast<int32_t>(made_));
+}
+
+// Two variables interact when some kept function depends on both; only then
+// can a node of one have a child of the other, in any order.  The supports
+// are bit sets, made bottom-up for every node, at most 256 MiB of them;
+// beyond that every pair counts as interacting.
+void Engine::findInteractions(const std::vector<Zorle_Node *> &tops) {
+    words_ = static_cast<size_t>(nvars_) / 64 + 1;
+    const size_t nodes = static_cast<size_t>(keys_);
+    if (nodes * words_ * sizeof(uint64_t) > (size_t{256} << 20)) return;
+    std::vector<uint64_t> support(nodes * words_, 0);
+    size_t next = 0;
+    const auto row = [&](const Zorle_Node *n) {
+        return &support[reinterpret_cast<uintptr_t>(n->list) * words_];
+    };
+    for (int32_t level = nvars_ - 1; level >= 0; --level) {
+        const Zorle_Variable v = at_[static_cast<size_t>(level)];
+        for (Zorle_Node *bucket : levels_[static_cast<size_t>(v)].buckets) {
+            for (Zorle_Node *n = bucket; n != nullptr; n = n->next) {
+                n->list = reinterpret_cast<Zorle_Node *>(next++);
+                uint64_t *r = row(n);
+                r[static_cast<size_t>(v) / 64] |= uint64_t{1} << (v % 64);
+                for (const Zorle_Node *c : {n->elseEdge.node, n->thenEdge.node}) {
+                    if (c->variable == 0) continue;
+                    const uint64_t *rc = row(c);
+                    for (size_t w = 0; w < words_; ++w) r[w] |= rc[w];
+                }
+            }
+        }
+    }
+    interact_.assign((static_cast<size_t>(nvars_) + 1) * words_, 0);
+    for (const Zorle_Node *t : tops) {
+        const uint64_t *r = row(t);
+        for (size_t w = 0; w < words_; ++w) {
+            for (uint64_t bits = r[w]; bits != 0; bits &= bits - 1) {
+                const size_t v = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+                uint64_t *into = &interact_[v * words_];
+                for (size_t u = 0; u < words_; ++u) into[u] |= r[u];
+            }
+        }
+    }
+}
+
+bool Engine::interacts(Zorle_Variable x, Zorle_Variable y) const {
+    if (interact_.empty()) return true;
+    return (interact_[static_cast<size_t>(x) * words_ + static_cast<size_t>(y) / 64] >> (y % 64) & 1) != 0;
 }
 
 template <class F>
@@ -257,7 +311,7 @@ void Engine::swap(int32_t level) {
     const Zorle_Variable x = at_[static_cast<size_t>(level)], y = at_[static_cast<size_t>(level) + 1];
     Level &upper = levels_[static_cast<size_t>(x)], &lower = levels_[static_cast<size_t>(y)];
     ++swaps_;
-    if (upper.keys != 0 && lower.keys != 0) {
+    if (upper.keys != 0 && lower.keys != 0 && interacts(x, y)) {
         // The nodes of x that depend on y are taken out to be rewritten; the
         // others stay as they are, now one level lower.
         Zorle_Node *rewrite = nullptr;
@@ -320,32 +374,51 @@ bool Engine::outOfBudget(const SiftLimits &limits) const {
     return limits.maxSeconds > 0.0 && now() - started_ >= limits.maxSeconds;
 }
 
+// Sifting with two bounds: a move in one direction stops once the table
+// has grown past maxGrowth times its best size, or once no place further on
+// can beat the best: the levels the move has left behind keep their sizes,
+// and every variable with nodes keeps at least one.
 void Engine::siftVariable(Zorle_Variable v, const SiftLimits &limits) {
     const int32_t last = nvars_ - 1;
     int32_t at = orderOf(v);
     int64_t best = keys_;
     int32_t bestAt = at;
-    const auto bound = [&] { return static_cast<double>(keys_) > limits.maxGrowth * static_cast<double>(best); };
+    const auto keysAt = [&](int32_t level) { return levels_[static_cast<size_t>(at_[static_cast<size_t>(level)])].keys; };
     const auto note = [&] {
         if (keys_ < best) {
             best = keys_;
             bestAt = at;
         }
     };
+    const auto grown = [&] { return static_cast<double>(keys_) > limits.maxGrowth * static_cast<double>(best); };
     const auto down = [&] {
+        int64_t above = 0, nonEmpty = 0;
+        for (int32_t l = 0; l <= last; ++l) {
+            if (l < at) above += keysAt(l);
+            else nonEmpty += keysAt(l) != 0;
+        }
         while (at < last && !outOfBudget(limits)) {
             swap(at);
+            above += keysAt(at);
+            nonEmpty -= keysAt(at) != 0;
             ++at;
             note();
-            if (bound()) break;
+            if (grown() || above + nonEmpty >= best) break;
         }
     };
     const auto up = [&] {
+        int64_t below = 0, nonEmpty = 0;
+        for (int32_t l = 0; l <= last; ++l) {
+            if (l > at) below += keysAt(l);
+            else nonEmpty += keysAt(l) != 0;
+        }
         while (at > 0 && !outOfBudget(limits)) {
             swap(at - 1);
+            below += keysAt(at);
+            nonEmpty -= keysAt(at) != 0;
             --at;
             note();
-            if (bound()) break;
+            if (grown() || below + nonEmpty >= best) break;
         }
     };
     // The nearer end first.

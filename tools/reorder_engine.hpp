@@ -71,6 +71,8 @@ private:
 
     template <class F>
     void forEachNode(F f);
+    void findInteractions(const std::vector<Zorle_Node *> &tops);
+    bool interacts(Zorle_Variable x, Zorle_Variable y) const;
     size_t slot(const Level &l, Zorle_Edge e, const Zorle_Node *t) const;
     void insert(Level &l, Zorle_Node *n);
     void grow(Level &l);
@@ -89,6 +91,8 @@ private:
     std::vector<Level> levels_;           // by variable index
     std::vector<Zorle_Variable> at_;      // the variable at each level
     std::vector<Zorle_Node *> stack_;     // for the reference cascades
+    std::vector<uint64_t> interact_;      // by variable, a bit set of variables; empty: all
+    size_t words_ = 1;
     int64_t keys_ = 0;                    // nodes in the tables
     int64_t peak_ = 0;
     int64_t made_ = 0;
