@@ -281,3 +281,74 @@ TEST_F(Package, AutomaticSiftingAtCheckpoints) {
 }
 
 } // namespace
+
+namespace {
+
+// The operations with a limit give Zorle_ITE's edges, and give up, leaving
+// a sound store, once the table reaches the limit.
+TEST_F(Package, LimitedOperations) {
+    const std::vector<Zorle_Edge> v = zt::makeVariables();
+    zt::RandomTables tables(11);
+    zorle_cache *cache = zorle_cache_new(64);
+    for (int i = 0; i < 60; ++i) {
+        const Zorle_Edge f = zt::build(tables.next()), g = zt::build(tables.next());
+        const struct {
+            zorle_binary_op op;
+            Zorle_Edge expected;
+        } cases[] = {{ZORLE_OP_AND, zt::AND(f, g)}, {ZORLE_OP_OR, zt::OR(f, g)}, {ZORLE_OP_XOR, zt::XOR(f, g)}};
+        for (const auto &c : cases) {
+            ASSERT_EQ(zorle_apply_limited(cache, c.op, f, g, 0), c.expected);
+            ASSERT_EQ(zorle_apply_limited(nullptr, c.op, zt::NOT(f), g, 0).node != nullptr, true);
+        }
+    }
+    // x1 xor ... xor x8 in pieces, with a limit the table reaches at once.
+    Zorle_Edge left = zorle_termFalse, right = zorle_termFalse;
+    for (int i = 1; i <= 4; ++i) left = zt::XOR(left, zt::AND(v[size_t(i)], v[size_t(9 - i)]));
+    for (int i = 1; i <= 4; ++i) right = zt::OR(right, zt::AND(v[size_t(i)], zt::NOT(v[size_t(i + 4)])));
+    Zorle_IncCounter();
+    Zorle_Fresh(left);
+    Zorle_Fresh(right);
+    const int32_t before = Zorle_NodeTableNum();
+    const Zorle_Edge gaveUp = zorle_apply_limited(cache, ZORLE_OP_AND, left, right, before + 1);
+    EXPECT_EQ(gaveUp.node, nullptr);
+    EXPECT_EQ(check(), "");
+    const Zorle_Edge done = zorle_apply_limited(cache, ZORLE_OP_AND, left, right, 0);
+    EXPECT_EQ(zt::tableOf(done), zt::tableOf(left) & zt::tableOf(right));
+    EXPECT_EQ(done, zt::AND(left, right));
+    zorle_cache_free(cache);
+}
+
+// Automatic sifting within the circuit builder gives the functions of the
+// builder without it, output by output.
+TEST_F(Package, CircuitBuilderWithAutomaticSifting) {
+    // Each output is the or of x_i and y_i over a prefix of the pairs, in
+    // the order x1 .. x6 y1 .. y6, which only reordering keeps small.
+    std::string text;
+    for (int i = 1; i <= 6; ++i) text += "INPUT(x" + std::to_string(i) + ")\n";
+    for (int i = 1; i <= 6; ++i) text += "INPUT(y" + std::to_string(i) + ")\n";
+    for (int i = 1; i <= 6; ++i) text += "p" + std::to_string(i) + " = and(x" + std::to_string(i) + ", y" + std::to_string(i) + ")\n";
+    text += "o1 = buf(p1)\n";
+    for (int i = 2; i <= 6; ++i) text += "o" + std::to_string(i) + " = or(o" + std::to_string(i - 1) + ", p" + std::to_string(i) + ")\n";
+    text += "OUTPUT(o6)\n";
+    zorle_circuit_error error;
+    zorle_circuit *c = zorle_circuit_parse(text.c_str(), nullptr, &error);
+    ASSERT_NE(c, nullptr) << error.message;
+    std::vector<Zorle_Edge> plain(static_cast<size_t>(c->ninputs + c->ngates));
+    zorle_circuit_build(c, plain.data());
+    std::vector<zt::Table> expected;
+    for (const Zorle_Edge e : plain) expected.push_back(zt::tableOf(e));
+    restart({.block = 7, .ite = 3});
+    zorle_reorder_automatic(20, nullptr);
+    std::vector<Zorle_Edge> sifted(plain.size());
+    zorle_circuit_build(c, sifted.data());
+    zorle_reorder_automatic(0, nullptr);
+    zorle_reorder_stats stats;
+    zorle_reorder_statistics(&stats);
+    EXPECT_GT(stats.reorderings, 0);
+    for (size_t i = 0; i < sifted.size(); ++i) EXPECT_EQ(zt::tableOf(sifted[i]), expected[i]) << c->names[i];
+    EXPECT_EQ(Zorle_NodeNumber(sifted[static_cast<size_t>(c->outputs[0])]), 13);
+    EXPECT_EQ(check(), "");
+    zorle_circuit_free(c);
+}
+
+} // namespace

@@ -46,8 +46,9 @@ bool cacheNamesOnlyLiveNodes(const zorle_cache &c) {
         const zorle_cache::Op op = e.op();
         if (op == zorle_cache::none) continue;
         if (!ok(e.fKey()) || !ok(e.result)) return false;
-        if (op == zorle_cache::relprod && !ok(e.g)) return false;
-        if (op != zorle_cache::compose && !ok(e.aux)) return false;
+        if ((op == zorle_cache::relprod || op == zorle_cache::conj || op == zorle_cache::exor) && !ok(e.gKey()))
+            return false;
+        if ((op == zorle_cache::exists || op == zorle_cache::relprod) && !ok(e.aux)) return false;
     }
     return true;
 }

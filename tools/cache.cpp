@@ -65,8 +65,8 @@ void zorle_cache::sweep() {
         const Op op = e.op();
         if (op == none) continue;
         bool alive = named(e.fKey()) && named(e.result);
-        if (alive && op == relprod) alive = named(e.g);
-        if (alive && op != compose) alive = named(e.aux);
+        if (alive && (op == relprod || op == conj || op == exor)) alive = named(e.gKey());
+        if (alive && (op == exists || op == relprod)) alive = named(e.aux);
         if (!alive) e = Entry{};
     }
 }

@@ -163,6 +163,22 @@ ZORLE_TOOLS_API Zorle_Edge zorle_forall(zorle_cache *cache, Zorle_Edge f, Zorle_
 /** There exist the variables of vars: f and g, without building f and g. */
 ZORLE_TOOLS_API Zorle_Edge zorle_relprod(zorle_cache *cache, Zorle_Edge f, Zorle_Edge g, Zorle_Edge vars);
 
+/* ---- binary operations with a limit ---------------------------------------- */
+
+/** The operations of zorle_apply_limited. */
+typedef enum zorle_binary_op { ZORLE_OP_AND, ZORLE_OP_OR, ZORLE_OP_XOR } zorle_binary_op;
+
+/** f op g, the same edge as Zorle_ITE gives, unless the node table comes to
+ * hold limit nodes or more on the way: then it gives up and returns an edge
+ * without node (zorle_termNull), leaving what it made as fresh nodes that
+ * nothing refers to.  A limit of 0 or less means none.  A caller can then
+ * open a generation, reorder, and start again: this is how reordering works
+ * within one large operation while it never runs inside one.  Refuses f and g
+ * as zorle_exists does, and an unknown op ("Bad op = 7").  May collect
+ * garbage. */
+ZORLE_TOOLS_API Zorle_Edge zorle_apply_limited(zorle_cache *cache, zorle_binary_op op, Zorle_Edge f, Zorle_Edge g,
+                                               int32_t limit);
+
 /* ---- vector composition --------------------------------------------------- */
 
 /** A substitution: functions to put in place of variables, all at once. */
