@@ -352,3 +352,28 @@ TEST_F(Package, CircuitBuilderWithAutomaticSifting) {
 }
 
 } // namespace
+
+namespace {
+
+// The tools follow the order as it is at each call: counts over the first
+// levels, an assignment by level, a substitution made before a reordering.
+TEST_F(Package, ToolsFollowTheOrder) {
+    const std::vector<Zorle_Edge> v = zt::makeVariables();
+    const Zorle_Edge f = zt::AND(v[1], zt::OR(v[7], v[8])); // depends on x1, x7, x8
+    const Zorle_Variable x1 = 1;
+    const Zorle_Edge g = zt::XOR(v[2], v[3]);
+    zorle_substitution *s = zorle_substitution_new(&x1, &g, 1);
+    EXPECT_EQ(zorle_sat_count(f, 3), -1.0) << "x7 and x8 lie below the first three levels";
+    const std::vector<Zorle_Variable> order{7, 8, 1, 2, 3, 4, 5, 6};
+    zorle_order_set(order.data(), 8, &f, 1, nullptr);
+    EXPECT_EQ(zorle_sat_count(f, 3), 3.0);
+    signed char values[3];
+    ASSERT_EQ(zorle_sat_one(f, 3, values), 1);
+    EXPECT_EQ(values[2], 1) << "level 2 holds x1";
+    const Zorle_Edge composed = zorle_compose_vector(nullptr, f, s);
+    EXPECT_EQ(zt::tableOf(composed), zt::compose(zt::tableOf(f), x1, zt::tableOf(g)));
+    EXPECT_EQ(composed, zt::AND(g, zt::OR(v[7], v[8])));
+    zorle_substitution_free(s);
+}
+
+} // namespace
