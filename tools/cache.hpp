@@ -53,8 +53,8 @@ struct zorle_cache {
 
     static uintptr_t key(Zorle_Edge e) { return reinterpret_cast<uintptr_t>(e.node) | e.mark; }
 
-    static uintptr_t fWord(Op op, uintptr_t f) { return f | uintptr_t{op & 3u} << 1; }
-    static uintptr_t gWord(Op op, uintptr_t g) { return g | uintptr_t{op >> 2u} << 1; }
+    static uintptr_t fWord(Op op, uintptr_t f) { return f | static_cast<uintptr_t>(op & 3u) << 1; }
+    static uintptr_t gWord(Op op, uintptr_t g) { return g | static_cast<uintptr_t>(op >> 2u) << 1; }
 
     Entry &slot(Op op, uintptr_t f, uintptr_t g, uintptr_t aux) {
         uint64_t h = f * 0x9e3779b97f4a7c15ULL;
