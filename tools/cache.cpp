@@ -66,7 +66,7 @@ void zorle_cache::sweep() {
         if (op == none) continue;
         bool alive = named(e.fKey()) && named(e.result);
         if (alive && op == relprod) alive = named(e.g);
-        if (alive && op != compose) alive = named(e.aux);
+        if (alive && e.auxIsNode()) alive = named(e.aux);
         if (!alive) e = Entry{};
     }
 }

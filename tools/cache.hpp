@@ -1,8 +1,8 @@
 // cache.hpp -- the computed table of the tools that make nodes (set
-// quantification, relational product, vector composition): direct-mapped
-// entries keyed by an operation, up to two functions and one more word (a
-// variable cube's node or a substitution's serial number).  Internal to the
-// companion library.
+// quantification, relational product, composition and restriction):
+// direct-mapped entries keyed by an operation, up to two functions and one
+// more word (a cube's node or a substitution's serial number).  Internal to
+// the companion library.
 //
 // Soundness across collections: every live table is on one registry, and
 // one callback, registered with Zorle_AddCache once per package run, drops
@@ -26,9 +26,12 @@ struct zorle_cache {
     struct Entry {
         uintptr_t f = 0;      // node | mark | op << 1; 0 when empty
         uintptr_t g = 0;      // node | mark, or 0
-        uintptr_t aux = 0;    // a cube's node, or a substitution's number
+        uintptr_t aux = 0;    // a cube's node | mark, or a substitution's serial
         uintptr_t result = 0; // node | mark
         Op op() const { return static_cast<Op>((f >> 1) & 3); }
+        // A compose entry is a restriction when aux is a cube's key, a
+        // vector composition when it is a serial (bit 1 set, see serialKey).
+        bool auxIsNode() const { return op() != compose || (aux & 2) == 0; }
         uintptr_t fKey() const { return f & ~uintptr_t{6}; }
         Zorle_Edge resultEdge() const {
             return Zorle_Edge{reinterpret_cast<Zorle_Node *>(result & ~uintptr_t{1}),
@@ -50,6 +53,8 @@ struct zorle_cache {
     void sweep();
 
     static uintptr_t key(Zorle_Edge e) { return reinterpret_cast<uintptr_t>(e.node) | e.mark; }
+    // The extra word of a substitution's entries: never a node's key.
+    static uintptr_t serialKey(uint64_t serial) { return static_cast<uintptr_t>(serial << 2 | 2); }
 
     Entry &slot(Op op, uintptr_t f, uintptr_t g, uintptr_t aux) {
         uint64_t h = f * 0x9e3779b97f4a7c15ULL;

@@ -15,7 +15,7 @@
 #include "zorle_tools.h"
 
 struct zorle_substitution {
-    uint64_t serial;                      // never reused: the computed table's key
+    uintptr_t serial;                     // never reused: the computed table's key
     std::vector<Zorle_Edge> replacement;  // by variable; no node where none
     std::vector<Zorle_Variable> variables; // those with a replacement
     int32_t lastOrder = -1;               // the largest order replaced
@@ -58,7 +58,7 @@ ZORLE_TOOLS_API zorle_substitution *zorle_substitution_new(const Zorle_Variable 
         std::fputs("zorle_substitution_new: Out of memory!\n", stderr);
         std::exit(1);
     }
-    s->serial = ++serials;
+    s->serial = zorle_cache::serialKey(++serials);
     for (int32_t i = 0; i < n; ++i) {
         checkVariable(vars[i], "zorle_substitution_new");
         if (functions[i].node == nullptr) argumentError("ERROR (zorle_substitution_new): g = NULL!\n");
