@@ -87,10 +87,12 @@ int main(int argc, char **argv) {
     timeCxx("forall", n, [](const Parity &p, zorle::variable v) { return p.f.forall(v); });
     timeCxx("compose", n, [](const Parity &p, zorle::variable v) { return p.f.compose(v, p.vars.front()); });
     if (walk > 0) {
-        timeWalk("Zorle_Restrict", walk, [](Zorle_Edge f, Zorle_Variable v, Zorle_Edge) { return Zorle_Restrict(f, v, 0); });
+        timeWalk("Zorle_Restrict", walk,
+                 [](Zorle_Edge f, Zorle_Variable v, Zorle_Edge) { return Zorle_Restrict(f, v, 0); });
         timeWalk("Zorle_E", walk, [](Zorle_Edge f, Zorle_Variable v, Zorle_Edge) { return Zorle_E(f, v); });
         timeWalk("Zorle_A", walk, [](Zorle_Edge f, Zorle_Variable v, Zorle_Edge) { return Zorle_A(f, v); });
-        timeWalk("Zorle_Compose", walk, [](Zorle_Edge f, Zorle_Variable v, Zorle_Edge g) { return Zorle_Compose(f, v, g); });
+        timeWalk("Zorle_Compose", walk,
+                 [](Zorle_Edge f, Zorle_Variable v, Zorle_Edge g) { return Zorle_Compose(f, v, g); });
     }
     return 0;
 }

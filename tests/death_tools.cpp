@@ -40,7 +40,8 @@ const Case cases[] = {
          (void)zorle_cube(v, 2);
      },
      "ERROR (zorle_cube): Bad v = 9\n"},
-    {"restrict_null_f", [] { (void)zorle_restrict(nullptr, zorle_termNull, 1, 1); }, "ERROR (zorle_restrict): f = NULL!\n"},
+    {"restrict_null_f", [] { (void)zorle_restrict(nullptr, zorle_termNull, 1, 1); },
+     "ERROR (zorle_restrict): f = NULL!\n"},
     {"restrict_bad_variable", [] { (void)zorle_restrict(nullptr, zt::var("a"), 9, 1); },
      "ERROR (zorle_restrict): Bad v = 9\n"},
     {"restrict_cube_not_a_cube",

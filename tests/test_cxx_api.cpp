@@ -379,7 +379,8 @@ struct BadVariable {
 const BadVariable badVariables[] = {
     {"var_past_table", [](zorle::package &p) { (void)p.var(zorle::variable(1000)); },
      "ERROR (zorle::package::var): Bad v = 1000\n"},
-    {"var_zero", [](zorle::package &p) { (void)p.var(zorle::variable(0)); }, "ERROR (zorle::package::var): Bad v = 0\n"},
+    {"var_zero", [](zorle::package &p) { (void)p.var(zorle::variable(0)); },
+     "ERROR (zorle::package::var): Bad v = 0\n"},
     {"var_name_past_table", [](zorle::package &p) { (void)p.var_name(3); },
      "ERROR (zorle::package::var_name): Bad v = 3\n"},
     {"restrict", [](zorle::package &p) { (void)p.var("a").restrict(3, true); },
