@@ -5,13 +5,19 @@
 //
 //   zorle-demo [FILE.bench] [--queens N] [--block-size S] [--cache-size S]
 //
-// Without a file it reads the c432 circuit shipped in bench/circuits.
+// Without a file it reads the c432 circuit shipped in bench/circuits.  The
+// arguments are read strictly: a number is whole and decimal and within its
+// range, and a file, an option or a value given twice is refused, with a
+// message and status 2.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,31 +79,79 @@ int runQueens(zorle::package &pkg, int n) {
     return 0;
 }
 
-int usage(const char *program) {
-    std::fprintf(stderr, "usage: %s [FILE.bench] [--queens N] [--block-size S] [--cache-size S]\n", program);
+// The command line, checked.
+struct Arguments {
+    const char *path = nullptr;
+    std::optional<int32_t> queens, blockSize, cacheSize;
+};
+
+// Writes the complaint and the usage line; the result is the status.
+int refuse(const char *program, const std::string &complaint) {
+    std::fprintf(stderr, "%s: %s\nusage: %s [FILE.bench] [--queens N] [--block-size S] [--cache-size S]\n", program,
+                 complaint.c_str(), program);
     return 2;
+}
+
+// text as a whole decimal number in [low, high]: digits only, no sign, no
+// space, no overflow.
+std::optional<int32_t> wholeNumber(const char *text, int32_t low, int32_t high) {
+    if (*text == '\0') return std::nullopt;
+    int64_t value = 0;
+    for (const char *p = text; *p != '\0'; ++p) {
+        if (std::isdigit(static_cast<unsigned char>(*p)) == 0) return std::nullopt;
+        value = 10 * value + (*p - '0');
+        if (value > high) return std::nullopt;
+    }
+    if (value < low) return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
+// Reads argv into args; 0, or the status to end with.
+int parse(int argc, char **argv, Arguments &args) {
+    struct Option {
+        const char *name;
+        std::optional<int32_t> *value;
+        int32_t low, high;
+    };
+    // The package's own lower limits; the ITE table must have an entry.
+    const Option options[] = {{"--queens", &args.queens, 1, 16},
+                              {"--block-size", &args.blockSize, 2, INT32_MAX},
+                              {"--cache-size", &args.cacheSize, 1, INT32_MAX}};
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (arg[0] != '-') {
+            if (args.path != nullptr)
+                return refuse(argv[0], "one circuit file at most: \"" + std::string(arg) + "\" follows \"" +
+                                           args.path + "\"");
+            args.path = arg;
+            continue;
+        }
+        const Option *o = std::find_if(std::begin(options), std::end(options),
+                                       [&](const Option &c) { return std::strcmp(c.name, arg) == 0; });
+        if (o == std::end(options)) return refuse(argv[0], "unknown option \"" + std::string(arg) + "\"");
+        if (i + 1 == argc) return refuse(argv[0], std::string(arg) + " needs a value");
+        if (o->value->has_value()) return refuse(argv[0], std::string(arg) + " is given twice");
+        const char *text = argv[++i];
+        *o->value = wholeNumber(text, o->low, o->high);
+        if (!o->value->has_value())
+            return refuse(argv[0], std::string(arg) + " takes a whole number from " + std::to_string(o->low) +
+                                       " to " + std::to_string(o->high) + ", not \"" + text + "\"");
+    }
+    if (args.path != nullptr && args.queens)
+        return refuse(argv[0], "a circuit file and --queens exclude each other");
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    const char *path = ZORLE_DEMO_CIRCUIT;
-    int queens = 0;
+    Arguments args;
+    if (const int status = parse(argc, argv, args); status != 0) return status;
     zorle::options sizes;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--queens") == 0 && i + 1 < argc) {
-            queens = std::atoi(argv[++i]);
-            if (queens < 1 || queens > 16) return usage(argv[0]);
-        } else if (std::strcmp(argv[i], "--block-size") == 0 && i + 1 < argc) {
-            sizes.block_size = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--cache-size") == 0 && i + 1 < argc) {
-            sizes.ite_cache_size = std::atoi(argv[++i]);
-        } else if (argv[i][0] != '-') {
-            path = argv[i];
-        } else {
-            return usage(argv[0]);
-        }
-    }
+    if (args.blockSize) sizes.block_size = *args.blockSize;
+    if (args.cacheSize) sizes.ite_cache_size = *args.cacheSize;
+    const char *path = args.path != nullptr ? args.path : ZORLE_DEMO_CIRCUIT;
+    const int queens = args.queens.value_or(0);
 
     zorle::package pkg(sizes);
     char *version = Zorle_About();

@@ -321,18 +321,30 @@ ZORLE_NODISCARD ZORLE_API int32_t Zorle_GetVariableOrder(Zorle_Edge f);
  * "h = NULL!"), then a node that is not OK ("Bad f", "Bad g", "Bad h"). */
 ZORLE_NODISCARD ZORLE_API Zorle_Edge Zorle_ITE(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h);
 
-/* f with variable v fixed to value (any non-zero value counts as 1). */
+/* The four operations on one variable below walk f from its root down to v
+ * along every path, with no cache of their own, as the interface defines
+ * them: a node above v is visited once for every path that reaches it, so
+ * the time grows with the number of paths, not of nodes, and can double
+ * with every variable above v (restricting the last variable of parity of
+ * 30 variables, a function of 31 nodes, walks 2^29 paths).  For functions
+ * of more than a few variables use the companion library's cached
+ * counterparts (zorle_tools.h), linear in the nodes above v:
+ * zorle_restrict, zorle_exists and zorle_forall with the variable's term as
+ * the set, and zorle_compose.  zorle.hpp's members use those. */
+
+/* f with variable v fixed to value (any non-zero value counts as 1).  Walks
+ * every path; see above. */
 ZORLE_NODISCARD ZORLE_API Zorle_Edge Zorle_Restrict(Zorle_Edge f, Zorle_Variable v, unsigned char value);
-/* For all v: f. */
+/* For all v: f.  Walks every path; see above. */
 ZORLE_NODISCARD ZORLE_API Zorle_Edge Zorle_A(Zorle_Edge f, Zorle_Variable v);
-/* There exists v: f. */
+/* There exists v: f.  Walks every path; see above. */
 ZORLE_NODISCARD ZORLE_API Zorle_Edge Zorle_E(Zorle_Edge f, Zorle_Variable v);
 /* f with g put in place of v; g must be OK and is checked by Zorle_ITE
- * only where f depends on v. */
+ * only where f depends on v.  Walks every path; see above. */
 ZORLE_NODISCARD ZORLE_API Zorle_Edge Zorle_Compose(Zorle_Edge f, Zorle_Variable v, Zorle_Edge g);
 /* The four above refuse a NULL node ("f = NULL!"), then a node that is not
  * OK ("Bad f"); for a non-constant f they refuse a v that is not an index
- * of the variable table ("Bad v"). */
+ * of the variable table ("Bad v = 7"). */
 
 /* ------------------------------------------------------------------------
  * Statistics -- read-only, callable at any time while started.

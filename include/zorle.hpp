@@ -4,7 +4,8 @@
 ///
 /// Header-only, C++20, over zorle.h and zorle_tools.h.  Link zorle::zorle;
 /// link zorle::tools as well to use the members documented as tools
-/// (counts, assignments, sets of variables, drawings, saving and loading).
+/// (the one-variable operations, counts, assignments, sets of variables,
+/// drawings, saving and loading).
 ///
 /// Lifetime.  Every live zorle::bdd object is a root: the objects form an
 /// intrusive list (two pointers inside each object, no allocation), and
@@ -22,15 +23,25 @@
 /// holds the same function or it is fortified.
 ///
 /// Errors.  The package's errors stay fatal, as in C: a bad argument ends the
-/// process with the package's message.  This interface throws no exception
-/// of its own (only the standard library's std::bad_alloc can arise), and
-/// a second live zorle::package ends the process with a message on standard
-/// error, like the package's other start-up errors.
+/// process with the package's message.  A variable index outside
+/// 1 .. package::var_count() ends it in the same form, naming the member
+/// ("ERROR (zorle::package::var): Bad v = 1000" on standard output, a pause
+/// of 5 seconds, status 1).  This interface throws no exception of its own
+/// (only the standard library's std::bad_alloc can arise), and a second
+/// live zorle::package ends the process with a message on standard error,
+/// like the package's other start-up errors.
+///
+/// One-variable operations.  bdd::restrict, exists(v), forall(v) and
+/// compose(v, g) use the companion library's cached paths (zorle_restrict,
+/// zorle_exists, zorle_forall, zorle_compose), in time linear in the nodes
+/// above the variable, not the package's Zorle_Restrict, Zorle_E, Zorle_A
+/// and Zorle_Compose, which walk every path; so they need zorle::tools.
 ///
 /// Threads: one package per process, used from one thread at a time.
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +53,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -85,6 +97,21 @@ inline runtime state;
 [[noreturn]] inline void fatal(const char *message) {
     std::fputs(message, stderr);
     std::exit(1);
+}
+
+// An argument error, in the form of the package's own: one line on
+// standard output, a pause of 5 seconds, status 1.
+[[noreturn, gnu::cold, gnu::noinline]] inline void bad_variable(const char *member, variable v) {
+    std::printf("ERROR (%s): Bad v = %d\n", member, v);
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    std::exit(1);
+}
+
+// Refuses a variable that is not one of the package's (1 .. var_count()).
+inline void check_variable(variable v, const char *member) noexcept {
+    if (v < 1 || v >= zorleVariableTable.size) [[unlikely]]
+        bad_variable(member, v);
 }
 
 inline void collect_automatically();
@@ -156,10 +183,11 @@ public:
     }
     ~bdd() { unlink(); }
 
-    /// The constant true.
-    static bdd one() noexcept { return bdd(zorle_termTrue); }
-    /// The constant false.
-    static bdd zero() noexcept { return bdd(zorle_termFalse); }
+    /// The constant true; null when no package object is alive, as every
+    /// bdd becomes when its package goes.
+    static bdd one() noexcept { return detail::state.current != nullptr ? bdd(zorle_termTrue) : bdd(); }
+    /// The constant false; null when no package object is alive.
+    static bdd zero() noexcept { return detail::state.current != nullptr ? bdd(zorle_termFalse) : bdd(); }
 
     /// The edge, valid until the next operation of this interface unless
     /// a bdd holds it or it is fortified.
@@ -197,25 +225,30 @@ public:
     /// if f then g else h.
     friend bdd ite(const bdd &f, const bdd &g, const bdd &h) noexcept { return ite_edges(f.edge_, g.edge_, h.edge_); }
 
-    /// The function with v fixed to value.
+    /// The function with v fixed to value (tools: zorle_restrict, with the
+    /// package's tools table).
     bdd restrict(variable v, bool value) const noexcept {
+        detail::check_variable(v, "zorle::bdd::restrict");
         detail::before_operation();
-        return bdd(Zorle_Restrict(edge_, v, value ? 1 : 0));
+        return bdd(zorle_restrict(detail::state.tool_cache, edge_, v, value ? 1 : 0));
     }
-    /// There exists v: f.
+    /// There exists v: f (tools: zorle_exists over v alone).
     bdd exists(variable v) const noexcept {
+        detail::check_variable(v, "zorle::bdd::exists");
         detail::before_operation();
-        return bdd(Zorle_E(edge_, v));
+        return bdd(zorle_exists(detail::state.tool_cache, edge_, zorleVariableTable.table[v].term));
     }
-    /// For all v: f.
+    /// For all v: f (tools: zorle_forall over v alone).
     bdd forall(variable v) const noexcept {
+        detail::check_variable(v, "zorle::bdd::forall");
         detail::before_operation();
-        return bdd(Zorle_A(edge_, v));
+        return bdd(zorle_forall(detail::state.tool_cache, edge_, zorleVariableTable.table[v].term));
     }
-    /// The function with g put in place of v.
+    /// The function with g put in place of v (tools: zorle_compose).
     bdd compose(variable v, const bdd &g) const noexcept {
+        detail::check_variable(v, "zorle::bdd::compose");
         detail::before_operation();
-        return bdd(Zorle_Compose(edge_, v, g.edge_));
+        return bdd(zorle_compose(detail::state.tool_cache, edge_, v, g.edge_));
     }
 
     /// @name Tools (link zorle::tools)
@@ -472,14 +505,20 @@ public:
         return bdd(Zorle_FoaTerminal(name));
     }
     bdd var(const std::string &name) const noexcept { return var(name.c_str()); }
-    /// The function of variable v.
-    bdd var(variable v) const noexcept { return bdd(zorleVariableTable.table[v].term); }
+    /// The function of variable v, 1 .. var_count().
+    bdd var(variable v) const noexcept {
+        detail::check_variable(v, "zorle::package::var");
+        return bdd(zorleVariableTable.table[v].term);
+    }
     /// The variable called name, or a null bdd when there is none.
     bdd find_var(const std::string &name) const noexcept { return bdd(Zorle_FindTerminal(name.c_str())); }
     /// The number of variables.
     int32_t var_count() const noexcept { return zorleVariableTable.size - 1; }
-    /// The name of variable v.
-    std::string_view var_name(variable v) const noexcept { return Zorle_GetIthVariableName(v); }
+    /// The name of variable v, 1 .. var_count().
+    std::string_view var_name(variable v) const noexcept {
+        detail::check_variable(v, "zorle::package::var_name");
+        return Zorle_GetIthVariableName(v);
+    }
 
     /// The positive cube of vars: the set of variables for exists, forall
     /// and and_exists (tools).

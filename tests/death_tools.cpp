@@ -40,6 +40,25 @@ const Case cases[] = {
          (void)zorle_cube(v, 2);
      },
      "ERROR (zorle_cube): Bad v = 9\n"},
+    {"restrict_null_f", [] { (void)zorle_restrict(nullptr, zorle_termNull, 1, 1); },
+     "ERROR (zorle_restrict): f = NULL!\n"},
+    {"restrict_bad_variable", [] { (void)zorle_restrict(nullptr, zt::var("a"), 9, 1); },
+     "ERROR (zorle_restrict): Bad v = 9\n"},
+    {"restrict_cube_not_a_cube",
+     [] {
+         const Zorle_Edge a = zt::var("a");
+         (void)zorle_restrict_cube(nullptr, a, zt::AND(a, zt::OR(zt::var("b"), zt::var("c"))));
+     },
+     "ERROR (zorle_restrict_cube): Bad cube\n"},
+    {"restrict_cube_false", [] { (void)zorle_restrict_cube(nullptr, zt::var("a"), zorle_termFalse); },
+     "ERROR (zorle_restrict_cube): Bad cube\n"},
+    {"compose_bad_g_where_f_lacks_v",
+     [] {
+         const Zorle_Edge a = zt::var("a");
+         (void)zt::var("b");
+         (void)zorle_compose(nullptr, a, 2, obsolete());
+     },
+     "ERROR (zorle_compose): Bad g\n"},
     {"compose_vector_bad_g",
      [] {
          const Zorle_Edge a = zt::var("a");

@@ -1,6 +1,7 @@
 // The fuzz target's inputs as tests of the normal suite: the committed seed
 // corpus, and every input that ever found a fault (fuzz/regressions/, one
-// test each), run through the same program of calls as the fuzzer.
+// test each, beside the README that the directory always holds), run
+// through the same program of calls as the fuzzer.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -17,11 +18,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const fs::path regressions = fs::path(ZORLE_FUZZ_DIR) / "regressions";
+
+// The inputs of a directory: its files but hidden ones and the README.
 std::vector<fs::path> inputsIn(const fs::path &dir) {
     std::vector<fs::path> inputs;
     if (fs::is_directory(dir))
-        for (const auto &entry : fs::directory_iterator(dir))
-            if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') inputs.push_back(entry.path());
+        for (const auto &entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && name[0] != '.' && name != "README.md") inputs.push_back(entry.path());
+        }
     std::sort(inputs.begin(), inputs.end());
     return inputs;
 }
@@ -56,6 +62,14 @@ TEST(FuzzCorpus, EveryInputRunsClean) {
 
 class FuzzRegression : public ::testing::TestWithParam<fs::path> {};
 
+// The replay below has an instance per input; with the directory gone it
+// would have none and say nothing.
+TEST(FuzzRegressions, DirectoryIsThere) {
+    ASSERT_TRUE(fs::is_directory(regressions)) << regressions << " is missing";
+    EXPECT_TRUE(fs::is_regular_file(regressions / "README.md")) << "the directory says what it holds";
+    RecordProperty("inputs", std::to_string(inputsIn(regressions).size()));
+}
+
 TEST_P(FuzzRegression, RunsClean) { EXPECT_EQ(run(GetParam()), ""); }
 
 std::string testName(const ::testing::TestParamInfo<fs::path> &info) {
@@ -64,8 +78,8 @@ std::string testName(const ::testing::TestParamInfo<fs::path> &info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, FuzzRegression, ::testing::ValuesIn(inputsIn(fs::path(ZORLE_FUZZ_DIR) / "regressions")),
-                         testName);
+INSTANTIATE_TEST_SUITE_P(Inputs, FuzzRegression, ::testing::ValuesIn(inputsIn(regressions)), testName);
+// No input has found a fault yet; DirectoryIsThere stands for the empty set.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FuzzRegression);
 
 } // namespace

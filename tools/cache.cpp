@@ -66,7 +66,7 @@ void zorle_cache::sweep() {
         if (op == none) continue;
         bool alive = named(e.fKey()) && named(e.result);
         if (alive && (op == relprod || op == conj || op == exor)) alive = named(e.gKey());
-        if (alive && (op == exists || op == relprod)) alive = named(e.aux);
+        if (alive && (op == exists || op == relprod || op == restrict)) alive = named(e.aux);
         if (!alive) e = Entry{};
     }
 }

@@ -1,8 +1,8 @@
 // cache.hpp -- the computed table of the tools that make nodes (set
-// quantification, relational product, vector composition): direct-mapped
-// entries keyed by an operation, up to two functions and one more word (a
-// variable cube's node or a substitution's serial number).  Internal to the
-// companion library.
+// quantification, relational product, composition and restriction):
+// direct-mapped entries keyed by an operation, up to two functions and one
+// more word (a cube's node or a substitution's serial number).  Internal to
+// the companion library.
 //
 // Soundness across collections: every live table is on one registry, and
 // one callback, registered with Zorle_AddCache once per package run, drops
@@ -19,7 +19,7 @@
 #include "zorle_tools.h"
 
 struct zorle_cache {
-    enum Op : uint8_t { none = 0, exists = 1, relprod = 2, compose = 3, conj = 4, exor = 5 };
+    enum Op : uint8_t { none = 0, exists = 1, relprod = 2, compose = 3, conj = 4, exor = 5, restrict = 6 };
 
     // 32 bytes, two to a cache line.  Nodes are at least 8-byte aligned:
     // bit 0 of a key holds the mark, bits 1-2 of f's word the operation's
@@ -27,7 +27,7 @@ struct zorle_cache {
     struct Entry {
         uintptr_t f = 0;      // node | mark | (op & 3) << 1; 0 when empty
         uintptr_t g = 0;      // node | mark | (op >> 2) << 1, or that alone
-        uintptr_t aux = 0;    // a cube's node, or a substitution's number
+        uintptr_t aux = 0;    // a cube's node | mark, or a substitution's serial
         uintptr_t result = 0; // node | mark
         Op op() const { return static_cast<Op>(((f >> 1) & 3) | (((g >> 1) & 3) << 2)); }
         uintptr_t fKey() const { return f & ~uintptr_t{6}; }

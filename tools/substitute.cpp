@@ -15,7 +15,7 @@
 #include "zorle_tools.h"
 
 struct zorle_substitution {
-    uint64_t serial;                      // never reused: the computed table's key
+    uintptr_t serial;                     // never reused: the computed table's key
     std::vector<Zorle_Edge> replacement;  // by variable; no node where none
     std::vector<Zorle_Variable> variables; // those with a replacement
 };

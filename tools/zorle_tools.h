@@ -29,7 +29,8 @@ extern "C" {
 
 /** @file zorle_tools.h
  * @brief The companion library: counts, assignments, set quantification,
- * relational product, vector composition, drawings, saving and loading.
+ * relational product, restriction, composition, drawings, saving and
+ * loading.
  */
 
 /* ---- counting ------------------------------------------------------------
@@ -119,8 +120,8 @@ ZORLE_TOOLS_API Zorle_Edge zorle_support_cube(Zorle_Edge f);
 ZORLE_TOOLS_API Zorle_Edge zorle_cube(const Zorle_Variable *vars, int32_t n);
 
 /* ---- the tools' computed table -------------------------------------------
- * Set quantification, relational product and vector composition remember
- * results in a computed table that the caller creates with the size it
+ * Set quantification, relational product, restriction and composition
+ * remember results in a computed table that the caller creates with the size it
  * chooses, and may share among them and across calls; NULL instead of a
  * table gives the call a table of its own, sized to its operands and freed
  * on return.  A table stays sound across collections: a callback that the
@@ -178,6 +179,31 @@ typedef enum zorle_binary_op { ZORLE_OP_AND, ZORLE_OP_OR, ZORLE_OP_XOR } zorle_b
  * garbage. */
 ZORLE_TOOLS_API Zorle_Edge zorle_apply_limited(zorle_cache *cache, zorle_binary_op op, Zorle_Edge f, Zorle_Edge g,
                                                int32_t limit);
+
+/* ---- restriction and composition of one variable --------------------------
+ * The cached counterparts of the package's Zorle_Restrict, Zorle_Compose
+ * (and, through zorle_exists and zorle_forall with the variable's function
+ * as vars, Zorle_E and Zorle_A), which walk every path: these visit each
+ * node once, in time linear in the nodes above the variable.  Results are
+ * ordered and canonical, and fresh.  Each refuses a function argument
+ * without node or not alive ("ERROR (zorle_restrict): f = NULL!", "Bad f",
+ * likewise "g") and a variable outside 1 .. zorleVariableTable.size - 1
+ * ("Bad v = 7"), in the form of zorle_exists.  Each may collect garbage.
+ */
+
+/** f with variable v fixed to value (any value other than 0 counts as 1). */
+ZORLE_TOOLS_API Zorle_Edge zorle_restrict(zorle_cache *cache, Zorle_Edge f, Zorle_Variable v, int value);
+
+/** f with the variables of cube fixed to the values its literals give: cube
+ * is a conjunction of literals, such as x and not y (true: none).  Refuses
+ * any other function, false included ("ERROR (zorle_restrict_cube): Bad
+ * cube"), and a cube without node or not alive ("cube = NULL!", "Bad
+ * cube"). */
+ZORLE_TOOLS_API Zorle_Edge zorle_restrict_cube(zorle_cache *cache, Zorle_Edge f, Zorle_Edge cube);
+
+/** f with g put in place of variable v: if g then f with v = 1 else f with
+ * v = 0.  g is checked on every call, also when f does not depend on v. */
+ZORLE_TOOLS_API Zorle_Edge zorle_compose(zorle_cache *cache, Zorle_Edge f, Zorle_Variable v, Zorle_Edge g);
 
 /* ---- vector composition --------------------------------------------------- */
 
