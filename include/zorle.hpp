@@ -91,6 +91,7 @@ struct runtime {
     package *current = nullptr;        // the live package object, if any
     zorle_cache *tool_cache = nullptr; // its tools' computed table
     int32_t threshold = INT32_MAX;     // collect automatically from this node count on
+    int32_t reorder_at = INT32_MAX;    // sift automatically from this node count on
 };
 inline runtime state;
 
@@ -115,9 +116,12 @@ inline void check_variable(variable v, const char *member) noexcept {
 }
 
 inline void collect_automatically();
+inline void sift_automatically();
 
 // Run before every operation that makes nodes.
 inline void before_operation() noexcept {
+    if (zorleNodeTable.num >= state.reorder_at) [[unlikely]]
+        sift_automatically();
     if (zorleNodeTable.num >= state.threshold) [[unlikely]]
         collect_automatically();
 }
@@ -212,9 +216,9 @@ public:
     void fortify() const noexcept { Zorle_Fortify(edge_); }
 
     friend bdd operator~(const bdd &f) noexcept { return bdd(Zorle_NOT(f.edge_)); }
-    friend bdd operator&(const bdd &f, const bdd &g) noexcept { return ite_edges(f.edge_, g.edge_, zorle_termFalse); }
-    friend bdd operator|(const bdd &f, const bdd &g) noexcept { return ite_edges(f.edge_, zorle_termTrue, g.edge_); }
-    friend bdd operator^(const bdd &f, const bdd &g) noexcept { return ite_edges(f.edge_, Zorle_NOT(g.edge_), g.edge_); }
+    friend bdd operator&(const bdd &f, const bdd &g) noexcept { return binary(ZORLE_OP_AND, f.edge_, g.edge_); }
+    friend bdd operator|(const bdd &f, const bdd &g) noexcept { return binary(ZORLE_OP_OR, f.edge_, g.edge_); }
+    friend bdd operator^(const bdd &f, const bdd &g) noexcept { return binary(ZORLE_OP_XOR, f.edge_, g.edge_); }
     bdd &operator&=(const bdd &g) noexcept { return *this = *this & g; }
     bdd &operator|=(const bdd &g) noexcept { return *this = *this | g; }
     bdd &operator^=(const bdd &g) noexcept { return *this = *this ^ g; }
@@ -335,7 +339,28 @@ public:
 private:
     friend class package;
     friend void new_generation() noexcept;
+    friend void detail::sift_automatically();
 
+    // With automatic sifting, an operation that outgrows the next sifting's
+    // threshold gives up, the package sifts, and the operation starts
+    // again, with twice the room on every try.
+    static bdd binary(zorle_binary_op op, Zorle_Edge f, Zorle_Edge g) noexcept {
+        if (detail::state.reorder_at == INT32_MAX) {
+            switch (op) {
+            case ZORLE_OP_AND: return ite_edges(f, g, zorle_termFalse);
+            case ZORLE_OP_OR: return ite_edges(f, zorle_termTrue, g);
+            case ZORLE_OP_XOR: return ite_edges(f, Zorle_NOT(g), g);
+            }
+        }
+        detail::before_operation();
+        int32_t limit = detail::state.reorder_at;
+        for (;;) {
+            const Zorle_Edge r = zorle_apply_limited(detail::state.tool_cache, op, f, g, limit);
+            if (r.node != nullptr) return bdd(r);
+            detail::sift_automatically();
+            limit = std::max(detail::state.reorder_at, limit > INT32_MAX / 2 ? INT32_MAX : 2 * limit);
+        }
+    }
     static bdd ite_edges(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) noexcept {
         detail::before_operation();
         return bdd(Zorle_ITE(f, g, h));
@@ -454,6 +479,27 @@ inline void detail::collect_automatically() {
     state.threshold = std::max(zorleNodeTable.generated, kept > INT32_MAX / 2 ? INT32_MAX : 2 * kept);
 }
 
+// The companion library's automatic sifting, at this safe point, with
+// every bdd object as a root: due once the table has reached the
+// threshold, and then at twice what the sifting left.
+inline void detail::sift_automatically() {
+    new_generation();
+    std::vector<Zorle_Edge> roots;
+    bdd::each_root([&](Zorle_Edge e) {
+        if (e.node != nullptr) roots.push_back(e);
+    });
+    (void)zorle_reorder_checkpoint(roots.data(), static_cast<int32_t>(roots.size()));
+    // The threshold after this safe point, or after the builder's.
+    zorle_reorder_stats stats;
+    zorle_reorder_statistics(&stats);
+    state.reorder_at =
+        stats.next_threshold > 0 ? static_cast<int32_t>(std::min<int64_t>(stats.next_threshold, INT32_MAX)) : INT32_MAX;
+    if (state.threshold != INT32_MAX) {
+        const int32_t kept = zorleNodeTable.num;
+        state.threshold = std::max(zorleNodeTable.generated, kept > INT32_MAX / 2 ? INT32_MAX : 2 * kept);
+    }
+}
+
 /// Ends the current generation when it goes out of scope: what was made
 /// inside and is no longer held by a bdd object becomes collectable.
 class generation_scope {
@@ -471,6 +517,14 @@ struct options {
     int32_t eax_cache_size = ZORLE_DEFAULT_EAX_CACHE_SIZE; ///< zorleEAxCacheSize
     int32_t tool_cache_size = 262139;                     ///< entries of the tools' table
     bool automatic_collection = true;                      ///< collect when the nodes run out
+    /// Sift automatically (off by default): before an operation once the
+    /// table holds reorder_threshold nodes, then at twice what the sifting
+    /// left; and inside &, | and ^, which give up and start again when they
+    /// outgrow that size.  The companion library's zorle_circuit_build sifts
+    /// between gates meanwhile.
+    bool automatic_reordering = false;
+    int32_t reorder_threshold = 4004; ///< the table size of the first sifting
+    double reorder_max_growth = 1.2;  ///< see zorle_reorder_options
 };
 
 /// The package: started by the constructor, shut down by the destructor.
@@ -488,9 +542,17 @@ public:
         zorleEAxCacheSize = o.eax_cache_size;
         Zorle_Init();
         tools_ = zorle_cache_new(o.tool_cache_size);
-        detail::state = {this, tools_, o.automatic_collection ? zorleNodeTable.generated : INT32_MAX};
+        detail::state = {this, tools_, o.automatic_collection ? zorleNodeTable.generated : INT32_MAX, INT32_MAX};
+        if (o.automatic_reordering) {
+            zorle_reorder_options r;
+            zorle_reorder_defaults(&r);
+            r.max_growth = o.reorder_max_growth;
+            zorle_reorder_automatic(std::max(o.reorder_threshold, 1), &r);
+            detail::state.reorder_at = std::max(o.reorder_threshold, 1);
+        }
     }
     ~package() {
+        if (detail::state.reorder_at != INT32_MAX) zorle_reorder_automatic(0, nullptr);
         bdd::each_root([](Zorle_Edge &e) { e = Zorle_Edge{nullptr, 0}; });
         zorle_cache_free(tools_);
         detail::state = {};
@@ -544,12 +606,54 @@ public:
         zorle::new_generation();
         Zorle_Garbage();
     }
+    /// The variable order: the variable at each level, level 0 first.
+    std::vector<variable> order() const {
+        std::vector<variable> vars(static_cast<size_t>(var_count()));
+        zorle_order_get(vars.data(), static_cast<int32_t>(vars.size()));
+        return vars;
+    }
+    /// The level of variable v, 1 .. var_count().
+    int32_t level_of(variable v) const noexcept {
+        detail::check_variable(v, "zorle::package::level_of");
+        return zorleVariableTable.table[v].order;
+    }
+    /// Sets the order: vars[k] at level k, a permutation of all variables
+    /// (anything else ends the process with the companion library's
+    /// message).  Every bdd object keeps its function and its edge.
+    void set_order(std::span<const variable> vars) noexcept {
+        zorle::new_generation();
+        const std::vector<Zorle_Edge> held = roots();
+        zorle_order_set(vars.data(), static_cast<int32_t>(vars.size()), held.data(), static_cast<int32_t>(held.size()),
+                        nullptr);
+    }
+    void set_order(std::initializer_list<variable> vars) noexcept {
+        set_order(std::span<const variable>(vars.begin(), vars.size()));
+    }
+    /// Sifts now; returns the nodes in the table afterwards, the constant
+    /// not counted.  Every bdd object keeps its function and its edge.
+    int64_t reorder(double max_growth = 1.2) noexcept {
+        zorle::new_generation();
+        const std::vector<Zorle_Edge> held = roots();
+        zorle_reorder_options o;
+        zorle_reorder_defaults(&o);
+        o.max_growth = max_growth;
+        return zorle_sift(held.data(), static_cast<int32_t>(held.size()), &o);
+    }
+
     /// The tools' computed table that the members use by default.
     zorle_cache *tool_cache() const noexcept { return tools_; }
     /// Nodes in the table now, the constant included.
     int32_t nodes() const noexcept { return Zorle_NodeTableNum(); }
 
 private:
+    static std::vector<Zorle_Edge> roots() {
+        std::vector<Zorle_Edge> held;
+        bdd::each_root([&](Zorle_Edge e) {
+            if (e.node != nullptr) held.push_back(e);
+        });
+        return held;
+    }
+
     zorle_cache *tools_ = nullptr;
 };
 

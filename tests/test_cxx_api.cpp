@@ -74,9 +74,21 @@ protected:
     zt::RandomTables tables_{11};
 };
 
-TEST_F(Cxx, OperatorsAndMembersMatchTruthTables) {
-    start();
-    for (int round = 0; round < 400; ++round) {
+// The operators and members against truth tables: with the package's
+// defaults, and with automatic sifting from a tiny table on and tiny node
+// blocks, so that sifting runs before operations and inside &, | and ^.
+class CxxOracle : public Cxx, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CxxOracle, OperatorsAndMembersMatchTruthTables) {
+    zorle::options o;
+    if (GetParam()) {
+        o.block_size = 17;
+        o.automatic_reordering = true;
+        o.reorder_threshold = 30;
+    }
+    start(o);
+    const int rounds = GetParam() ? 150 : 400;
+    for (int round = 0; round < rounds; ++round) {
         const Sample a = random(), b = random(), c = random();
         const int v = static_cast<int>(tables_.pick(8)) + 1;
         SCOPED_TRACE("round " + std::to_string(round));
@@ -111,7 +123,69 @@ TEST_F(Cxx, OperatorsAndMembersMatchTruthTables) {
         }
         ASSERT_EQ(a.f.node_count(), distinctNodes(a.f.edge()));
     }
-    EXPECT_EQ(zt::checkInvariants(), "");
+    zorle_reorder_stats stats;
+    zorle_reorder_statistics(&stats);
+    if (GetParam()) {
+        EXPECT_GT(stats.reorderings, 10);
+    }
+    zt::CheckOptions check;
+    check.fortifiedFreed = stats.fortified_freed;
+    EXPECT_EQ(zt::checkInvariants(check), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sifting, CxxOracle, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "Automatic" : "Off"; });
+
+// 6-queens with automatic sifting: the count, every object's function kept
+// across the siftings, and an order that is not the order of creation.
+TEST_F(Cxx, QueensWithAutomaticSifting) {
+    zorle::options o;
+    o.automatic_reordering = true;
+    o.reorder_threshold = 200;
+    start(o);
+    constexpr int n = 6;
+    std::vector<bdd> x;
+    for (int s = 0; s < n * n; ++s) x.push_back(pkg_->var("q" + std::to_string(s)));
+    const auto at = [&](int i, int j) { return x[static_cast<size_t>(i * n + j)]; };
+    bdd board = bdd::one();
+    for (int i = 0; i < n; ++i) {
+        bdd row = bdd::zero();
+        for (int j = 0; j < n; ++j) row |= at(i, j);
+        board &= row;
+        for (int j = 0; j < n; ++j) {
+            bdd free = bdd::one();
+            for (int k = 0; k < n; ++k) {
+                if (k != j) free &= ~at(i, k);
+                if (k != i) free &= ~at(k, j);
+                const int d = k - i;
+                if (d != 0 && j + d >= 0 && j + d < n) free &= ~at(k, j + d);
+                if (d != 0 && j - d >= 0 && j - d < n) free &= ~at(k, j - d);
+            }
+            board &= ~at(i, j) | free;
+        }
+    }
+    // The count over all variables, x1 .. x8 included.
+    EXPECT_EQ(board.sat_count(pkg_->var_count()), 4.0 * 256);
+    zorle_reorder_stats stats;
+    zorle_reorder_statistics(&stats);
+    EXPECT_GT(stats.reorderings, 0);
+    std::vector<zorle::variable> created;
+    for (int i = 1; i <= pkg_->var_count(); ++i) created.push_back(i);
+    EXPECT_NE(pkg_->order(), created);
+    // A given order, and sifting on request: the function's edge stays.
+    const bdd kept = board;
+    std::vector<zorle::variable> reversed(created.rbegin(), created.rend());
+    pkg_->set_order(reversed);
+    EXPECT_EQ(pkg_->order(), reversed);
+    EXPECT_EQ(pkg_->level_of(created.back()), 0);
+    EXPECT_EQ(board, kept);
+    EXPECT_EQ(board.sat_count(pkg_->var_count()), 4.0 * 256);
+    EXPECT_GT(pkg_->reorder(), 0);
+    EXPECT_EQ(board.sat_count(pkg_->var_count()), 4.0 * 256);
+    zt::CheckOptions check;
+    zorle_reorder_statistics(&stats);
+    check.fortifiedFreed = stats.fortified_freed;
+    EXPECT_EQ(zt::checkInvariants(check), "");
 }
 
 TEST_F(Cxx, ConstantsAndNull) {
