@@ -38,6 +38,11 @@ refused --queens 4 c.bench -- 'a circuit file and --queens exclude each other'
 refused --queens 4 --queens 5 -- '--queens is given twice'
 refused --block-size -- '--block-size needs a value'
 refused --size 5 -- 'unknown option "--size"'
+refused --order bfs -- '--order takes input, dfs or weight, not "bfs"'
+refused --reorder always -- '--reorder takes none or sift, not "always"'
+refused --order dfs --order dfs -- '--order is given twice'
+refused --reorder -- '--reorder needs a value'
+refused --queens 4 --order dfs -- '--order is for circuits, not --queens'
 
 out=$("$demo" --queens 6 --block-size 1009 --cache-size 65521 2>&1)
 status=$?
