@@ -314,14 +314,13 @@ void Engine::swap(int32_t level) {
     if (upper.keys != 0 && lower.keys != 0 && interacts(x, y)) {
         // The nodes of x that depend on y are taken out to be rewritten; the
         // others stay as they are, now one level lower.
-        Zorle_Node *rewrite = nullptr;
+        rewrite_.clear();
         for (Zorle_Node *&bucket : upper.buckets) {
             Zorle_Node **link = &bucket;
             while (Zorle_Node *n = *link) {
                 if (n->elseEdge.node->variable == y || n->thenEdge.node->variable == y) {
                     *link = n->next;
-                    n->list = rewrite;
-                    rewrite = n;
+                    rewrite_.push_back(n);
                 } else {
                     link = &n->next;
                 }
@@ -329,9 +328,7 @@ void Engine::swap(int32_t level) {
         }
         // n = x ? (y ? f11 : f10) : (y ? f01 : f00) becomes
         // y ? (x ? f11 : f01) : (x ? f10 : f00), in place.
-        while (rewrite != nullptr) {
-            Zorle_Node *n = rewrite;
-            rewrite = n->list;
+        for (Zorle_Node *n : rewrite_) {
             const Zorle_Edge t = n->thenEdge, e = n->elseEdge;
             Zorle_Edge f11 = t, f10 = t, f01 = e, f00 = e;
             if (t.node->variable == y) {

@@ -9,7 +9,7 @@
 //   prev   its reference count, as an integer: the edges from other nodes
 //          plus one for each reason to keep it (a root, a variable's own
 //          node, no parent)
-//   list   scratch, for the engine's temporary lists
+//   list   scratch
 //   count  its stamp, untouched; nodes the engine makes are fresh until the
 //          end, when those below a fortified node are fortified
 // A node whose count drops to 0 goes at once, and its children lose its
@@ -91,6 +91,7 @@ private:
     std::vector<Level> levels_;           // by variable index
     std::vector<Zorle_Variable> at_;      // the variable at each level
     std::vector<Zorle_Node *> stack_;     // for the reference cascades
+    std::vector<Zorle_Node *> rewrite_;   // the nodes a swap rewrites
     std::vector<uint64_t> interact_;      // by variable, a bit set of variables; empty: all
     size_t words_ = 1;
     int64_t keys_ = 0;                    // nodes in the tables
