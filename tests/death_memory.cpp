@@ -57,13 +57,14 @@ const Case cases[] = {
     {"InitBuckets", [] { startFailing(1); }, Stream::err, "Zorle_Init (Node table): Out of memoy!\n"},
     {"InitVariableTable", [] { startFailing(2); }, Stream::err, "Zorle_Init (Variable table): Out of memoy!\n"},
     {"InitConstantName", [] { startFailing(3); }, Stream::err, "Zorle_Init (Variable table): Out of memoy!\n"},
-    {"InitConstantNode", [] { startFailing(4); }, Stream::err, "Zorle_Init (Constant node): Out of memoy!\n"},
-    {"InitFirstBlock", [] { startFailing(5); }, Stream::err, "Zorle_Init (Nodes): Out of memoy!\n"},
-    {"InitBlockTable", [] { startFailing(6); }, Stream::err, "Zorle_Init (Block table): Out of memoy!\n"},
-    {"InitIteCache", [] { startFailing(7); }, Stream::err, "Zorle_Init (ITE CACHE): Out of memoy!\n"},
-    {"InitIteCallback", [] { startFailing(8); }, Stream::out, "Zorle_AddCache: Out of memoy!\n"},
-    {"InitEAxCache", [] { startFailing(9); }, Stream::err, "Zorle_Init (EAx CACHE): Out of memoy!\n"},
-    {"InitEAxCallback", [] { startFailing(10); }, Stream::out, "Zorle_AddCache: Out of memoy!\n"},
+    {"InitNameIndex", [] { startFailing(4); }, Stream::err, "Zorle_Init (Name index): Out of memoy!\n"},
+    {"InitConstantNode", [] { startFailing(5); }, Stream::err, "Zorle_Init (Constant node): Out of memoy!\n"},
+    {"InitFirstBlock", [] { startFailing(6); }, Stream::err, "Zorle_Init (Nodes): Out of memoy!\n"},
+    {"InitBlockTable", [] { startFailing(7); }, Stream::err, "Zorle_Init (Block table): Out of memoy!\n"},
+    {"InitIteCache", [] { startFailing(8); }, Stream::err, "Zorle_Init (ITE CACHE): Out of memoy!\n"},
+    {"InitIteCallback", [] { startFailing(9); }, Stream::out, "Zorle_AddCache: Out of memoy!\n"},
+    {"InitEAxCache", [] { startFailing(10); }, Stream::err, "Zorle_Init (EAx CACHE): Out of memoy!\n"},
+    {"InitEAxCallback", [] { startFailing(11); }, Stream::out, "Zorle_AddCache: Out of memoy!\n"},
     {"AddCache",
      [] {
          zt::start();
@@ -105,6 +106,18 @@ const Case cases[] = {
          zt::var("a");
      },
      Stream::err, "Zorle_FoaTerminal (name): Out of memoy!\n"},
+    {"FoaTerminalNameIndex",
+     [] {
+         // The index grows while the table's entry and the name are made,
+         // as the third allocation of the variable that fills it.
+         zt::start();
+         for (int i = 0; i < 100000; ++i) {
+             zt::failAllocation(3);
+             zt::var(("v" + std::to_string(i)).c_str());
+             zt::failAllocation(0);
+         }
+     },
+     Stream::err, "Zorle_FoaTerminal (name index): Out of memoy!\n"},
     {"About",
      [] {
          zt::start();
@@ -142,12 +155,12 @@ int allocationsBy(const std::function<void()> &body) {
 }
 
 // The failure cases above are every allocation there is: start-up makes
-// ten (nine without a quantification cache), a variable two, a further
-// block two, and nothing else allocates.
+// eleven (ten without a quantification cache), a variable two (three when
+// the name index grows), a further block two, and nothing else allocates.
 TEST(Allocations, EachHasItsFailureCase) {
-    EXPECT_EQ(allocationsBy([] { zt::start({.block = 11, .ite = 7, .eax = 5}); }), 10);
+    EXPECT_EQ(allocationsBy([] { zt::start({.block = 11, .ite = 7, .eax = 5}); }), 11);
     Zorle_Exit();
-    EXPECT_EQ(allocationsBy([] { zt::start({.eax = 0}); }), 9);
+    EXPECT_EQ(allocationsBy([] { zt::start({.eax = 0}); }), 10);
     EXPECT_EQ(allocationsBy([] { (void)zt::var("a"); }), 2);
     const Zorle_Edge a = zt::var("a"), b = zt::var("b"), c = zt::var("c");
     EXPECT_EQ(allocationsBy([&] {

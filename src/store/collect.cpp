@@ -1,6 +1,7 @@
 // collect.cpp -- node lifetime by generations: opening a generation,
 // fortifying, and the collector that returns obsolete nodes to the free list.
 #include "store.hpp"
+#include "walk_stack.hpp"
 
 namespace zorle::core {
 
@@ -9,13 +10,24 @@ void incCounter() noexcept {
     zorleFreshNodes = zorleNewNodes;
 }
 
+// Every node reachable from f through nodes that are not fortified becomes
+// fortified, in the order of a walk that takes the else side first; the
+// then side waits on the walk stack only when it is not fortified itself.
 void fortify(Zorle_Edge f) noexcept {
+    static const char outOfMemory[] = "Zorle_Fortify (walk stack): Out of memoy!\n";
+    WalkStack &pending = walkStack;
+    const size_t base = pending.size();
     Zorle_Node *n = f.node;
-    while (n->count != 0) {
-        n->count = 0;
-        bump(zorleNodeTable.numf);
-        fortify(n->elseEdge);
-        n = n->thenEdge.node;
+    for (;;) {
+        while (n->count != 0) {
+            n->count = 0;
+            bump(zorleNodeTable.numf);
+            Zorle_Node *const t = n->thenEdge.node;
+            if (t->count != 0) pending.push(t, outOfMemory);
+            n = n->elseEdge.node;
+        }
+        if (pending.size() == base) return;
+        n = pending.pop().node;
     }
 }
 

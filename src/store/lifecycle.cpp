@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "../ops/ops.hpp"
+#include "../variables/variables.hpp"
 #include "store.hpp"
+#include "walk_stack.hpp"
 
 namespace zorle::core {
 
@@ -17,29 +19,6 @@ void checkConfiguration() {
     if (zorleBlockSize < 2) configurationError("Zorle_Init", "zorleBlockSize", 2, zorleBlockSize);
     if (zorleIteCacheSize < 1) configurationError("Zorle_Init", "zorleIteCacheSize", 1, zorleIteCacheSize);
     if (zorleEAxCacheSize < 0) configurationError("Zorle_Init", "zorleEAxCacheSize", 0, zorleEAxCacheSize);
-}
-
-// The variable table outlives Zorle_Exit; the next start-up releases it.
-void releaseVariableTable() noexcept {
-    Zorle_VariableEntry *entries = zorleVariableTable.table;
-    if (entries == nullptr) return;
-    for (int32_t i = 0; i < zorleVariableTable.size; ++i) std::free(entries[i].name);
-    std::free(entries);
-    zorleVariableTable.table = nullptr;
-    zorleVariableTable.size = 0;
-}
-
-void createVariableTable() {
-    auto *entries = static_cast<Zorle_VariableEntry *>(std::malloc(sizeof(Zorle_VariableEntry)));
-    if (entries == nullptr) memoryError("Zorle_Init (Variable table): Out of memoy!\n");
-    char *name = strdup("1");
-    if (name == nullptr) memoryError("Zorle_Init (Variable table): Out of memoy!\n");
-    entries[0].name = name;
-    entries[0].order = 0;
-    entries[0].term = zorle_termNull;
-    entries[0].value = 1;
-    zorleVariableTable.table = entries;
-    zorleVariableTable.size = 1;
 }
 
 } // namespace
@@ -112,6 +91,7 @@ void shutDown() noexcept {
     }
     iteCacheRelease();
     eaxCacheRelease();
+    walkStack.release();
 }
 
 void addCache(Zorle_CacheCallback gc) {

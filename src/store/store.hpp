@@ -131,7 +131,13 @@ private:
 // for successors known to be OK.
 Zorle_Edge foaNode(Zorle_Variable v, Zorle_Edge pf, Zorle_Edge pt);
 Zorle_Edge findOrAdd(Zorle_Variable v, Zorle_Edge pf, Zorle_Edge pt);
-void fresh(Zorle_Edge f) noexcept;
+// Refreshing: an OK node returns at once, inline, since every ITE cache hit
+// refreshes its result; the walk below it is out of line.
+void freshWalk(Zorle_Node *n) noexcept;
+inline void fresh(Zorle_Edge f) noexcept {
+    if (ZORLE_LIKELY(isOK(f.node))) return;
+    freshWalk(f.node);
+}
 void fortify(Zorle_Edge f) noexcept;
 void incCounter() noexcept;
 void garbage();
