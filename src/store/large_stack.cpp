@@ -52,15 +52,19 @@ bool onLargeStack = false;
 bool wentDeep = false;
 ucontext_t callerContext, largeContext;
 
+// The call to make on the large stack and what it left; volatile where
+// getcontext() returns a second time.
 struct Pending {
     void (*call)(void *);
     void *context;
     std::exception_ptr error;
+    volatile bool done;
 } pending;
 
 #ifdef ZORLE_DEEP_ASAN
 const void *callerBottom = nullptr;
 size_t callerSize = 0;
+void *callerFakeStack = nullptr;
 #endif
 
 [[noreturn]] __attribute__((cold, noinline)) void fatal(const char *format) {
@@ -82,8 +86,8 @@ void reserve() {
     hardLimit = bottom + kMargin;
 }
 
-// The first frame on the large stack.  It never returns: it switches back
-// to the caller, and the next switch starts it afresh.
+// The first frame on the large stack.  It never returns: it resumes the
+// caller, and the next switch starts it afresh.
 void onTheLargeStack() {
 #ifdef ZORLE_DEEP_ASAN
     __sanitizer_finish_switch_fiber(nullptr, &callerBottom, &callerSize);
@@ -93,6 +97,7 @@ void onTheLargeStack() {
     } catch (...) {
         pending.error = std::current_exception();
     }
+    pending.done = true;
 #ifdef ZORLE_DEEP_ASAN
     // This activation ends here.
     __sanitizer_start_switch_fiber(nullptr, callerBottom, callerSize);
@@ -118,6 +123,7 @@ void runDeeper(void (*call)(void *), void *context) {
     pending.call = call;
     pending.context = context;
     pending.error = nullptr;
+    pending.done = false;
     largeContext.uc_stack.ss_sp = reinterpret_cast<void *>(bottom);
     largeContext.uc_stack.ss_size = top - bottom;
     largeContext.uc_link = nullptr;
@@ -125,13 +131,19 @@ void runDeeper(void (*call)(void *), void *context) {
     onLargeStack = true;
     stackLimit = top - kStep;
 
+    // getcontext() returns once now and once more when the call is done.
+    // (swapcontext would do both in one, but the address sanitizer
+    // intercepts it and warns on standard error.)
+    if (getcontext(&callerContext) != 0) fatal("%s (stack): Out of memoy!\n");
+    if (!pending.done) {
 #ifdef ZORLE_DEEP_ASAN
-    void *fakeStack = nullptr;
-    __sanitizer_start_switch_fiber(&fakeStack, reinterpret_cast<const void *>(bottom), top - bottom);
+        __sanitizer_start_switch_fiber(&callerFakeStack, reinterpret_cast<const void *>(bottom), top - bottom);
 #endif
-    if (swapcontext(&callerContext, &largeContext) != 0) fatal("%s (stack): Out of memoy!\n");
+        setcontext(&largeContext);
+        std::abort(); // setcontext returns only when it fails
+    }
 #ifdef ZORLE_DEEP_ASAN
-    __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
+    __sanitizer_finish_switch_fiber(callerFakeStack, nullptr, nullptr);
 #endif
 
     onLargeStack = false;
