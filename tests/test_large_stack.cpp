@@ -13,7 +13,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "support/fatal.hpp"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -159,12 +160,21 @@ __attribute__((no_sanitize("address"))) int exhaust(int level) {
 }
 
 TEST(LargeStack, RunningOutEndsTheProcessWithAMessage) {
-    zt::expectFatal(
-        [] {
+    const char *message = "Deep_Entry: the recursion is too deep for the package's stack!\n";
+    EXPECT_EXIT(
+        {
             const deep::Budget budget("Deep_Entry");
             (void)exhaust(0);
         },
-        zt::Stream::err, "Deep_Entry: the recursion is too deep for the package's stack!\n", zt::Pause::no);
+        ::testing::ExitedWithCode(1),
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer warns first that it cannot clear a stack
+        // this deep on the way out.
+        ::testing::EndsWith(message)
+#else
+        ::testing::StrEq(message)
+#endif
+    );
 }
 
 } // namespace

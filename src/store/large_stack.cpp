@@ -18,6 +18,7 @@
 #endif
 #endif
 #ifdef ZORLE_DEEP_ASAN
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -59,6 +60,7 @@ struct Pending {
     void *context;
     std::exception_ptr error;
     volatile bool done;
+    volatile int exitStatus; // -1 unless the call ends the process
 } pending;
 
 #ifdef ZORLE_DEEP_ASAN
@@ -69,7 +71,18 @@ void *callerFakeStack = nullptr;
 
 [[noreturn]] __attribute__((cold, noinline)) void fatal(const char *format) {
     std::fprintf(stderr, format, entryName);
-    std::exit(1);
+    exitProcess(1);
+}
+
+// Back to the caller, where getcontext() returns a second time.
+[[noreturn]] void resumeCaller() {
+    pending.done = true;
+#ifdef ZORLE_DEEP_ASAN
+    // This activation ends here.
+    __sanitizer_start_switch_fiber(nullptr, callerBottom, callerSize);
+#endif
+    setcontext(&callerContext);
+    std::abort(); // setcontext returns only when it fails
 }
 
 void reserve() {
@@ -95,15 +108,14 @@ void onTheLargeStack() {
     try {
         pending.call(pending.context);
     } catch (...) {
+#ifdef ZORLE_DEEP_ASAN
+        // The sanitizer cannot clear the marks of the frames an exception
+        // unwound on a stack this large; nothing below this frame lives.
+        __asan_unpoison_memory_region(reinterpret_cast<void *>(bottom), stackPointer() - bottom);
+#endif
         pending.error = std::current_exception();
     }
-    pending.done = true;
-#ifdef ZORLE_DEEP_ASAN
-    // This activation ends here.
-    __sanitizer_start_switch_fiber(nullptr, callerBottom, callerSize);
-#endif
-    setcontext(&callerContext);
-    std::abort(); // setcontext returns only when it fails
+    resumeCaller();
 }
 
 } // namespace
@@ -124,6 +136,7 @@ void runDeeper(void (*call)(void *), void *context) {
     pending.context = context;
     pending.error = nullptr;
     pending.done = false;
+    pending.exitStatus = -1;
     largeContext.uc_stack.ss_sp = reinterpret_cast<void *>(bottom);
     largeContext.uc_stack.ss_size = top - bottom;
     largeContext.uc_link = nullptr;
@@ -148,6 +161,7 @@ void runDeeper(void (*call)(void *), void *context) {
 
     onLargeStack = false;
     stackLimit = callerLimit;
+    if (pending.exitStatus >= 0) std::exit(pending.exitStatus);
     if (wentDeep) {
         // What lies below the first watermark was touched by this call only.
         wentDeep = false;
@@ -158,6 +172,14 @@ void runDeeper(void (*call)(void *), void *context) {
         pending.error = nullptr;
         std::rethrow_exception(error);
     }
+}
+
+void exitProcess(int status) {
+    if (onLargeStack) {
+        pending.exitStatus = status;
+        resumeCaller();
+    }
+    std::exit(status);
 }
 
 } // namespace zorle::deep

@@ -5,7 +5,8 @@
 // the library's own, reserved once and lazily.  On the large stack no second
 // switch happens: the call goes on there until the large stack itself is
 // nearly used up, which ends the process with a message on standard error
-// and status 1.
+// and status 1.  Whatever ends the process while a call runs on the large
+// stack goes through exitProcess(), which leaves it first.
 //
 // The utility knows nothing of the data it serves, so that every library
 // that recurses can compile this file with hidden symbols and have a budget
@@ -70,6 +71,11 @@ public:
 private:
     bool owner_;
 };
+
+// Ends the process with status, as std::exit does, but on the caller's own
+// stack when called on the large stack: exit handlers, and tools that watch
+// the stack, then find the process as if the recursion had not moved.
+[[noreturn]] void exitProcess(int status);
 
 // Runs call(context) for a caller beyond its budget: on the large stack,
 // switching there first when the caller is not on it.  An exception that

@@ -6,6 +6,7 @@
 
 #include "../ops/ops.hpp"
 #include "../variables/variables.hpp"
+#include "large_stack.hpp"
 #include "store.hpp"
 #include "walk_stack.hpp"
 
@@ -98,7 +99,7 @@ void addCache(Zorle_CacheCallback gc) {
     auto *node = static_cast<Zorle_CacheListNode *>(std::malloc(sizeof(Zorle_CacheListNode)));
     if (node == nullptr) {
         std::fputs("Zorle_AddCache: Out of memoy!\n", stdout);
-        std::exit(1);
+        deep::exitProcess(1);
     }
     node->next = nullptr;
     node->gc = gc;
