@@ -173,4 +173,56 @@ TEST_F(Package, SelectedNodesCountAsObsolete) {
     EXPECT_TRUE(freeSet().count(x.node));
 }
 
+// 2^31 + 7 generations from start-up take zorleCount past INT32_MAX; the
+// stamps are renumbered on the way, and every node keeps its state.
+TEST_F(Package, StatesOutliveTheLargestGeneration) {
+    const Zorle_Edge a = zt::var("a"), b = zt::var("b"), c = zt::var("c");
+    const Zorle_Edge kept = zt::AND(a, b);
+    Zorle_Fortify(kept);
+    const Zorle_Edge old = zt::OR(b, c);
+    const int64_t generations = (int64_t{1} << 31) + 7;
+    int64_t done = 0;
+    for (; done < generations - 16; ++done) Zorle_IncCounter();
+
+    // Over the last generations live is refreshed each time, and two nodes
+    // stay selected: kept, fortified, and held, fresh when it was selected.
+    const Zorle_Edge live = zt::XOR(a, c);
+    const int32_t liveNodes = Zorle_NodeNumber(live);
+    const Zorle_Edge held = zt::AND(b, Zorle_NOT(c));
+    (void)zt::AND(a, c); // the boundary of the next collection
+    Zorle_SelectNode(held);
+    Zorle_SelectNode(kept);
+    for (; done < generations; ++done) {
+        Zorle_IncCounter();
+        Zorle_Fresh(live);
+    }
+    Zorle_DeselectNode(held);
+    Zorle_DeselectNode(kept);
+
+    EXPECT_GT(zorleCount, 0);
+    EXPECT_EQ(Zorle_isOK(kept), 1);
+    EXPECT_EQ(kept.node->count, 0);
+    EXPECT_EQ(Zorle_isOK(live), 1);
+    EXPECT_EQ(Zorle_isOK(old), 0);
+    EXPECT_EQ(Zorle_isOK(held), 0);
+    EXPECT_EQ(Zorle_NodeNumber(live), liveNodes);
+    EXPECT_EQ(Zorle_isOK(live), 1) << "still fresh after the count";
+
+    const int32_t made = zorleNodeTable.add;
+    Zorle_Garbage();
+    const std::unordered_set<Zorle_Node *> freed = freeSet();
+    EXPECT_TRUE(freed.count(old.node));
+    EXPECT_TRUE(freed.count(held.node));
+    EXPECT_FALSE(freed.count(live.node));
+    EXPECT_FALSE(freed.count(kept.node));
+    EXPECT_EQ(zt::XOR(a, c), live);
+    EXPECT_EQ(Zorle_FoaNode(1, zorle_termFalse, b), kept);
+    EXPECT_EQ(zorleNodeTable.add, made) << "found, not made";
+    EXPECT_EQ(zt::checkInvariants({.afterCollection = true}), "");
+    // And on into the next generations.
+    Zorle_IncCounter();
+    EXPECT_EQ(Zorle_isOK(live), 0);
+    EXPECT_EQ(Zorle_isOK(kept), 1);
+}
+
 } // namespace
