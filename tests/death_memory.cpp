@@ -1,6 +1,13 @@
 // Failures that end the process at once: configuration values outside the
 // package's range, and every allocation failure, made to happen by failing
 // the n-th allocation.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -191,6 +198,43 @@ TEST(Allocations, EachHasItsFailureCase) {
     EXPECT_EQ(zorleNodeTable.blocknumber, blocks + 1);
     Zorle_Exit();
     zt::restoreDefaults();
+}
+#endif
+
+#ifndef ZORLE_NO_FAILING_ALLOC
+// The largest block size asks for 16 GB of buckets, which the system
+// grants, and then for 154 GB of node records, which it refuses: start-up
+// fails with the interface's message before it has touched the buckets.
+TEST(ImmediateFailure, StartUpThatCannotSucceedTouchesLittleMemory) {
+    std::ifstream policy("/proc/sys/vm/overcommit_memory");
+    int overcommit = 0;
+    if (policy >> overcommit && overcommit == 1)
+        GTEST_SKIP() << "the system grants every allocation, so the node records would be touched";
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[0]);
+        zt::start({.block = INT32_MAX});
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(text, "Zorle_Init (Nodes): Out of memoy!\n");
+    EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "peak resident memory in KiB";
+    EXPECT_LT(seconds, 5.0);
 }
 #endif
 

@@ -68,7 +68,6 @@ void startUp() {
     zorleNodeTable.blocktable = static_cast<Zorle_Node **>(std::malloc(sizeof(Zorle_Node *)));
     if (zorleNodeTable.blocktable == nullptr) memoryError("Zorle_Init (Block table): Out of memoy!\n");
     zorleNodeTable.blocktable[0] = block;
-    linkRecords(block, records);
 
     zorleFirstNewNode = zorleFreshNodes = zorleNewNodes = one;
     zorleCount = 1;
@@ -78,6 +77,15 @@ void startUp() {
 
     iteCacheSetUp();
     eaxCacheSetUp();
+
+    // Everything is allocated; only now is the memory touched, so that a
+    // start-up that cannot have it fails before it takes any.  The cleared
+    // arrays are made present here rather than page by page inside the
+    // first operations.
+    linkRecords(block, records);
+    prefaultArray(zorleNodeTable.table, (static_cast<size_t>(size) + 1) * sizeof(Zorle_Node *));
+    prefaultArray(zorleIteCache.table, static_cast<size_t>(zorleIteCache.size) * sizeof(Zorle_IteEntry));
+    prefaultArray(zorleEAxCache.table, static_cast<size_t>(zorleEAxCache.size) * sizeof(Zorle_EAxEntry));
 }
 
 void shutDown() noexcept {

@@ -95,8 +95,10 @@ inline void unlinkFromChain(Zorle_Node *n) noexcept {
 // An array of count elements of size bytes for the package's large tables,
 // aligned for huge pages when it is large; cleared when zeroed is set.
 // Returns null when the memory cannot be had.  Only releaseArray() may give
-// it back.
+// it back.  The memory is not touched: prefaultArray() makes the first bytes
+// of a cleared array present, writing zeros.
 void *allocateArray(size_t count, size_t size, bool zeroed) noexcept;
+void prefaultArray(void *array, size_t bytes) noexcept;
 void releaseArray(void *array) noexcept;
 
 // The remainder of a 64-bit number by a divisor fixed at start-up, computed
