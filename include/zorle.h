@@ -332,7 +332,7 @@ ZORLE_NODISCARD ZORLE_API Zorle_Edge Zorle_E(Zorle_Edge f, Zorle_Variable v);
 ZORLE_NODISCARD ZORLE_API Zorle_Edge Zorle_Compose(Zorle_Edge f, Zorle_Variable v, Zorle_Edge g);
 /* The four above refuse a NULL node ("f = NULL!"), then a node that is not
  * OK ("Bad f"); for a non-constant f they refuse a v that is not an index
- * of the variable table ("Bad v"). */
+ * of the variable table ("Bad v = %d", with v's value). */
 
 /* ------------------------------------------------------------------------
  * Statistics -- read-only, callable at any time while started.
