@@ -49,11 +49,11 @@ TEST_F(Package, CollectionFreesWhatWasNeitherFortifiedNorRefreshed) {
     Zorle_Fortify(fortified);
     const Zorle_Edge boundary = Zorle_FoaNode(3, zorle_termFalse, Zorle_NOT(c));
     ASSERT_EQ(zorleNewNodes, boundary.node);
-    const int32_t numBefore = zorleNodeTable.num;
+    const int32_t numBefore = Zorle_NodeTableNum();
     Zorle_IncCounter();
     Zorle_Fresh(kept);
     Zorle_Garbage();
-    EXPECT_EQ(zorleNodeTable.garbage, 1);
+    EXPECT_EQ(Zorle_NodeTableGarbage(), 1);
     const auto freed = freeSet();
     EXPECT_TRUE(freed.count(dropped.node));
     EXPECT_FALSE(freed.count(kept.node));
@@ -61,13 +61,13 @@ TEST_F(Package, CollectionFreesWhatWasNeitherFortifiedNorRefreshed) {
     EXPECT_FALSE(freed.count(boundary.node)) << "the boundary node is not examined";
     EXPECT_EQ(zorleFirstNewNode, boundary.node);
     // dropped is a single node; the other nodes of this run are kept.
-    EXPECT_EQ(zorleNodeTable.num, numBefore - 1);
+    EXPECT_EQ(Zorle_NodeTableNum(), numBefore - 1);
     // The fortified function is still found by find-or-add.
     EXPECT_EQ(zt::XOR(a, c), fortified);
     EXPECT_EQ(zt::checkInvariants({.ordered = false}), "");
     // A second collection in this generation does nothing.
     Zorle_Garbage();
-    EXPECT_EQ(zorleNodeTable.garbage, 1);
+    EXPECT_EQ(Zorle_NodeTableGarbage(), 1);
 }
 
 TEST_F(Package, RefreshedNodeMovesBehindTheNewOnes) {
@@ -152,13 +152,13 @@ TEST_F(Package, FortifyCountsEveryNodeMadePermanent) {
     const Zorle_Edge f = zt::OR(zt::AND(a, b), c);
     const int32_t nodes = Zorle_NodeNumber(f);
     Zorle_IncCounter();
-    const int32_t numf = zorleNodeTable.numf;
+    const int32_t numf = Zorle_NodeTableNumF();
     Zorle_Fortify(f); // fortifying an obsolete function is allowed
     // Every node of f but the constant and c's terminal was not fortified.
-    EXPECT_EQ(zorleNodeTable.numf, numf + nodes - 2);
+    EXPECT_EQ(Zorle_NodeTableNumF(), numf + nodes - 2);
     EXPECT_EQ(Zorle_isOK(f), 1);
     Zorle_Fortify(Zorle_NOT(f));
-    EXPECT_EQ(zorleNodeTable.numf, numf + nodes - 2) << "fortifying again changes nothing";
+    EXPECT_EQ(Zorle_NodeTableNumF(), numf + nodes - 2) << "fortifying again changes nothing";
 }
 
 TEST_F(Package, SelectedNodesCountAsObsolete) {

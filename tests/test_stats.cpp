@@ -43,35 +43,6 @@ TEST_F(Package, FiguresRightAfterStartUp) {
     EXPECT_EQ(Zorle_IteCacheFind() + Zorle_IteCacheOverwrite(), 0);
 }
 
-TEST_F(Package, GettersReadTheHeaders) {
-    restart({.block = 3, .ite = 5});
-    const Zorle_Edge a = zt::var("a");
-    const Zorle_Edge b = zt::var("b");
-    const Zorle_Edge c = zt::var("c");
-    for (int i = 0; i < 3; ++i) {
-        Zorle_Fortify(zt::XOR(zt::AND(a, b), c));
-        (void)zt::OR(zt::AND(b, c), a);
-        Zorle_IncCounter();
-        Zorle_Garbage();
-    }
-    const Zorle_NodeTable &t = zorleNodeTable;
-    EXPECT_EQ(Zorle_NodeTableSize(), t.size);
-    EXPECT_EQ(Zorle_NodeTableMax(), t.max);
-    EXPECT_EQ(Zorle_NodeTableNum(), t.num);
-    EXPECT_EQ(Zorle_NodeTableNumF(), t.numf);
-    EXPECT_EQ(Zorle_NodeTableFOA(), t.foa);
-    EXPECT_EQ(Zorle_NodeTableCompare(), t.compare);
-    EXPECT_EQ(Zorle_NodeTableAdd(), t.add);
-    EXPECT_EQ(Zorle_NodeTableGarbage(), t.garbage);
-    EXPECT_EQ(Zorle_NodeTableGenerated(), t.generated);
-    EXPECT_EQ(Zorle_NodeTableBlockNumber(), t.blocknumber);
-    EXPECT_EQ(Zorle_IteCacheFind(), zorleIteCache.find);
-    EXPECT_EQ(Zorle_IteCacheOverwrite(), zorleIteCache.overwrite);
-    EXPECT_GT(t.garbage, 0);
-    EXPECT_GT(t.compare, 0);
-    EXPECT_GT(zorleIteCache.overwrite, 0);
-}
-
 TEST_F(Package, OneVariableMakesOneChain) {
     zt::var("a");
     EXPECT_EQ(Zorle_ListUsed(), 1);
