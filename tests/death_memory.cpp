@@ -42,6 +42,15 @@ void startFailing(int n) {
     Zorle_Init();
 }
 
+// Parity of n levels made by find-or-add alone: every node has both
+// successors on the next node, so a walk keeps a then side waiting at every
+// level.
+Zorle_Edge parityChain(int32_t n) {
+    Zorle_Edge p = Zorle_FoaNode(n, zorle_termFalse, zorle_termTrue);
+    for (int32_t v = n - 1; v >= 1; --v) p = Zorle_FoaNode(v, p, Zorle_NOT(p));
+    return p;
+}
+
 const Case cases[] = {
     {"BlockSizeOne", [] { zt::start({.block = 1}); }, Stream::err,
      "Zorle_Init: zorleBlockSize must be at least 2, not 1!\n"},
@@ -125,6 +134,14 @@ const Case cases[] = {
          }
      },
      Stream::err, "Zorle_FoaTerminal (name index): Out of memoy!\n"},
+    {"WalkStack",
+     [] {
+         zt::start();
+         const Zorle_Edge p = parityChain(10000);
+         zt::failAllocation(1);
+         Zorle_NodeSelect(p);
+     },
+     Stream::err, "Zorle_NodeSelect (walk stack): Out of memoy!\n"},
     {"About",
      [] {
          zt::start();
@@ -163,7 +180,8 @@ int allocationsBy(const std::function<void()> &body) {
 
 // The failure cases above are every allocation there is: start-up makes
 // eleven (ten without a quantification cache), a variable two (three when
-// the name index grows), a further block two, and nothing else allocates.
+// the name index grows), a further block two, a walk that outgrows the walk
+// stack one, and nothing else allocates.
 TEST(Allocations, EachHasItsFailureCase) {
     EXPECT_EQ(allocationsBy([] { zt::start({.block = 11, .ite = 7, .eax = 5}); }), 11);
     Zorle_Exit();
@@ -188,6 +206,15 @@ TEST(Allocations, EachHasItsFailureCase) {
               0)
         << "the operations allocate only node blocks";
     EXPECT_EQ(allocationsBy([] { Zorle_Exit(); }), 0);
+
+    // A walk that keeps 6000 nodes waiting doubles the walk stack once, and
+    // the stack stays for the next walks.
+    zt::start();
+    const Zorle_Edge p = parityChain(6000);
+    EXPECT_EQ(allocationsBy([&] { Zorle_NodeSelect(p); }), 1);
+    EXPECT_EQ(allocationsBy([&] { Zorle_NodeRepair(p); }), 0);
+    EXPECT_EQ(allocationsBy([&] { (void)Zorle_NodeNumber(p); }), 0);
+    Zorle_Exit();
 
     zt::start({.block = 2});
     (void)zt::var("x");
