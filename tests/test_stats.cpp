@@ -319,7 +319,7 @@ TEST_F(Package, WalksLeaveWhatTheRecursionLeaves) {
         const auto preselect = [&] {
             for (Zorle_Node *n : preselected) Zorle_SelectNode(Zorle_Edge{n, 0});
         };
-        const auto compare = [&](const char *what, Zorle_Edge f, const std::function<int64_t()> &ours,
+        const auto compare = [&](const char *what, const std::function<int64_t()> &ours,
                                  const std::function<int64_t()> &theirs, bool selected) {
             SCOPED_TRACE(what);
             restore(before);
@@ -330,14 +330,13 @@ TEST_F(Package, WalksLeaveWhatTheRecursionLeaves) {
             if (selected) preselect();
             EXPECT_EQ(ours(), expected);
             EXPECT_EQ(stamps(), expectedStamps);
-            (void)f;
         };
         for (const Zorle_Edge f : functions) {
             Zorle_Node *n = f.node;
-            compare("select", f, [&] { Zorle_NodeSelect(f); return 0; }, [&] { literal::select(n); return 0; }, true);
-            compare("repair", f, [&] { Zorle_NodeRepair(f); return 0; }, [&] { literal::repair(n); return 0; }, true);
+            compare("select", [&] { Zorle_NodeSelect(f); return 0; }, [&] { literal::select(n); return 0; }, true);
+            compare("repair", [&] { Zorle_NodeRepair(f); return 0; }, [&] { literal::repair(n); return 0; }, true);
             compare(
-                "number", f, [&] { return Zorle_NodeNumber(f); },
+                "number", [&] { return Zorle_NodeNumber(f); },
                 [&] {
                     int32_t count = 0;
                     literal::number(n, count);
@@ -345,9 +344,9 @@ TEST_F(Package, WalksLeaveWhatTheRecursionLeaves) {
                     return count;
                 },
                 true);
-            compare("fresh", f, [&] { Zorle_Fresh(f); return 0; }, [&] { literal::fresh(n); return 0; }, false);
+            compare("fresh", [&] { Zorle_Fresh(f); return 0; }, [&] { literal::fresh(n); return 0; }, false);
             compare(
-                "fortify", f,
+                "fortify",
                 [&] {
                     const int32_t numf = zorleNodeTable.numf;
                     Zorle_Fortify(f);
