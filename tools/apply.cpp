@@ -5,6 +5,7 @@
 // find-or-add, so a result is the same edge Zorle_ITE would give.
 #include <algorithm>
 
+#include "../src/store/large_stack.hpp"
 #include "cache.hpp"
 #include "graph.hpp"
 #include "zorle_tools.h"
@@ -45,8 +46,15 @@ public:
 private:
     Zorle_Edge step(zorle_cache::Op op, Zorle_Edge f, Zorle_Edge g) {
         const uintptr_t kf = zorle_cache::key(f), kg = zorle_cache::key(g);
-        Zorle_Edge r = cache_.find(op, kf, kg, 0);
+        const Zorle_Edge r = cache_.find(op, kf, kg, 0);
         if (r.node != nullptr) return r;
+        // Deep functions go on on the large stack.
+        if (deep::beyondBudget()) [[unlikely]]
+            return deep::continueDeeper([&] { return expand(op, f, g, kf, kg); });
+        return expand(op, f, g, kf, kg);
+    }
+
+    Zorle_Edge expand(zorle_cache::Op op, Zorle_Edge f, Zorle_Edge g, uintptr_t kf, uintptr_t kg) {
         const int32_t lf = levelOf(f), lg = levelOf(g);
         const int32_t top = std::min(lf, lg);
         const Zorle_Variable v = (lf == top ? f : g).node->variable;
@@ -56,7 +64,7 @@ private:
         if (t.node == nullptr) return kGaveUp;
         const Zorle_Edge e = op == zorle_cache::conj ? conj(f0, g0) : exor(f0, g0);
         if (e.node == nullptr) return kGaveUp;
-        r = Zorle_FoaNode(v, e, t);
+        const Zorle_Edge r = Zorle_FoaNode(v, e, t);
         if (zorleNodeTable.num >= limit_) return kGaveUp;
         cache_.store(op, kf, kg, 0, r);
         return r;
@@ -82,6 +90,7 @@ ZORLE_TOOLS_API Zorle_Edge zorle_apply_limited(zorle_cache *cache, zorle_binary_
     if (op != ZORLE_OP_AND && op != ZORLE_OP_OR && op != ZORLE_OP_XOR)
         argumentError("ERROR (%s): Bad op = %d\n", tool, static_cast<int>(op));
     if (limit <= 0) limit = INT32_MAX;
+    const zorle::deep::Budget budget(tool);
     CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) + Zorle_NodeNumber(g) : 0);
     Apply apply(*c, limit);
     switch (op) {
