@@ -150,13 +150,13 @@ bool checkModel(const zorle_aiger &m, Definitions &defs, std::vector<uint32_t> &
     const struct {
         const void *items;
         uint32_t count;
-        Section section;
-    } arrays[] = {{m.inputs, m.ninputs, Section::Input},   {m.latches, m.nlatches, Section::Latch},
-                  {m.outputs, m.noutputs, Section::Output}, {m.bad, m.nbad, Section::Bad},
-                  {m.constraints, m.nconstraints, Section::Constraint}, {m.ands, m.nands, Section::And}};
+        const char *name;
+    } arrays[] = {{m.inputs, m.ninputs, "inputs"},   {m.latches, m.nlatches, "latches"},
+                  {m.outputs, m.noutputs, "outputs"}, {m.bad, m.nbad, "bad"},
+                  {m.constraints, m.nconstraints, "constraints"}, {m.ands, m.nands, "ands"}};
     for (const auto &a : arrays)
         if (a.count > 0 && a.items == nullptr) {
-            fault = {a.section, 0, printed("%" PRIu32 " of them, but no array of them", a.count)};
+            fault = {Section::None, 0, printed("%s is NULL, but n%s = %" PRIu32, a.name, a.name, a.count)};
             return false;
         }
 
