@@ -14,12 +14,6 @@ namespace {
 
 template <class T> const T *dataOrNull(const std::vector<T> &v) { return v.empty() ? nullptr : v.data(); }
 
-// The first entry of a section in file order; a (section, index) pair
-// compares as the items' places in a file.
-bool before(const Definitions::Entry &a, const Definitions::Entry &b) {
-    return a.section != b.section ? a.section < b.section : a.index < b.index;
-}
-
 std::string printed(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 std::string printed(const char *format, ...) {
@@ -88,58 +82,57 @@ std::string literalFault(uint32_t lit, uint32_t maxvar, bool defines) {
 
 bool Definitions::build(const zorle_aiger &m, ItemFault &fault) {
     const uint64_t count = uint64_t(m.ninputs) + m.nlatches + m.nands;
-    // Each definition of m's arrays justifies a few entries; M alone
-    // justifies nothing.
+    ninputs_ = m.ninputs;
+    nlatches_ = m.nlatches;
+    // Each definition justifies a few entries; M alone justifies nothing.
     dense_ = uint64_t(m.maxvar) + 1 <= 2 * count + 1024;
     table_.clear();
     sorted_.clear();
-    if (dense_) table_.assign(size_t(m.maxvar) + 1, Entry{});
+    if (dense_) table_.assign(size_t(m.maxvar) + 1, 0);
     else sorted_.reserve(size_t(count));
 
-    const auto record = [&](uint32_t v, Entry e) {
+    const auto again = [&](uint32_t v, uint32_t place, uint32_t firstPlace) {
+        const Entry e = entry(place), first = entry(firstPlace);
+        return failItem(fault, e.section, e.index,
+                        printed("variable %" PRIu32 " is defined again (first by %s %" PRIu32 ")", v,
+                                sectionName(first.section), first.index));
+    };
+    // Every variable is at most M, so a repeat comes within the first M + 1
+    // definitions and the places counted stay below 2^32.
+    uint32_t place = 0;
+    const auto record = [&](uint32_t v) {
+        ++place;
         if (!dense_) {
-            sorted_.push_back({v, e});
+            sorted_.push_back({v, place});
             return true;
         }
-        Entry &slot = table_[v];
-        if (slot.section != Section::None)
-            return failItem(fault, e.section, e.index,
-                            printed("variable %" PRIu32 " is defined again (first by %s %" PRIu32 ")", v,
-                                    sectionName(slot.section), slot.index));
-        slot = e;
+        if (table_[v] != 0) return again(v, place, table_[v]);
+        table_[v] = place;
         return true;
     };
     for (uint32_t i = 0; i < m.ninputs; ++i)
-        if (!record(m.inputs[i] / 2, {Section::Input, i})) return false;
+        if (!record(m.inputs[i] / 2)) return false;
     for (uint32_t i = 0; i < m.nlatches; ++i)
-        if (!record(m.latches[i].lit / 2, {Section::Latch, i})) return false;
+        if (!record(m.latches[i].lit / 2)) return false;
     for (uint32_t i = 0; i < m.nands; ++i)
-        if (!record(m.ands[i].lhs / 2, {Section::And, i})) return false;
+        if (!record(m.ands[i].lhs / 2)) return false;
     if (dense_) return true;
 
-    // Sorted by variable, each variable's definitions stay in file order:
-    // the second of a run is its first repeat, and the repeat that comes
-    // first in the file is the one reported.
-    std::stable_sort(sorted_.begin(), sorted_.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    const std::pair<uint32_t, Entry> *repeat = nullptr, *first = nullptr;
+    // Sorted by variable, then place: the second of a run is that
+    // variable's first repeat, and the repeat that comes first in the file
+    // is the one reported.
+    std::sort(sorted_.begin(), sorted_.end());
+    const std::pair<uint32_t, uint32_t> *repeat = nullptr;
     for (size_t k = 1; k < sorted_.size(); ++k)
         if (sorted_[k].first == sorted_[k - 1].first && (k < 2 || sorted_[k - 2].first != sorted_[k].first) &&
-            (repeat == nullptr || before(sorted_[k].second, repeat->second))) {
+            (repeat == nullptr || sorted_[k].second < repeat->second))
             repeat = &sorted_[k];
-            first = &sorted_[k - 1];
-        }
-    if (repeat != nullptr)
-        return failItem(fault, repeat->second.section, repeat->second.index,
-                        printed("variable %" PRIu32 " is defined again (first by %s %" PRIu32 ")", repeat->first,
-                                sectionName(first->second.section), first->second.index));
-    return true;
+    return repeat == nullptr || again(repeat->first, repeat->second, (repeat - 1)->second);
 }
 
-Definitions::Entry Definitions::find(uint32_t v) const {
-    if (dense_) return v < table_.size() ? table_[v] : Entry{};
-    const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), v,
-                                     [](const auto &entry, uint32_t key) { return entry.first < key; });
-    return it != sorted_.end() && it->first == v ? it->second : Entry{};
+uint32_t Definitions::findSparse(uint32_t v) const {
+    const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), std::pair<uint32_t, uint32_t>{v, 0});
+    return it != sorted_.end() && it->first == v ? it->second : 0;
 }
 
 bool checkModel(const zorle_aiger &m, Definitions &defs, std::vector<uint32_t> &order, ItemFault &fault) {
@@ -209,8 +202,28 @@ bool checkModel(const zorle_aiger &m, Definitions &defs, std::vector<uint32_t> &
     if (!allDefined(Section::Output, m.outputs, m.noutputs) || !allDefined(Section::Bad, m.bad, m.nbad) ||
         !allDefined(Section::Constraint, m.constraints, m.nconstraints))
         return false;
-    for (uint32_t i = 0; i < m.nands; ++i)
-        if (!defined(Section::And, i, m.ands[i].rhs0) || !defined(Section::And, i, m.ands[i].rhs1)) return false;
+    // The AND gates each gate reads (kNone for others), and whether the file
+    // lists every gate after them.
+    constexpr uint32_t kNone = UINT32_MAX;
+    std::vector<uint32_t> reads(2 * size_t(m.nands), kNone);
+    bool sorted = true;
+    for (uint32_t i = 0; i < m.nands; ++i) {
+        const uint32_t in[2] = {m.ands[i].rhs0, m.ands[i].rhs1};
+        for (int j = 0; j < 2; ++j) {
+            if (in[j] < 2) continue;
+            const Definitions::Entry e = defs.find(in[j] / 2);
+            if (e.section == Section::None && !defined(Section::And, i, in[j])) return false;
+            if (e.section != Section::And) continue;
+            reads[2 * size_t(i) + j] = e.index;
+            sorted = sorted && e.index < i;
+        }
+    }
+    order.clear();
+    order.reserve(m.nands);
+    if (sorted) {
+        for (uint32_t i = 0; i < m.nands; ++i) order.push_back(i);
+        return true;
+    }
 
     // Depth first from each gate in file order, each gate after the gates
     // it reads.  A gate met again while it is still open closes a cycle.
@@ -221,30 +234,26 @@ bool checkModel(const zorle_aiger &m, Definitions &defs, std::vector<uint32_t> &
         uint32_t next; // the next input to visit: 0, 1, or 2 when done
     };
     std::vector<Frame> stack;
-    order.clear();
-    order.reserve(m.nands);
     for (uint32_t root = 0; root < m.nands; ++root) {
         if (state[root] != kNew) continue;
         state[root] = kOpen;
         stack.push_back({root, 0});
         while (!stack.empty()) {
             Frame &top = stack.back();
-            const zorle_aiger_and &a = m.ands[top.gate];
             if (top.next == 2) {
                 state[top.gate] = kDone;
                 order.push_back(top.gate);
                 stack.pop_back();
                 continue;
             }
-            const uint32_t lit = top.next++ == 0 ? a.rhs0 : a.rhs1;
-            const Definitions::Entry e = defs.find(lit / 2);
-            if (lit < 2 || e.section != Section::And || state[e.index] == kDone) continue;
-            if (state[e.index] == kOpen) {
+            const uint32_t g = reads[2 * size_t(top.gate) + top.next++];
+            if (g == kNone || state[g] == kDone) continue;
+            if (state[g] == kOpen) {
                 std::string path;
                 size_t shown = 0;
                 bool on = false;
                 for (const Frame &f : stack) {
-                    on = on || f.gate == e.index;
+                    on = on || f.gate == g;
                     if (!on) continue;
                     if (++shown > 6) {
                         path += "... -> ";
@@ -252,11 +261,11 @@ bool checkModel(const zorle_aiger &m, Definitions &defs, std::vector<uint32_t> &
                     }
                     path += std::to_string(m.ands[f.gate].lhs) + " -> ";
                 }
-                path += std::to_string(m.ands[e.index].lhs);
-                return failItem(fault, Section::And, e.index, "the AND gates read each other in a cycle: " + path);
+                path += std::to_string(m.ands[g].lhs);
+                return failItem(fault, Section::And, g, "the AND gates read each other in a cycle: " + path);
             }
-            state[e.index] = kOpen;
-            stack.push_back({e.index, 0});
+            state[g] = kOpen;
+            stack.push_back({g, 0});
         }
     }
     return true;

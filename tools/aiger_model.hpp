@@ -64,7 +64,10 @@ struct ItemFault {
 
 // Where each variable is defined, sized by the definitions, not by M: a
 // table indexed by variable when M is near their number, a sorted list
-// otherwise.
+// otherwise.  A definition is kept as its place among all definitions in
+// file order (inputs, latches, ANDs), from 1; 0 is none.  Four bytes a
+// variable keep the table small, since the walks over a model look it up
+// in no particular order.
 class Definitions {
 public:
     struct Entry {
@@ -72,17 +75,28 @@ public:
         uint32_t index = 0;
     };
 
-    // Records every input, latch and AND of m; on a variable defined twice
-    // fills fault (for the later definition in file order) and returns
-    // false.
+    // Records every input, latch and AND of m, whose literals must be in
+    // range; on a variable defined twice fills fault (for the later
+    // definition in file order) and returns false.
     bool build(const zorle_aiger &m, ItemFault &fault);
     // The definition of variable v (section None when there is none).
-    Entry find(uint32_t v) const;
+    Entry find(uint32_t v) const { return entry(dense_ ? (v < table_.size() ? table_[v] : 0) : findSparse(v)); }
 
 private:
+    uint32_t findSparse(uint32_t v) const;
+    Entry entry(uint32_t place) const {
+        if (place == 0) return {};
+        --place;
+        if (place < ninputs_) return {Section::Input, place};
+        place -= ninputs_;
+        if (place < nlatches_) return {Section::Latch, place};
+        return {Section::And, place - nlatches_};
+    }
+
+    uint32_t ninputs_ = 0, nlatches_ = 0;
     bool dense_ = true;
-    std::vector<Entry> table_;                        // dense: by variable
-    std::vector<std::pair<uint32_t, Entry>> sorted_; // sparse: by variable
+    std::vector<uint32_t> table_;                        // dense: by variable
+    std::vector<std::pair<uint32_t, uint32_t>> sorted_; // sparse: (variable, place) by variable
 };
 
 // Checks m as the reader checks a file (literal ranges, resets, variables
