@@ -14,7 +14,6 @@
 #include <numeric>
 #include <optional>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -651,12 +650,14 @@ TEST_F(AigerFiles, AbcReadsAndWritesTheBinaryForm) {
         std::ofstream(mine, std::ios::binary) << writeAiger(*m, ZORLE_AIGER_BINARY);
         const std::string out = run(abc + " -c 'read_aiger " + mine + "; print_stats; write_aiger " + theirs +
                                     "' 2>&1");
-        std::smatch stats;
-        ASSERT_TRUE(std::regex_search(out, stats, std::regex(R"(i/o\s*=\s*(\d+)/\s*(\d+)\s+lat\s*=\s*(\d+))")))
-            << out;
-        EXPECT_EQ(std::stoul(stats[1]), m->ninputs);
-        EXPECT_EQ(std::stoul(stats[2]), m->noutputs);
-        EXPECT_EQ(std::stoul(stats[3]), m->nlatches);
+        // "i/o =    2/    2  lat =    1  and = ..."
+        const size_t at = out.find("i/o =");
+        ASSERT_NE(at, std::string::npos) << out;
+        unsigned inputs = 0, outputs = 0, latches = 0;
+        ASSERT_EQ(std::sscanf(out.c_str() + at, "i/o = %u/ %u lat = %u", &inputs, &outputs, &latches), 3) << out;
+        EXPECT_EQ(inputs, m->ninputs);
+        EXPECT_EQ(outputs, m->noutputs);
+        EXPECT_EQ(latches, m->nlatches);
 
         zorle_aiger_error error;
         const Aiger back(zorle_aiger_read(theirs.c_str(), &error));
