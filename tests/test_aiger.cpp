@@ -180,6 +180,7 @@ TEST(AigerRead, AcceptsEveryHeaderLengthAndTheEdgesOfTheSyntax) {
         {"an empty name", "aag 1 1 0 0 0\n2\ni0 \n", 1, 0, 0},
         {"a sparse M", "aag 2000000000 1 0 1 0\n3999999998\n3999999999\n", 2000000000, 0, 0},
         {"binary ANDs over constants", "aig 1 0 0 1 1\n2\n\x01\x01", 1, 1, 0},
+        {"binary inputs near their limit (65536 + 4 per byte)", "aig 65600 65600 0 0 0\n", 65600, 0, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -314,7 +315,7 @@ TEST(AigerRead, RefusesMalformedFilesNamingTheirPlace) {
          "the header declares more items than the file holds: they take at least 8589934590 bytes, and 101 follow "
          "the header"},
         {"2^31 - 1 binary inputs", "aig 2147483647 2147483647 0 0 0\n", 0, 15,
-         "2147483647 inputs are more than a binary file of 32 bytes may declare (at most 66048)"},
+         "2147483647 inputs are more than a binary file of 32 bytes may declare (at most 65664)"},
     };
     for (const Malformed &c : cases) {
         SCOPED_TRACE(c.what);

@@ -48,9 +48,9 @@ std::string shownByte(unsigned char c) {
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Inputs take no bytes in the binary form, so nothing else bounds their
-// count there: this many, and 16 more per byte of the file.
+// count there: this many, and 4 more per byte of the file.
 constexpr uint64_t kFreeBinaryInputs = 65536;
-constexpr uint64_t kBinaryInputsPerByte = 16;
+constexpr uint64_t kBinaryInputsPerByte = 4;
 
 class Parser {
 public:

@@ -125,7 +125,7 @@ typedef struct zorle_aiger_error {
  *     than I + L + A (binary), J or F not 0, or counts that the rest of the
  *     file is too short to hold (refused before anything is allocated for
  *     them; a binary file, whose inputs take no bytes, may also declare at
- *     most 65536 + 16 inputs per byte of the file);
+ *     most 65536 + 4 inputs per byte of the file);
  *   - a line with the wrong count of numbers, a number that is not decimal
  *     or too large, a character out of place, the file ending early;
  *   - a literal above 2 M + 1; an input, latch or AND literal that is odd or
