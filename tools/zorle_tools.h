@@ -23,6 +23,9 @@
 #  define ZORLE_TOOLS_API
 #endif
 
+/* AIGER models: their records, reader and writer. */
+#include "zorle_aiger.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
