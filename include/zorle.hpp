@@ -629,6 +629,14 @@ public:
     void set_order(std::initializer_list<variable> vars) noexcept {
         set_order(std::span<const variable>(vars.begin(), vars.size()));
     }
+    /// Makes the variables a group that sifting keeps together, in their
+    /// order; they must lie at adjacent levels now (see zorle_reorder_group).
+    void group(std::span<const variable> vars) noexcept {
+        zorle_reorder_group(vars.data(), static_cast<int32_t>(vars.size()));
+    }
+    void group(std::initializer_list<variable> vars) noexcept {
+        group(std::span<const variable>(vars.begin(), vars.size()));
+    }
     /// Sifts now; returns the nodes in the table afterwards, the constant
     /// not counted.  Every bdd object keeps its function and its edge.
     int64_t reorder(double max_growth = 1.2) noexcept {

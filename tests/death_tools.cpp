@@ -90,6 +90,22 @@ const Case cases[] = {
      "ERROR (zorle_order_set): Bad v = 0\n"},
     {"sift_bad_root", [] { const Zorle_Edge f = obsolete(); (void)zorle_sift(&f, 1, nullptr); },
      "ERROR (zorle_sift): Bad root\n"},
+    {"group_not_adjacent",
+     [] {
+         zt::var("a"), zt::var("b"), zt::var("c");
+         const Zorle_Variable group[] = {1, 3};
+         zorle_reorder_group(group, 2);
+     },
+     "ERROR (zorle_reorder_group): Bad group: the variables are not at adjacent levels, each once\n"},
+    {"order_set_splits_a_group",
+     [] {
+         zt::var("a"), zt::var("b"), zt::var("c");
+         const Zorle_Variable group[] = {1, 2};
+         zorle_reorder_group(group, 2);
+         const Zorle_Variable order[] = {1, 3, 2};
+         zorle_order_set(order, 3, nullptr, 0, nullptr);
+     },
+     "ERROR (zorle_order_set): Bad order: the group of variable 2 is split\n"},
     {"variable_at_bad_level", [] { (void)zt::var("a"); (void)zorle_variable_at(1); },
      "ERROR (zorle_variable_at): Bad level = 1\n"},
 };

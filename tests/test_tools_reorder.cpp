@@ -377,3 +377,47 @@ TEST_F(Package, ToolsFollowTheOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// Groups stay at adjacent levels, in their order, through sifting, and the
+// functions keep their tables.
+TEST_F(Package, GroupsMoveTogether) {
+    // Pairs (a_i, b_i) made apart, then brought together and grouped, in a
+    // function that sifting wants to take apart: the or of a_i and c_i.
+    std::vector<Zorle_Edge> a, b, c;
+    for (int i = 0; i < 4; ++i) a.push_back(zt::var(("a" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 4; ++i) b.push_back(zt::var(("b" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 4; ++i) c.push_back(zt::var(("c" + std::to_string(i)).c_str()));
+    std::vector<Zorle_Variable> order;
+    for (int i = 0; i < 4; ++i) order.push_back(Zorle_GetVariable(a[size_t(i)])), order.push_back(Zorle_GetVariable(b[size_t(i)]));
+    for (int i = 0; i < 4; ++i) order.push_back(Zorle_GetVariable(c[size_t(i)]));
+    Zorle_Edge f = zorle_termFalse;
+    for (int i = 0; i < 4; ++i)
+        f = zt::OR(f, zt::AND(zt::XOR(a[size_t(i)], b[size_t(i)]), c[size_t(i)]));
+    const zt::Table before = zt::tableOf(f);
+    zorle_order_set(order.data(), static_cast<int32_t>(order.size()), &f, 1, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        const Zorle_Variable pair[] = {order[size_t(2 * i)], order[size_t(2 * i + 1)]};
+        zorle_reorder_group(pair, 2);
+    }
+    Zorle_IncCounter();
+    Zorle_Fresh(f);
+    zorle_sift(&f, 1, nullptr);
+    EXPECT_EQ(zt::tableOf(f), before);
+    for (int i = 0; i < 4; ++i) {
+        const int32_t la = Zorle_GetVariableOrder(a[size_t(i)]), lb = Zorle_GetVariableOrder(b[size_t(i)]);
+        EXPECT_EQ(lb, la + 1) << "pair " << i;
+    }
+    // Sifting without the groups interleaves c_i with its pair and gains.
+    const int32_t grouped = Zorle_NodeNumber(f);
+    zorle_reorder_ungroup();
+    Zorle_IncCounter();
+    Zorle_Fresh(f);
+    zorle_sift(&f, 1, nullptr);
+    EXPECT_LE(Zorle_NodeNumber(f), grouped);
+    EXPECT_EQ(zt::tableOf(f), before);
+    EXPECT_EQ(check(), "");
+}
+
+} // namespace

@@ -40,6 +40,8 @@ void checkOptions(const zorle_reorder_options *o, const char *tool) {
 
 struct Statistics {
     uint64_t run = 0;
+    std::vector<int32_t> groups; // by variable: its group, 0 for none
+    int32_t lastGroup = 0;
     int64_t reorderings = 0;
     int64_t swaps = 0;
     double seconds = 0.0;
@@ -50,7 +52,10 @@ Statistics statistics_;
 // The figures of this package run.
 Statistics &statistics() {
     const uint64_t run = packageRun();
-    if (statistics_.run != run) statistics_ = Statistics{run};
+    if (statistics_.run != run) {
+        statistics_ = Statistics{};
+        statistics_.run = run;
+    }
     return statistics_;
 }
 
@@ -62,7 +67,7 @@ void run(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *o
     const double start = now();
     const int32_t numBefore = zorleNodeTable.num;
     {
-        Engine engine(roots, nroots, options != nullptr && options->roots_only != 0);
+        Engine engine(roots, nroots, options != nullptr && options->roots_only != 0, figures.groups);
         act(engine);
         engine.finish();
         figures.swaps += engine.swaps();
@@ -128,6 +133,18 @@ ZORLE_TOOLS_API void zorle_order_set(const Zorle_Variable *order, int32_t n, con
         seen[static_cast<size_t>(v)] = 1;
         same = same && orderOf(v) == k;
     }
+    // A group must stay at adjacent levels.
+    const std::vector<int32_t> &groups = statistics().groups;
+    std::vector<int32_t> lastLevel(static_cast<size_t>(nvars) + 1, -1);
+    for (int32_t k = 0; k < n; ++k) {
+        const size_t v = static_cast<size_t>(order[k]);
+        const int32_t g = v < groups.size() ? groups[v] : 0;
+        if (g == 0) continue;
+        const int32_t previous = lastLevel[static_cast<size_t>(g)];
+        if (previous >= 0 && previous != k - 1)
+            argumentError("ERROR (%s): Bad order: the group of variable %d is split\n", tool, order[k]);
+        lastLevel[static_cast<size_t>(g)] = k;
+    }
     checkRoots(roots, nroots, tool);
     checkOptions(options, tool);
     if (same) return;
@@ -145,6 +162,34 @@ ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, cons
         live = engine.live();
     });
     return live;
+}
+
+ZORLE_TOOLS_API void zorle_reorder_group(const Zorle_Variable *vars, int32_t n) {
+    static const char tool[] = "zorle_reorder_group";
+    const int32_t nvars = zorleVariableTable.size - 1;
+    if (n < 1 || vars == nullptr) argumentError("ERROR (%s): Bad group: %d variables\n", tool, n);
+    Statistics &figures = statistics();
+    figures.groups.resize(static_cast<size_t>(nvars) + 1, 0);
+    std::vector<int32_t> levels;
+    for (int32_t i = 0; i < n; ++i) {
+        const Zorle_Variable v = vars[i];
+        if (v < 1 || v > nvars) argumentError("ERROR (%s): Bad v = %d\n", tool, v);
+        if (figures.groups[static_cast<size_t>(v)] != 0)
+            argumentError("ERROR (%s): Bad group: variable %d is in a group already\n", tool, v);
+        levels.push_back(orderOf(v));
+    }
+    std::sort(levels.begin(), levels.end());
+    for (size_t i = 1; i < levels.size(); ++i)
+        if (levels[i] != levels[i - 1] + 1)
+            argumentError("ERROR (%s): Bad group: the variables are not at adjacent levels, each once\n", tool);
+    ++figures.lastGroup;
+    for (int32_t i = 0; i < n; ++i) figures.groups[static_cast<size_t>(vars[i])] = figures.lastGroup;
+}
+
+ZORLE_TOOLS_API void zorle_reorder_ungroup(void) {
+    Statistics &figures = statistics();
+    figures.groups.clear();
+    figures.lastGroup = 0;
 }
 
 ZORLE_TOOLS_API void zorle_reorder_automatic(int32_t threshold, const zorle_reorder_options *options) {

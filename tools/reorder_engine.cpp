@@ -22,7 +22,8 @@ inline Zorle_Edge edgeOf(Zorle_Node *n, unsigned char mark) { return Zorle_Edge{
 
 } // namespace
 
-Engine::Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly) {
+Engine::Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly, std::vector<int32_t> groups)
+    : groups_(std::move(groups)) {
     Zorle_NodeTable &table = zorleNodeTable;
     // Obsolete nodes go first.  The collection leaves at most its boundary
     // node obsolete, whose successors may be freed records: no OK node
@@ -371,16 +372,41 @@ bool Engine::outOfBudget(const SiftLimits &limits) const {
     return limits.maxSeconds > 0.0 && now() - started_ >= limits.maxSeconds;
 }
 
+// The levels of v's block: the run of levels whose variables share v's
+// group, or v's level alone; the first level and the length.
+std::pair<int32_t, int32_t> Engine::blockOf(Zorle_Variable v) const {
+    const int32_t g = groupOf(v);
+    int32_t first = orderOf(v), end = first + 1;
+    if (g == 0) return {first, 1};
+    while (first > 0 && groupOf(at_[static_cast<size_t>(first) - 1]) == g) --first;
+    while (end < nvars_ && groupOf(at_[static_cast<size_t>(end)]) == g) ++end;
+    return {first, end - first};
+}
+
+// Exchanges the block of k levels at first with the m levels below it:
+// each of the lower variables moves up past the upper block, in turn.
+void Engine::exchange(int32_t first, int32_t k, int32_t m) {
+    for (int32_t j = 0; j < m; ++j)
+        for (int32_t level = first + k + j; level > first + j; --level) swap(level - 1);
+}
+
 // Sifting with two bounds: a move in one direction stops once the table
 // has grown past maxGrowth times its best size, or once no place further on
 // can beat the best: the levels the move has left behind keep their sizes,
-// and every variable with nodes keeps at least one.
-void Engine::siftVariable(Zorle_Variable v, const SiftLimits &limits) {
-    const int32_t last = nvars_ - 1;
-    int32_t at = orderOf(v);
+// and every variable with nodes keeps at least one.  A group moves as one
+// block past whole blocks.
+void Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
+    auto [at, k] = blockOf(v);
     int64_t best = keys_;
     int32_t bestAt = at;
     const auto keysAt = [&](int32_t level) { return levels_[static_cast<size_t>(at_[static_cast<size_t>(level)])].keys; };
+    // The keys of levels [from, to) and how many of them are not empty.
+    const auto span = [&](int32_t from, int32_t to, int64_t &sum, int64_t &nonEmpty) {
+        for (int32_t l = from; l < to; ++l) {
+            sum += keysAt(l);
+            nonEmpty += keysAt(l) != 0;
+        }
+    };
     const auto note = [&] {
         if (keys_ < best) {
             best = keys_;
@@ -389,62 +415,77 @@ void Engine::siftVariable(Zorle_Variable v, const SiftLimits &limits) {
     };
     const auto grown = [&] { return static_cast<double>(keys_) > limits.maxGrowth * static_cast<double>(best); };
     const auto down = [&] {
-        int64_t above = 0, nonEmpty = 0;
-        for (int32_t l = 0; l <= last; ++l) {
-            if (l < at) above += keysAt(l);
-            else nonEmpty += keysAt(l) != 0;
-        }
-        while (at < last && !outOfBudget(limits)) {
-            swap(at);
-            above += keysAt(at);
-            nonEmpty -= keysAt(at) != 0;
-            ++at;
+        int64_t above = 0, nonEmpty = 0, unused = 0;
+        span(0, at, above, unused);
+        span(at, nvars_, unused, nonEmpty);
+        while (at + k < nvars_ && !outOfBudget(limits)) {
+            const int32_t m = blockOf(at_[static_cast<size_t>(at + k)]).second;
+            exchange(at, k, m);
+            int64_t passedEmpty = 0;
+            span(at, at + m, above, passedEmpty);
+            nonEmpty -= passedEmpty;
+            at += m;
             note();
             if (grown() || above + nonEmpty >= best) break;
         }
     };
     const auto up = [&] {
-        int64_t below = 0, nonEmpty = 0;
-        for (int32_t l = 0; l <= last; ++l) {
-            if (l > at) below += keysAt(l);
-            else nonEmpty += keysAt(l) != 0;
-        }
+        int64_t below = 0, nonEmpty = 0, unused = 0;
+        span(at + k, nvars_, below, unused);
+        span(0, at + k, unused, nonEmpty);
         while (at > 0 && !outOfBudget(limits)) {
-            swap(at - 1);
-            below += keysAt(at);
-            nonEmpty -= keysAt(at) != 0;
-            --at;
+            const int32_t first = blockOf(at_[static_cast<size_t>(at) - 1]).first;
+            const int32_t m = at - first;
+            exchange(first, m, k);
+            at = first;
+            int64_t passedEmpty = 0;
+            span(at + k, at + k + m, below, passedEmpty);
+            nonEmpty -= passedEmpty;
             note();
             if (grown() || below + nonEmpty >= best) break;
         }
     };
     // The nearer end first.
-    if (at > last - at) {
+    if (at > nvars_ - k - at) {
         down();
         up();
     } else {
         up();
         down();
     }
-    for (; at < bestAt; ++at) swap(at);
-    for (; at > bestAt; --at) swap(at - 1);
+    while (at < bestAt) {
+        const int32_t m = blockOf(at_[static_cast<size_t>(at + k)]).second;
+        exchange(at, k, m);
+        at += m;
+    }
+    while (at > bestAt) {
+        const int32_t first = blockOf(at_[static_cast<size_t>(at) - 1]).first;
+        exchange(first, at - first, k);
+        at = first;
+    }
 }
 
 bool Engine::sift(const SiftLimits &limits) {
     started_ = now();
     for (;;) {
         const int64_t before = keys_;
-        std::vector<Zorle_Variable> order;
-        for (Zorle_Variable v = 1; v <= nvars_; ++v)
-            if (levels_[static_cast<size_t>(v)].keys != 0) order.push_back(v);
-        std::stable_sort(order.begin(), order.end(), [&](Zorle_Variable a, Zorle_Variable b) {
-            return levels_[static_cast<size_t>(a)].keys > levels_[static_cast<size_t>(b)].keys;
-        });
-        if (limits.maxVariables > 0 && order.size() > static_cast<size_t>(limits.maxVariables))
-            order.resize(static_cast<size_t>(limits.maxVariables));
-        for (const Zorle_Variable v : order) {
+        // Blocks, the largest first: a group by the keys of all its levels.
+        std::vector<std::pair<int64_t, Zorle_Variable>> blocks;
+        std::vector<char> seen(groups_.empty() ? 0 : static_cast<size_t>(*std::max_element(groups_.begin(), groups_.end())) + 1, 0);
+        for (Zorle_Variable v = 1; v <= nvars_; ++v) {
+            const int32_t g = groupOf(v);
+            if (g != 0 && seen[static_cast<size_t>(g)]++ != 0) continue;
+            const auto [first, k] = blockOf(v);
+            int64_t keys = 0;
+            for (int32_t l = first; l < first + k; ++l) keys += levels_[static_cast<size_t>(at_[static_cast<size_t>(l)])].keys;
+            if (keys != 0) blocks.push_back({keys, v});
+        }
+        std::stable_sort(blocks.begin(), blocks.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        if (limits.maxVariables > 0 && blocks.size() > static_cast<size_t>(limits.maxVariables))
+            blocks.resize(static_cast<size_t>(limits.maxVariables));
+        for (const auto &[keys, v] : blocks) {
             if (outOfBudget(limits)) return false;
-            siftVariable(v, limits);
+            siftBlock(v, limits);
         }
         if (!limits.converge || keys_ >= before) return true;
     }

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "zorle.h"
@@ -38,7 +39,9 @@ public:
     // Takes the store apart.  Obsolete nodes are collected first; every
     // root and every variable's own node is kept, and unless rootsOnly is
     // set every node that no other node refers to as well.
-    Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly);
+    // groups: by variable, the group it belongs to (0: none), or empty;
+    // sifting keeps every group at adjacent levels in its order.
+    Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly, std::vector<int32_t> groups = {});
     // Puts the store back together in the new order (finish() unless it ran).
     ~Engine();
     void finish();
@@ -84,12 +87,18 @@ private:
         if (n->variable != 0) setRefs(n, refs(n) + 1);
     }
     void deref(Zorle_Node *n);
-    void siftVariable(Zorle_Variable v, const SiftLimits &limits);
+    int32_t groupOf(Zorle_Variable v) const {
+        return static_cast<size_t>(v) < groups_.size() ? groups_[static_cast<size_t>(v)] : 0;
+    }
+    std::pair<int32_t, int32_t> blockOf(Zorle_Variable v) const;
+    void exchange(int32_t first, int32_t k, int32_t m);
+    void siftBlock(Zorle_Variable v, const SiftLimits &limits);
     bool outOfBudget(const SiftLimits &limits) const;
 
     int32_t nvars_ = 0;
     std::vector<Level> levels_;           // by variable index
     std::vector<Zorle_Variable> at_;      // the variable at each level
+    std::vector<int32_t> groups_;         // by variable, its group or 0
     std::vector<Zorle_Node *> stack_;     // for the reference cascades
     std::vector<Zorle_Node *> rewrite_;   // the nodes a swap rewrites
     std::vector<uint64_t> interact_;      // by variable, a bit set of variables; empty: all

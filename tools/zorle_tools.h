@@ -339,6 +339,19 @@ ZORLE_TOOLS_API void zorle_order_set(const Zorle_Variable *order, int32_t n, con
  * two variables nothing happens. */
 ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options);
 
+/** Makes the n variables a group, which sifting keeps at adjacent levels in
+ * the order they have (a present- and a next-state variable of a model, the
+ * bits of a word): they must lie at adjacent levels now, each once, and in
+ * no other group ("Bad group: the variables are not at adjacent levels, each
+ * once", "Bad group: variable 3 is in a group already", "Bad v = 9").
+ * zorle_order_set refuses an order that splits a group ("Bad order: the
+ * group of variable 3 is split").  Groups last until zorle_reorder_ungroup
+ * or the next Zorle_Init. */
+ZORLE_TOOLS_API void zorle_reorder_group(const Zorle_Variable *vars, int32_t n);
+
+/** Dissolves every group. */
+ZORLE_TOOLS_API void zorle_reorder_ungroup(void);
+
 /** Automatic sifting at the caller's safe points: from now on,
  * zorle_reorder_checkpoint sifts once the table holds threshold nodes or
  * more, and then waits until it holds twice what that sifting left (at least
