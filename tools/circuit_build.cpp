@@ -4,6 +4,8 @@
 // two-input step is an operation with a limit: when it gives up, the
 // builder sifts and starts the step again in the new order.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "zorle_tools.h"
@@ -69,17 +71,27 @@ private:
             }
         }
         int32_t limit = nextThreshold();
+        std::vector<Zorle_Edge> partial(static_cast<size_t>(zorleVariableTable.size) + 1);
         for (;;) {
-            const Zorle_Edge r = zorle_apply_limited(cache_, op, a, b, limit);
+            int32_t parts = 0;
+            const Zorle_Edge r = zorle_apply_limited_partial(cache_, op, a, b, limit, partial.data(),
+                                                             static_cast<int32_t>(partial.size()), &parts);
             if (r.node != nullptr) return r;
-            // Gave up: what it made goes, a lives on, and the table is
-            // sifted; a step that needs more than the next threshold gets
-            // twice as much room on every try.
+            // Gave up: what it made goes but a and the parts of the result it
+            // had finished, and the table is sifted with them; a step that
+            // needs more than the next threshold gets twice as much room on
+            // every try.
+            if (getenv("ZTRACE")) fprintf(stderr, "give up at limit %d (num %d), %d parts\n", limit, zorleNodeTable.num, parts);
             Zorle_IncCounter();
+            const size_t kept = made_.size();
             Zorle_Fresh(a);
             made_.push_back(a);
+            for (int32_t i = 0; i < parts; ++i) {
+                Zorle_Fresh(partial[static_cast<size_t>(i)]);
+                made_.push_back(partial[static_cast<size_t>(i)]);
+            }
             zorle_reorder_checkpoint(made_.data(), static_cast<int32_t>(made_.size()));
-            made_.pop_back();
+            made_.resize(kept);
             limit = std::max(nextThreshold(), limit > INT32_MAX / 2 ? INT32_MAX : 2 * limit);
         }
     }

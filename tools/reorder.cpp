@@ -210,7 +210,9 @@ ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nr
         automatic.run = run;
         automatic.next = automatic.threshold;
     }
-    if (zorleNodeTable.num - 1 < automatic.next) return 0;
+    // The table's nodes as zorle_apply_limited counts them, so that an
+    // operation that gave up at the threshold finds the sifting due.
+    if (zorleNodeTable.num < automatic.next) return 0;
     const int64_t live = zorle_sift(roots, nroots, &automatic.options);
     automatic.next = std::max<int64_t>(automatic.threshold, 2 * live);
     return 1;

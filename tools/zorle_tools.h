@@ -183,6 +183,15 @@ typedef enum zorle_binary_op { ZORLE_OP_AND, ZORLE_OP_OR, ZORLE_OP_XOR } zorle_b
 ZORLE_TOOLS_API Zorle_Edge zorle_apply_limited(zorle_cache *cache, zorle_binary_op op, Zorle_Edge f, Zorle_Edge g,
                                                int32_t limit);
 
+/** As zorle_apply_limited; when it gives up, it also stores in partial (at
+ * most capacity of them, their number in *npartial) the parts of the result
+ * it had finished on its way down, fresh.  Kept alive through a reordering
+ * (as roots), they make the new order one that suits the operation, as a
+ * reordering in the middle of the operation would. */
+ZORLE_TOOLS_API Zorle_Edge zorle_apply_limited_partial(zorle_cache *cache, zorle_binary_op op, Zorle_Edge f,
+                                                       Zorle_Edge g, int32_t limit, Zorle_Edge *partial,
+                                                       int32_t capacity, int32_t *npartial);
+
 /* ---- restriction and composition of one variable --------------------------
  * The cached counterparts of the package's Zorle_Restrict, Zorle_Compose
  * (and, through zorle_exists and zorle_forall with the variable's function
