@@ -14,8 +14,9 @@ namespace {
 zorle_cache *registry = nullptr; // every live table, newest first
 uint64_t currentRun = 0;         // the run our callback was last registered in
 
-// Run by every collection before it frees anything.
-void toolsCacheGarbage() {
+// Run by every collection before it frees anything; allocates nothing, so
+// it cannot fail inside the package.
+void toolsCacheGarbage() noexcept {
     for (zorle_cache *c = registry; c != nullptr; c = c->next)
         if (c->run == currentRun) c->sweep();
     zorle::tools::dropCountMemo();
@@ -60,7 +61,7 @@ void zorle_cache::prepare() {
 
 void zorle_cache::clear() { std::fill(entries.begin(), entries.end(), Entry{}); }
 
-void zorle_cache::sweep() {
+void zorle_cache::sweep() noexcept {
     for (Entry &e : entries) {
         const Op op = e.op();
         if (op == none) continue;
