@@ -1,6 +1,7 @@
 // Drawings and the saved-function format: the DOT text read back as a graph
 // and evaluated, saving and loading across packages whose variables come in
 // another order or do not exist yet, and malformed input with its line.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -13,6 +14,7 @@
 #include "support/package.hpp"
 #include "support/random_function.hpp"
 #include "support/truth.hpp"
+#include "zorle.hpp"
 #include "zorle_tools.h"
 
 namespace {
@@ -222,8 +224,9 @@ TEST_F(Package, NamesWithAnyCharactersRoundTrip) {
 
 TEST_F(Package, MalformedInputNamesItsLineAndMakesNothing) {
     const Zorle_Edge keep = zt::var("kept");
+    using namespace std::string_literals;
     struct Case {
-        const char *text;
+        std::string text;
         int32_t line;
         const char *message;
     } cases[] = {
@@ -251,6 +254,9 @@ TEST_F(Package, MalformedInputNamesItsLineAndMakesNothing) {
         {"zorle-bdd 1\nnodes 1\nend\n", 2, "unknown line 'nodes'"},
         {"zorle-bdd 1\nend\nroot \"f\" 0\n", 3, "text after 'end'"},
         {"zorle-bdd 1\nend extra\n", 2, "expected 'end' alone"},
+        // A raw NUL would cut the name short and merge "a\0b" with "a\0c".
+        {"zorle-bdd 1\nvar 1 \"a\0b\"\nvar 2 \"a\0c\"\nend\n"s, 2, "a name cannot hold a NUL byte"},
+        {"zorle-bdd 1\nroot \"f\0\" 0\nend\n"s, 2, "a name cannot hold a NUL byte"},
     };
     for (const Case &c : cases) {
         const int32_t nodes = zorleNodeTable.num, made = zorleNodeTable.add, variables = zorleVariableTable.size;
@@ -293,3 +299,62 @@ TEST_F(Package, ReadsHandWrittenFiles) {
 }
 
 } // namespace
+
+// The conjunction of x0 .. x(n-1), saved from a package with that order.
+std::string savedChain(int n) {
+    zt::start();
+    std::vector<Zorle_Variable> v;
+    for (int i = 0; i < n; ++i) v.push_back(Zorle_GetVariable(zt::var(("x" + std::to_string(i)).c_str())));
+    Zorle_Edge chain = zorle_termTrue;
+    for (int i = n - 1; i >= 0; --i) chain = Zorle_FoaNode(v[static_cast<size_t>(i)], zorle_termFalse, chain);
+    const std::string text = captured([&](FILE *out) { zorle_save(out, &chain, nullptr, 1); });
+    Zorle_Exit();
+    return text;
+}
+
+// Loaded into the reverse order, every node line of a chain makes a
+// function as large as the chain so far, which only the next line needs.
+// The loader lets them go: the table's peak stays far below the n^2 / 2
+// nodes made, and a function the caller holds fresh stays OK and whole.
+TEST(SaveLoad, ReversedChainKeepsOnlyWhatLaterLinesNeed) {
+    const int n = 2000;
+    const std::string text = savedChain(n);
+    zt::start();
+    for (int i = n - 1; i >= 0; --i) (void)zt::var(("x" + std::to_string(i)).c_str());
+    const Zorle_Edge x0 = Zorle_FindTerminal("x0"), x1 = Zorle_FindTerminal("x1"), x5 = Zorle_FindTerminal("x5");
+    const Zorle_Edge mine = zt::OR(zt::AND(x0, x1), Zorle_NOT(x5));
+    const int32_t before = zorleNodeTable.num;
+    zorle_loaded loaded = loadText(text);
+    ASSERT_EQ(loaded.count, 1) << loaded.error;
+    EXPECT_GT(zorleNodeTable.add - before, n * (n / 2 - 10)) << "the reversed order makes n^2 / 2 nodes";
+    EXPECT_LT(Zorle_NodeTableMax(), 300000) << "what no later line needs is collected";
+    const Zorle_Edge chain = loaded.functions[0];
+    EXPECT_EQ(Zorle_NodeNumber(chain), n + 1);
+    uint64_t count = 0;
+    ASSERT_EQ(zorle_sat_count_exact(chain, n, &count), 1);
+    EXPECT_EQ(count, 1u);
+    EXPECT_TRUE(Zorle_isOK(mine));
+    EXPECT_EQ(zorle_sat_count_log2(mine, n), std::log2(5.0) + (n - 3)) << "the caller's function is whole";
+    EXPECT_EQ(zt::AND(mine, chain), zt::AND(chain, zt::OR(x0, Zorle_NOT(x5))));
+    zorle_loaded_free(&loaded);
+    Zorle_Exit();
+}
+
+// The C++ load keeps every live object across the loader's generations.
+TEST(SaveLoad, CxxObjectsLiveOnAcrossALargeLoad) {
+    const int n = 1500;
+    const std::string text = savedChain(n);
+    zorle::package pkg;
+    for (int i = n - 1; i >= 0; --i) (void)pkg.var("x" + std::to_string(i));
+    const zorle::bdd mine = pkg.var("x3") ^ pkg.var("x8");
+    FILE *in = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    const int32_t generation = zorleCount;
+    const zorle::loaded loaded = zorle::load(in);
+    std::fclose(in);
+    ASSERT_TRUE(loaded) << loaded.error;
+    EXPECT_GT(zorleCount, generation) << "the load opened generations";
+    EXPECT_TRUE(Zorle_isOK(mine.edge()));
+    EXPECT_EQ(mine.sat_count_log2(n), n - 1.0);
+    EXPECT_TRUE((loaded.functions[0] & mine).is_false()) << "x3 ^ x8 is 0 where all are 1";
+    EXPECT_EQ((loaded.functions[0] & ~mine).sat_count_log2(n), 0.0);
+}
