@@ -92,25 +92,14 @@ CallCache::~CallCache() {
 
 extern "C" {
 
-ZORLE_TOOLS_API zorle_cache *zorle_cache_new(int32_t size) {
+ZORLE_TOOLS_API zorle_cache *zorle_cache_new(int32_t size) try {
     if (size < 1) {
         std::fprintf(stderr, "zorle_cache_new: size must be at least 1, not %d!\n", size);
         std::exit(1);
     }
-    zorle_cache *c = new (std::nothrow) zorle_cache(1);
-    if (c != nullptr) {
-        try {
-            c->entries.resize(static_cast<size_t>(size));
-        } catch (const std::bad_alloc &) {
-            delete c;
-            c = nullptr;
-        }
-    }
-    if (c == nullptr) {
-        std::fputs("zorle_cache_new: Out of memory!\n", stderr);
-        std::exit(1);
-    }
-    return c;
+    return new zorle_cache(size);
+} catch (...) {
+    zorle::tools::entryFailed("zorle_cache_new");
 }
 
 ZORLE_TOOLS_API void zorle_cache_free(zorle_cache *cache) { delete cache; }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "format.hpp"
@@ -281,8 +282,8 @@ private:
         if (!line.name(name, why)) return fail(line.numberOfLine(), "%s", why.c_str());
         if (!line.done()) return fail(line.numberOfLine(), "text after the variable's name");
         if (name == "1") return fail(line.numberOfLine(), "\"1\" names the constant, not a variable");
-        for (const std::string &known : variables_)
-            if (known == name) return fail(line.numberOfLine(), "variable \"%s\" declared twice", name.c_str());
+        if (!declared_.insert(name).second)
+            return fail(line.numberOfLine(), "variable \"%s\" declared twice", name.c_str());
         variables_.push_back(name);
         return true;
     }
@@ -354,6 +355,7 @@ private:
     static constexpr int32_t kForever = INT32_MAX;
 
     std::vector<std::string> variables_;
+    std::unordered_set<std::string> declared_;
     std::vector<NodeLine> nodes_;
     std::vector<Root> roots_;
     std::vector<int32_t> lastUse_{0}; // by node: the last node line that uses it, kForever for a root
