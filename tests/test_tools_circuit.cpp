@@ -213,6 +213,17 @@ TEST_F(Package, BuildsAWideAndInLittleRoom) {
     EXPECT_LT(Zorle_NodeTableMax(), 10 * n);
 }
 
+// "1" names the package's constant, and numbers are common signal names:
+// an input called 1 gets a variable of another name, which no other signal
+// of the circuit has.
+TEST_F(Package, BuildsAnInputNamedOne) {
+    const Circuit c = parse("INPUT(1)\nINPUT(1')\nINPUT(2)\nOUTPUT(3)\n3 = nand(1, 2)\n4 = xor(1', 1)\n5 = not(1)\n");
+    ASSERT_NE(c, nullptr);
+    expectBuiltAsSimulated(*c);
+    EXPECT_STREQ(Zorle_GetIthVariableName(1), "1''");
+    EXPECT_STREQ(Zorle_GetIthVariableName(2), "1'");
+}
+
 TEST_F(Package, ReadsAndBuildsAShippedCircuit) {
     zorle_circuit_error error;
     const Circuit c17(zorle_circuit_read(ZORLE_CIRCUITS_DIR "/c17.bench", &error));

@@ -6,6 +6,7 @@
 // costs work of the order of n log n rather than n^2 and each round's
 // intermediate results may be collected.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "graph.hpp"
@@ -59,12 +60,24 @@ Zorle_Edge gateFunction(const zorle_gate &gate, const Zorle_Edge *signals, std::
     return complement ? Zorle_NOT(f) : f;
 }
 
+// The name of input i's variable: the input's own, but for an input named
+// "1", the name of the package's constant, which gets "1'" (or "1''", ...:
+// the first that names no signal of the circuit).
+std::string variableName(const zorle_circuit &circuit, int32_t i) {
+    std::string name = circuit.names[i];
+    if (name != "1") return name;
+    do
+        name += '\'';
+    while (zorle_circuit_find(&circuit, name.c_str()) >= 0);
+    return name;
+}
+
 } // namespace
 
 extern "C" {
 
 ZORLE_TOOLS_API void zorle_circuit_build(const zorle_circuit *circuit, Zorle_Edge *signals) try {
-    for (int32_t i = 0; i < circuit->ninputs; ++i) signals[i] = Zorle_FoaTerminal(circuit->names[i]);
+    for (int32_t i = 0; i < circuit->ninputs; ++i) signals[i] = Zorle_FoaTerminal(variableName(*circuit, i).c_str());
     std::vector<Zorle_Edge> round;
     for (int32_t k = 0; k < circuit->ngates; ++k) {
         const int32_t g = circuit->order[k];
