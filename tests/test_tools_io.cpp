@@ -133,6 +133,37 @@ TEST_F(Package, DrawingsReadBackAsTheFunctions) {
     }
 }
 
+// The text itself: nodes numbered depth first, each after its else and then
+// successors' graphs, the constant when it is first met; shared nodes drawn
+// once; the functions' boxes after their graphs, then the ranks.
+TEST_F(Package, DrawingTextInItsNumberingOrder) {
+    const Zorle_Edge a = zt::var("a"), b = zt::var("b"), c = zt::var("c");
+    const Zorle_Edge functions[] = {Zorle_ITE(a, b, c), Zorle_NOT(Zorle_ITE(a, c, b))};
+    const char *names[] = {"f", nullptr};
+    EXPECT_EQ(captured([&](FILE *out) { zorle_dot(out, functions, names, 2); }),
+              "digraph zorle {\n"
+              "  n0 [shape=square, label=\"1\"];\n"
+              "  n1 [shape=circle, label=\"c\"];\n"
+              "  n1 -> n0;\n"
+              "  n1 -> n0 [style=dashed, arrowhead=odot];\n"
+              "  n2 [shape=circle, label=\"b\"];\n"
+              "  n2 -> n0;\n"
+              "  n2 -> n0 [style=dashed, arrowhead=odot];\n"
+              "  n3 [shape=circle, label=\"a\"];\n"
+              "  n3 -> n2;\n"
+              "  n3 -> n1 [style=dashed];\n"
+              "  f0 [shape=box, label=\"f\"];\n"
+              "  f0 -> n3;\n"
+              "  n4 [shape=circle, label=\"a\"];\n"
+              "  n4 -> n1;\n"
+              "  n4 -> n2 [style=dashed];\n"
+              "  f1 [shape=box, label=\"f1\"];\n"
+              "  f1 -> n4 [arrowhead=odot];\n"
+              "  { rank=source; f0; f1; }\n"
+              "  { rank=same; n3; n4; }\n"
+              "}\n");
+}
+
 TEST_F(Package, SavedFunctionsLoadBackIdentical) {
     zt::makeVariables();
     zt::RandomTables tables(3);
