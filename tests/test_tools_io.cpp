@@ -371,6 +371,31 @@ TEST(SaveLoad, ReversedChainKeepsOnlyWhatLaterLinesNeed) {
     Zorle_Exit();
 }
 
+// A root may stand between node lines: its node lives to the end, also when
+// later lines use it and the loader opens generations after them.
+TEST(SaveLoad, ARootBeforeTheLinesThatUseItsNode) {
+    const int n = 2000;
+    std::string text = savedChain(n);
+    // Past the loader's first generation, which records what is fresh.
+    const int k = 1500;
+    const size_t after = text.find("\nnode " + std::to_string(k + 1) + " ");
+    ASSERT_NE(after, std::string::npos);
+    text.insert(after + 1, "root \"lowest\" " + std::to_string(k) + "\n");
+    zt::start();
+    for (int i = n - 1; i >= 0; --i) (void)zt::var(("x" + std::to_string(i)).c_str());
+    zorle_loaded loaded = loadText(text);
+    ASSERT_EQ(loaded.count, 2) << loaded.error;
+    EXPECT_GT(zorleCount, 1) << "the load opened generations";
+    Zorle_Edge lowest = zorle_termTrue; // x(n-k) and ... and x(n-1), x(n-1) on top
+    for (int i = n - k; i < n; ++i)
+        lowest = Zorle_FoaNode(Zorle_GetVariable(Zorle_FindTerminal(("x" + std::to_string(i)).c_str())),
+                               zorle_termFalse, lowest);
+    EXPECT_EQ(loaded.functions[0], lowest);
+    EXPECT_EQ(zorle_sat_count_log2(loaded.functions[1], n), 0.0);
+    zorle_loaded_free(&loaded);
+    Zorle_Exit();
+}
+
 // The C++ load keeps every live object across the loader's generations.
 TEST(SaveLoad, CxxObjectsLiveOnAcrossALargeLoad) {
     const int n = 1500;

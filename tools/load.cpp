@@ -157,10 +157,7 @@ class LoadGenerations {
 public:
     static constexpr uint32_t kMinimum = uint32_t{1} << 16;
 
-    void start() {
-        madeAt_ = static_cast<uint32_t>(zorleNodeTable.add);
-        threshold_ = std::max(kMinimum, 2 * static_cast<uint32_t>(zorleNodeTable.num));
-    }
+    void start() { opened(); }
 
     // Whether the nodes made since the last generation call for another.
     bool due() const { return static_cast<uint32_t>(zorleNodeTable.add) - madeAt_ >= threshold_; }
@@ -168,7 +165,8 @@ public:
     bool recorded() const { return recorded_; }
 
     // The fresh nodes on the node list, which holds every node that is not
-    // known to be fortified.
+    // known to be fortified, oldest first: every node comes after its
+    // successors, so each refresh finds them refreshed already.
     void record() {
         recorded_ = true;
         for (Zorle_Node *n = zorleFirstNewNode;; n = n->list) {
@@ -307,8 +305,8 @@ private:
         if (!checkRef(n.low, at, "the else edge") || !checkRef(n.high, at, "the then edge")) return false;
         nodes_.push_back(n);
         lastUse_.push_back(0);
-        lastUse_[static_cast<size_t>(n.low.node)] = k;
-        lastUse_[static_cast<size_t>(n.high.node)] = k;
+        usedBy(n.low, k);
+        usedBy(n.high, k);
         return true;
     }
 
@@ -319,7 +317,7 @@ private:
         if (!line.name(r.name, why)) return fail(at, "%s", why.c_str());
         if (!line.ref(r.edge) || !line.done()) return fail(at, "expected 'root \"NAME\" EDGE'");
         if (!checkRef(r.edge, at, "the function")) return false;
-        lastUse_[static_cast<size_t>(r.edge.node)] = kForever;
+        usedBy(r.edge, kForever);
         roots_.push_back(std::move(r));
         return true;
     }
@@ -333,6 +331,13 @@ private:
         errorLine_ = line;
         error_ = text;
         return false;
+    }
+
+    // Records that line (a node line's number, or kForever for a root)
+    // uses r; a root may come before the node lines that use its node too.
+    void usedBy(Ref r, int32_t line) {
+        int32_t &last = lastUse_[static_cast<size_t>(r.node)];
+        last = std::max(last, line);
     }
 
     // Opens a generation after node line k: refreshes the functions that
