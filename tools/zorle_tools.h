@@ -107,7 +107,9 @@ typedef int (*zorle_cube_visitor)(const signed char *cube, int32_t nvars, void *
 /** Calls visit for every path from f to true, else side first: the cubes
  * are pairwise disjoint and their union is f.  Returns the number of cubes
  * visited (the one that stopped the walk included), or -1 without a call
- * when f depends on a variable outside the first nvars. */
+ * when f depends on a variable outside the first nvars.  A visitor that
+ * throws a C++ exception ends the process with a message naming this call
+ * on standard error, status 1. */
 ZORLE_TOOLS_API int64_t zorle_for_each_cube(Zorle_Edge f, int32_t nvars, zorle_cube_visitor visit, void *data);
 
 /* ---- variables of a function and sets of variables -----------------------
