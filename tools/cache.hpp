@@ -50,7 +50,7 @@ struct zorle_cache {
     void prepare();
     void clear();
     // Drops the entries that name a node that is not OK.
-    void sweep();
+    void sweep() noexcept;
 
     static uintptr_t key(Zorle_Edge e) { return reinterpret_cast<uintptr_t>(e.node) | e.mark; }
     // The extra word of a substitution's entries: never a node's key.

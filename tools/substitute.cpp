@@ -52,7 +52,7 @@ using namespace zorle::tools;
 extern "C" {
 
 ZORLE_TOOLS_API zorle_substitution *zorle_substitution_new(const Zorle_Variable *vars, const Zorle_Edge *functions,
-                                                           int32_t n) {
+                                                           int32_t n) try {
     auto *s = new (std::nothrow) zorle_substitution{};
     if (s == nullptr) {
         std::fputs("zorle_substitution_new: Out of memory!\n", stderr);
@@ -69,11 +69,13 @@ ZORLE_TOOLS_API zorle_substitution *zorle_substitution_new(const Zorle_Variable 
         s->lastOrder = std::max(s->lastOrder, orderOf(vars[i]));
     }
     return s;
+} catch (...) {
+    entryFailed("zorle_substitution_new");
 }
 
 ZORLE_TOOLS_API void zorle_substitution_free(zorle_substitution *s) { delete s; }
 
-ZORLE_TOOLS_API Zorle_Edge zorle_compose_vector(zorle_cache *cache, Zorle_Edge f, const zorle_substitution *s) {
+ZORLE_TOOLS_API Zorle_Edge zorle_compose_vector(zorle_cache *cache, Zorle_Edge f, const zorle_substitution *s) try {
     checkFunction(f, "zorle_compose_vector", "f");
     for (const Zorle_Variable v : s->variables) {
         if (v >= zorleVariableTable.size) argumentError("ERROR (zorle_compose_vector): Bad v = %d\n", v);
@@ -82,6 +84,8 @@ ZORLE_TOOLS_API Zorle_Edge zorle_compose_vector(zorle_cache *cache, Zorle_Edge f
     if (isConstant(f) || levelOf(f) > s->lastOrder) return f;
     CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) : 0);
     return composeRec(*c, *s, f);
+} catch (...) {
+    entryFailed("zorle_compose_vector");
 }
 
 } // extern "C"
