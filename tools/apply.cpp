@@ -96,7 +96,7 @@ ZORLE_TOOLS_API Zorle_Edge zorle_apply_limited(zorle_cache *cache, zorle_binary_
 
 ZORLE_TOOLS_API Zorle_Edge zorle_apply_limited_partial(zorle_cache *cache, zorle_binary_op op, Zorle_Edge f,
                                                        Zorle_Edge g, int32_t limit, Zorle_Edge *partial,
-                                                       int32_t capacity, int32_t *npartial) {
+                                                       int32_t capacity, int32_t *npartial) try {
     static const char tool[] = "zorle_apply_limited";
     checkFunction(f, tool, "f");
     checkFunction(g, tool, "g");
@@ -122,6 +122,8 @@ ZORLE_TOOLS_API Zorle_Edge zorle_apply_limited_partial(zorle_cache *cache, zorle
         *npartial = static_cast<int32_t>(n);
     }
     return r;
+} catch (...) {
+    entryFailed("zorle_apply_limited_partial");
 }
 
 } // extern "C"

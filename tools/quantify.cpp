@@ -94,28 +94,34 @@ using namespace zorle::tools;
 
 extern "C" {
 
-ZORLE_TOOLS_API Zorle_Edge zorle_exists(zorle_cache *cache, Zorle_Edge f, Zorle_Edge vars) {
+ZORLE_TOOLS_API Zorle_Edge zorle_exists(zorle_cache *cache, Zorle_Edge f, Zorle_Edge vars) try {
     checkFunction(f, "zorle_exists", "f");
     checkCube(vars, "zorle_exists");
     if (isConstant(f) || isConstant(vars)) return f;
     CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) : 0);
     return existsRec(*c, f, vars);
+} catch (...) {
+    entryFailed("zorle_exists");
 }
 
-ZORLE_TOOLS_API Zorle_Edge zorle_forall(zorle_cache *cache, Zorle_Edge f, Zorle_Edge vars) {
+ZORLE_TOOLS_API Zorle_Edge zorle_forall(zorle_cache *cache, Zorle_Edge f, Zorle_Edge vars) try {
     checkFunction(f, "zorle_forall", "f");
     checkCube(vars, "zorle_forall");
     if (isConstant(f) || isConstant(vars)) return f;
     CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) : 0);
     return complement(existsRec(*c, complement(f), vars));
+} catch (...) {
+    entryFailed("zorle_forall");
 }
 
-ZORLE_TOOLS_API Zorle_Edge zorle_relprod(zorle_cache *cache, Zorle_Edge f, Zorle_Edge g, Zorle_Edge vars) {
+ZORLE_TOOLS_API Zorle_Edge zorle_relprod(zorle_cache *cache, Zorle_Edge f, Zorle_Edge g, Zorle_Edge vars) try {
     checkFunction(f, "zorle_relprod", "f");
     checkFunction(g, "zorle_relprod", "g");
     checkCube(vars, "zorle_relprod");
     CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) + Zorle_NodeNumber(g) : 0);
     return relprodRec(*c, f, g, vars);
+} catch (...) {
+    entryFailed("zorle_relprod");
 }
 
 } // extern "C"

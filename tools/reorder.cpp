@@ -119,7 +119,7 @@ ZORLE_TOOLS_API Zorle_Variable zorle_variable_at(int32_t level) {
 }
 
 ZORLE_TOOLS_API void zorle_order_set(const Zorle_Variable *order, int32_t n, const Zorle_Edge *roots, int32_t nroots,
-                                     const zorle_reorder_options *options) {
+                                     const zorle_reorder_options *options) try {
     static const char tool[] = "zorle_order_set";
     const int32_t nvars = zorleVariableTable.size - 1;
     if (n != nvars || (n > 0 && order == nullptr))
@@ -149,9 +149,11 @@ ZORLE_TOOLS_API void zorle_order_set(const Zorle_Variable *order, int32_t n, con
     checkOptions(options, tool);
     if (same) return;
     run(roots, nroots, options, [&](Engine &engine) { engine.permute(order); });
+} catch (...) {
+    entryFailed("zorle_order_set");
 }
 
-ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options) {
+ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options) try {
     static const char tool[] = "zorle_sift";
     checkRoots(roots, nroots, tool);
     checkOptions(options, tool);
@@ -162,9 +164,11 @@ ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, cons
         live = engine.live();
     });
     return live;
+} catch (...) {
+    entryFailed("zorle_sift");
 }
 
-ZORLE_TOOLS_API void zorle_reorder_group(const Zorle_Variable *vars, int32_t n) {
+ZORLE_TOOLS_API void zorle_reorder_group(const Zorle_Variable *vars, int32_t n) try {
     static const char tool[] = "zorle_reorder_group";
     const int32_t nvars = zorleVariableTable.size - 1;
     if (n < 1 || vars == nullptr) argumentError("ERROR (%s): Bad group: %d variables\n", tool, n);
@@ -184,6 +188,8 @@ ZORLE_TOOLS_API void zorle_reorder_group(const Zorle_Variable *vars, int32_t n) 
             argumentError("ERROR (%s): Bad group: the variables are not at adjacent levels, each once\n", tool);
     ++figures.lastGroup;
     for (int32_t i = 0; i < n; ++i) figures.groups[static_cast<size_t>(vars[i])] = figures.lastGroup;
+} catch (...) {
+    entryFailed("zorle_reorder_group");
 }
 
 ZORLE_TOOLS_API void zorle_reorder_ungroup(void) {
@@ -203,7 +209,7 @@ ZORLE_TOOLS_API void zorle_reorder_automatic(int32_t threshold, const zorle_reor
     automatic.next = threshold;
 }
 
-ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nroots) {
+ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nroots) try {
     if (automatic.threshold == 0) return 0;
     const uint64_t run = packageRun();
     if (automatic.run != run) {
@@ -216,6 +222,8 @@ ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nr
     const int64_t live = zorle_sift(roots, nroots, &automatic.options);
     automatic.next = std::max<int64_t>(automatic.threshold, 2 * live);
     return 1;
+} catch (...) {
+    entryFailed("zorle_reorder_checkpoint");
 }
 
 ZORLE_TOOLS_API void zorle_reorder_statistics(zorle_reorder_stats *stats) {

@@ -52,7 +52,7 @@ using namespace zorle::tools;
 extern "C" {
 
 ZORLE_TOOLS_API zorle_substitution *zorle_substitution_new(const Zorle_Variable *vars, const Zorle_Edge *functions,
-                                                           int32_t n) {
+                                                           int32_t n) try {
     auto *s = new (std::nothrow) zorle_substitution{};
     if (s == nullptr) {
         std::fputs("zorle_substitution_new: Out of memory!\n", stderr);
@@ -68,11 +68,13 @@ ZORLE_TOOLS_API zorle_substitution *zorle_substitution_new(const Zorle_Variable 
         s->replacement[v] = functions[i];
     }
     return s;
+} catch (...) {
+    entryFailed("zorle_substitution_new");
 }
 
 ZORLE_TOOLS_API void zorle_substitution_free(zorle_substitution *s) { delete s; }
 
-ZORLE_TOOLS_API Zorle_Edge zorle_compose_vector(zorle_cache *cache, Zorle_Edge f, const zorle_substitution *s) {
+ZORLE_TOOLS_API Zorle_Edge zorle_compose_vector(zorle_cache *cache, Zorle_Edge f, const zorle_substitution *s) try {
     checkFunction(f, "zorle_compose_vector", "f");
     // The levels of the replaced variables as they are now: the order may
     // have changed since the substitution was made.
@@ -85,6 +87,8 @@ ZORLE_TOOLS_API Zorle_Edge zorle_compose_vector(zorle_cache *cache, Zorle_Edge f
     if (isConstant(f) || levelOf(f) > last) return f;
     CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) : 0);
     return composeRec(*c, *s, last, f);
+} catch (...) {
+    entryFailed("zorle_compose_vector");
 }
 
 } // extern "C"
