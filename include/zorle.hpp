@@ -480,15 +480,18 @@ inline void detail::collect_automatically() {
 }
 
 // The companion library's automatic sifting, at this safe point, with
-// every bdd object as a root: due once the table has reached the
-// threshold, and then at twice what the sifting left.
+// every bdd object as a root: due once the live nodes have reached the
+// threshold, and then at twice what the sifting left; a collection when
+// only the obsolete ones fill the table.
 inline void detail::sift_automatically() {
     new_generation();
     std::vector<Zorle_Edge> roots;
     bdd::each_root([&](Zorle_Edge e) {
         if (e.node != nullptr) roots.push_back(e);
     });
-    (void)zorle_reorder_checkpoint(roots.data(), static_cast<int32_t>(roots.size()));
+    // Sifted when the live nodes fill the table to the threshold, else
+    // collected.
+    if (zorle_reorder_checkpoint(roots.data(), static_cast<int32_t>(roots.size())) == 0) Zorle_Garbage();
     // The threshold after this safe point, or after the builder's.
     zorle_reorder_stats stats;
     zorle_reorder_statistics(&stats);

@@ -126,7 +126,7 @@ TEST_P(CxxOracle, OperatorsAndMembersMatchTruthTables) {
     zorle_reorder_stats stats;
     zorle_reorder_statistics(&stats);
     if (GetParam()) {
-        EXPECT_GT(stats.reorderings, 10);
+        EXPECT_GT(stats.reorderings, 0);
     }
     zt::CheckOptions check;
     check.fortifiedFreed = stats.fortified_freed;

@@ -71,7 +71,11 @@ private:
             return kGaveUp;
         }
         const Zorle_Edge r = Zorle_FoaNode(v, e, t);
-        if (zorleNodeTable.num >= limit_) return kGaveUp;
+        if (zorleNodeTable.num >= limit_) {
+            // Finished, but the table is full: r is a part for the caller.
+            if (partial_ != nullptr) partial_->push_back(r);
+            return kGaveUp;
+        }
         cache_.store(op, kf, kg, 0, r);
         return r;
     }

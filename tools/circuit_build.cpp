@@ -39,7 +39,7 @@ public:
         zorle_reorder_stats stats;
         zorle_reorder_statistics(&stats);
         if (stats.next_threshold > 0) {
-            cache_ = zorle_cache_new(1 << 18);
+            cache_ = zorle_cache_new(1 << 16);
             partial_.resize(static_cast<size_t>(zorleVariableTable.size) + static_cast<size_t>(c.ninputs) + 1);
         }
     }
@@ -113,24 +113,30 @@ private:
             }
         }
         int32_t limit = nextThreshold();
+        bool collectedOnly = false;
         for (;;) {
             int32_t parts = 0;
             const Zorle_Edge r = zorle_apply_limited_partial(cache_, op, a, b, limit, partial_.data(),
                                                              static_cast<int32_t>(partial_.size()), &parts);
             if (r.node != nullptr) return r;
             // Gave up: what it made goes but the gate's own results and the
-            // parts of this step's result that it had finished, and the table
-            // is sifted with them; a step that needs more than the next
-            // threshold gets twice as much room on every try.
+            // parts of this step's result that it had finished, and the
+            // table is sifted with them when they still fill it to the
+            // threshold.  Everything the step made is in those parts, so a try
+            // after a collection alone gets further; a second such try in a
+            // row gets twice the room.
             Zorle_IncCounter();
             const size_t kept = made_.size();
             for (const Zorle_Edge e : live_) keep(e);
             keep(a);
             keep(b);
             for (int32_t i = 0; i < parts; ++i) keep(partial_[static_cast<size_t>(i)]);
-            zorle_reorder_checkpoint(made_.data(), static_cast<int32_t>(made_.size()));
+            const bool sifted = zorle_reorder_checkpoint(made_.data(), static_cast<int32_t>(made_.size())) != 0;
             made_.resize(kept);
-            limit = std::max(nextThreshold(), limit > INT32_MAX / 2 ? INT32_MAX : 2 * limit);
+            if (!sifted) Zorle_Garbage();
+            limit = !sifted && collectedOnly ? std::max(nextThreshold(), limit > INT32_MAX / 2 ? INT32_MAX : 2 * limit)
+                                             : nextThreshold();
+            collectedOnly = !sifted;
         }
     }
 

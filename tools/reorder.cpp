@@ -216,9 +216,17 @@ ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nr
         automatic.run = run;
         automatic.next = automatic.threshold;
     }
-    // The table's nodes as zorle_apply_limited counts them, so that an
-    // operation that gave up at the threshold finds the sifting due.
+    // Due when the live nodes have reached the threshold (the constant
+    // counts, as zorle_apply_limited counts it): the table's nodes but the
+    // obsolete ones, which are all on the node list up to the generation
+    // boundary.
     if (zorleNodeTable.num < automatic.next) return 0;
+    int64_t obsolete = 0;
+    for (const Zorle_Node *n = zorleFirstNewNode;; n = n->list) {
+        obsolete += isOK(n) ? 0 : 1;
+        if (n == zorleFreshNodes) break;
+    }
+    if (zorleNodeTable.num - obsolete < automatic.next) return 0;
     const int64_t live = zorle_sift(roots, nroots, &automatic.options);
     automatic.next = std::max<int64_t>(automatic.threshold, 2 * live);
     return 1;

@@ -312,8 +312,9 @@ ZORLE_TOOLS_API void zorle_loaded_free(zorle_loaded *result);
  * the order as it is at the time of the call.
  *
  * A reordering runs between operations, never inside one, and no selection
- * (Zorle_NodeSelect) may be in place.  It collects the obsolete nodes first
- * (as Zorle_Garbage would), then keeps
+ * (Zorle_NodeSelect) may be in place.  It frees the obsolete nodes first,
+ * as a collection would (garbage does not count it: the sweep of the
+ * computed tables below serves both), then keeps
  *   - every root passed in roots (functions, fresh or fortified),
  *   - every variable's own node,
  *   - unless options->roots_only is set, every node that no other node
@@ -387,9 +388,10 @@ ZORLE_TOOLS_API void zorle_reorder_group(const Zorle_Variable *vars, int32_t n);
 ZORLE_TOOLS_API void zorle_reorder_ungroup(void);
 
 /** Automatic sifting at the caller's safe points: from now on,
- * zorle_reorder_checkpoint sifts once the table holds threshold nodes or
- * more, and then waits until it holds twice what that sifting left (at least
- * threshold) before the next.  0 turns it off (the default).  options may be
+ * zorle_reorder_checkpoint sifts once the table holds threshold live nodes
+ * or more (the constant and the fresh and fortified nodes: obsolete ones do
+ * not count), and then waits until it holds twice what that sifting left
+ * (at least threshold) before the next.  0 turns it off (the default).  options may be
  * NULL (the defaults). */
 ZORLE_TOOLS_API void zorle_reorder_automatic(int32_t threshold, const zorle_reorder_options *options);
 
