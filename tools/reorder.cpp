@@ -2,8 +2,6 @@
 // setting a whole permutation, sifting, and automatic sifting at the
 // caller's safe points, over the engine of reorder_engine.hpp.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -65,7 +63,6 @@ template <class Act>
 void run(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options, Act act) {
     Statistics &figures = statistics();
     const double start = now();
-    const int32_t numBefore = zorleNodeTable.num;
     {
         Engine engine(roots, nroots, options != nullptr && options->roots_only != 0, figures.groups);
         act(engine);
@@ -75,8 +72,7 @@ void run(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *o
     }
     ++figures.reorderings;
     figures.seconds += now() - start;
-    if (getenv("ZORLE_REORDER_TRACE") != nullptr)
-        fprintf(stderr, "reordering %ld: %.3f s, %d nodes before, %d after\n", (long)figures.reorderings, now() - start, numBefore, zorleNodeTable.num);
+
 }
 
 struct Automatic {
