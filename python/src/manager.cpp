@@ -1,0 +1,161 @@
+// manager.cpp -- the manager's start-up and shutdown, the one-manager rule,
+// the checks of functions and names, and automatic sifting switched at run
+// time.
+#include <algorithm>
+#include <climits>
+
+#include "manager.hpp"
+
+namespace zorle::python {
+
+namespace {
+
+// The open manager, if any: the package allows one per process.
+Manager *open_manager = nullptr;
+
+[[noreturn]] void closed() {
+    throw std::runtime_error("this BDD has been closed; its functions can no longer be used");
+}
+
+} // namespace
+
+Manager::Manager(const Settings &s) : settings_(s) {
+    if (open_manager != nullptr)
+        throw std::runtime_error("a BDD is already open in this process, and the package allows only one: "
+                                 "call close() on it first (the functions of a BDD keep it open)");
+    zorle::options o;
+    o.block_size = s.block_size;
+    o.ite_cache_size = s.ite_cache_size;
+    o.eax_cache_size = s.eax_cache_size;
+    o.tool_cache_size = s.tool_cache_size;
+    o.automatic_reordering = s.reordering;
+    o.reorder_threshold = s.reorder_threshold;
+    o.reorder_max_growth = s.max_growth;
+    package_ = std::make_unique<zorle::package>(o);
+    open_manager = this;
+}
+
+void Manager::close() noexcept {
+    if (package_ == nullptr) return;
+    package_.reset();
+    open_manager = nullptr;
+}
+
+void Manager::check_open() const {
+    if (package_ == nullptr) closed();
+}
+
+py::object Manager::handle() {
+    if (self_ == nullptr) {
+        py::object self = py::cast(this, py::return_value_policy::reference);
+        self_ = self.ptr();
+        return self;
+    }
+    return py::reinterpret_borrow<py::object>(self_);
+}
+
+Zorle_Variable Manager::variable(py::handle name, const char *who) const {
+    check_open();
+    if (!py::isinstance<py::str>(name))
+        throw py::type_error(std::string(who) + ": a variable is named by a str, not " +
+                             std::string(py::str(py::type::handle_of(name).attr("__name__"))));
+    const std::string text = name_from_python(name, who);
+    const Zorle_Edge e = Zorle_FindTerminal(text.c_str());
+    // The constant's entry is called "1" too, and has no function.
+    if (e.node == nullptr)
+        throw py::value_error(std::string(who) + ": no variable is called " + std::string(py::repr(name)));
+    return e.node->variable;
+}
+
+std::vector<Zorle_Variable> Manager::variables(py::handle names, const char *who) const {
+    std::vector<Zorle_Variable> vars;
+    if (py::isinstance<py::str>(names)) {
+        vars.push_back(variable(names, who));
+        return vars;
+    }
+    for (py::handle name : py::iter(names)) vars.push_back(variable(name, who));
+    return vars;
+}
+
+zorle::bdd Manager::literals(std::vector<std::pair<Zorle_Variable, bool>> cube) const {
+    // From the last level up, each step puts a literal above the cube below
+    // it, a node made at once.
+    std::sort(cube.begin(), cube.end(), [](const auto &a, const auto &b) { return level_of(a.first) > level_of(b.first); });
+    zorle::bdd result = zorle::bdd::one();
+    for (const auto &[v, value] : cube) {
+        const zorle::bdd x = package_->var(v);
+        result = value ? (x & result) : (~x & result);
+    }
+    return result;
+}
+
+void Manager::configure(const Settings &s) {
+    check_open();
+    const bool was_on = settings_.reordering;
+    settings_.reordering = s.reordering;
+    settings_.reorder_threshold = s.reorder_threshold;
+    settings_.max_growth = s.max_growth;
+    // zorle::package switches automatic sifting at start-up only; this
+    // does what its constructor and destructor do, at run time.
+    if (s.reordering) {
+        zorle_reorder_options r;
+        zorle_reorder_defaults(&r);
+        r.max_growth = s.max_growth;
+        zorle_reorder_automatic(s.reorder_threshold, &r);
+        zorle::detail::state.reorder_at = s.reorder_threshold;
+    } else if (was_on) {
+        zorle_reorder_automatic(0, nullptr);
+        zorle::detail::state.reorder_at = INT32_MAX;
+    }
+}
+
+Manager &owner_of(const Function &f) {
+    if (!f.owner->open()) closed();
+    return *f.owner;
+}
+
+Manager &owner_of(const Function &f, const Function &g) {
+    Manager &m = owner_of(f);
+    if (g.owner != &m) {
+        if (!g.owner->open()) closed();
+        throw py::value_error("the functions belong to different BDDs");
+    }
+    return m;
+}
+
+Manager &owner_of(const Function &f, const Function &g, const Function &h) {
+    Manager &m = owner_of(f, g);
+    owner_of(f, h);
+    return m;
+}
+
+void check_member(const Manager &m, const Function &f, const char *who) {
+    if (f.owner != &m) {
+        if (!f.owner->open()) closed();
+        throw py::value_error(std::string(who) + ": the function belongs to another BDD");
+    }
+    m.check_open();
+}
+
+py::str name_to_python(const char *name) {
+    PyObject *s = PyUnicode_DecodeUTF8(name, static_cast<Py_ssize_t>(std::strlen(name)), "surrogateescape");
+    if (s == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(s);
+}
+
+std::string name_from_python(py::handle name, const char *who) {
+    PyObject *bytes = PyUnicode_AsEncodedString(name.ptr(), "utf-8", "surrogateescape");
+    if (bytes == nullptr) throw py::error_already_set();
+    const py::bytes owned = py::reinterpret_steal<py::bytes>(bytes);
+    std::string text = owned;
+    if (text.find('\0') != std::string::npos)
+        throw py::value_error(std::string(who) + ": a variable name cannot hold a NUL character");
+    return text;
+}
+
+std::string path_from_python(py::handle path) {
+    const py::object encoded = py::module_::import("os").attr("fsencode")(path);
+    return encoded.cast<std::string>();
+}
+
+} // namespace zorle::python

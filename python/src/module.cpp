@@ -1,0 +1,692 @@
+// module.cpp -- the extension module zorle._zorle: the classes BDD and
+// Function and what they do, checked here so that no Python argument
+// reaches a fatal path of the package.  The package zorle (__init__.py)
+// re-exports them and adds the Graphviz output.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include <pybind11/stl.h>
+
+#include "manager.hpp"
+
+namespace zorle::python {
+
+namespace {
+
+// ---- settings ----
+
+int32_t size_setting(py::handle value, const char *key, int64_t least) {
+    if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value))
+        throw py::type_error(std::string(key) + " must be an int");
+    const auto n = value.cast<int64_t>();
+    if (n < least || n > INT32_MAX)
+        throw py::value_error(std::string(key) + " must be from " + std::to_string(least) + " to 2147483647, not " +
+                              std::to_string(n));
+    return static_cast<int32_t>(n);
+}
+
+// Reads the keywords of BDD(...) (sizes allowed) or configure(...) into s.
+void read_settings(Settings &s, const py::kwargs &kwargs, bool sizes, const char *who) {
+    for (const auto &[key_handle, value] : kwargs) {
+        const std::string key = key_handle.cast<std::string>();
+        if (sizes && key == "block_size") s.block_size = size_setting(value, "block_size", 2);
+        else if (sizes && key == "ite_cache_size") s.ite_cache_size = size_setting(value, "ite_cache_size", 1);
+        else if (sizes && key == "eax_cache_size") s.eax_cache_size = size_setting(value, "eax_cache_size", 0);
+        else if (sizes && key == "tool_cache_size") s.tool_cache_size = size_setting(value, "tool_cache_size", 1);
+        else if (key == "reordering") {
+            if (!py::isinstance<py::bool_>(value)) throw py::type_error("reordering must be a bool");
+            s.reordering = value.cast<bool>();
+        } else if (key == "reorder_threshold") s.reorder_threshold = size_setting(value, "reorder_threshold", 1);
+        else if (key == "max_growth") {
+            if (!py::isinstance<py::float_>(value) && !py::isinstance<py::int_>(value))
+                throw py::type_error("max_growth must be a number");
+            const double g = value.cast<double>();
+            if (!(g >= 1.0) || !std::isfinite(g)) throw py::value_error("max_growth must be a finite number of at least 1");
+            s.max_growth = g;
+        } else
+            throw py::type_error(std::string(who) + ": unknown setting " + std::string(py::repr(key_handle)));
+    }
+}
+
+py::dict settings_dict(const Settings &s) {
+    py::dict d;
+    d["block_size"] = s.block_size;
+    d["ite_cache_size"] = s.ite_cache_size;
+    d["eax_cache_size"] = s.eax_cache_size;
+    d["tool_cache_size"] = s.tool_cache_size;
+    d["reordering"] = s.reordering;
+    d["reorder_threshold"] = s.reorder_threshold;
+    d["max_growth"] = s.max_growth;
+    return d;
+}
+
+// ---- functions ----
+
+const Function &as_function(py::handle h, const char *who) {
+    try {
+        return h.cast<const Function &>();
+    } catch (const py::cast_error &) {
+        throw py::type_error(std::string(who) + ": expected a Function, not " +
+                             std::string(py::str(py::type::handle_of(h).attr("__name__"))));
+    }
+}
+
+Function binary(const Function &u, const Function &v, char op) {
+    Manager &m = owner_of(u, v);
+    switch (op) {
+    case '&': return m.wrap(u.f & v.f);
+    case '|': return m.wrap(u.f | v.f);
+    case '^': return m.wrap(u.f ^ v.f);
+    case '>': return m.wrap(~u.f | v.f);    // implies
+    case '=': return m.wrap(~(u.f ^ v.f)); // equiv
+    case '-': return m.wrap(u.f & ~v.f);    // diff
+    }
+    throw std::logic_error("unknown operation");
+}
+
+// u implies v, without keeping anything.
+bool implies(const Function &u, const Function &v) {
+    owner_of(u, v);
+    return (u.f & ~v.f).is_false();
+}
+
+size_t hash_of(const Function &u) {
+    owner_of(u);
+    return std::hash<zorle::bdd>{}(u.f);
+}
+
+std::string repr_of(const Function &u) {
+    if (!u.owner->open()) return "<zorle.Function of a closed BDD>";
+    if (u.f.is_true()) return "<zorle.Function TRUE>";
+    if (u.f.is_false()) return "<zorle.Function FALSE>";
+    return "<zorle.Function on " + std::string(py::repr(name_to_python(variable_name(u.f.top())))) + ", " +
+           std::to_string(u.f.node_count()) + " nodes>";
+}
+
+// The cofactor, None for a constant.
+py::object cofactor(const Function &u, bool high) {
+    Manager &m = owner_of(u);
+    if (u.f.is_constant()) return py::none();
+    return py::cast(m.wrap(high ? u.f.high() : u.f.low()));
+}
+
+// ---- quantification and substitution ----
+
+zorle::bdd cube_of(Manager &m, const std::vector<Zorle_Variable> &vars) {
+    return m.package().cube(std::span<const Zorle_Variable>(vars));
+}
+
+Function quantify(Manager &m, py::handle names, const Function &u, bool exists, const char *who) {
+    check_member(m, u, who);
+    const std::vector<Zorle_Variable> vars = m.variables(names, who);
+    const zorle::bdd set = cube_of(m, vars);
+    return m.wrap(exists ? u.f.exists(set) : u.f.forall(set));
+}
+
+// let: bools restrict (one cached pass over a cube of literals), then
+// functions and names are put in place of their variables at once (a
+// single one through composition, several through vector composition).
+Function let(Manager &m, py::handle mapping, const Function &u) {
+    static const char who[] = "let";
+    check_member(m, u, who);
+    if (!py::isinstance<py::dict>(mapping) && !py::hasattr(mapping, "items"))
+        throw py::type_error("let: expected a mapping of variable names to bools, functions or names");
+    std::vector<std::pair<Zorle_Variable, bool>> fixed;
+    std::vector<std::pair<Zorle_Variable, zorle::bdd>> put;
+    for (py::handle item : py::iter(mapping.attr("items")())) {
+        const py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
+        const Zorle_Variable v = m.variable(pair[0], who);
+        const py::handle value = pair[1];
+        if (py::isinstance<py::bool_>(value))
+            fixed.emplace_back(v, value.cast<bool>());
+        else if (py::isinstance<py::str>(value))
+            put.emplace_back(v, m.package().var(m.variable(value, who)));
+        else if (py::isinstance<Function>(value)) {
+            const Function &g = value.cast<const Function &>();
+            check_member(m, g, who);
+            put.emplace_back(v, g.f);
+        } else
+            throw py::type_error("let: the value for " + std::string(py::repr(pair[0])) +
+                                 " must be a bool, a Function or a variable name, not " +
+                                 std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+    }
+    zorle::bdd f = u.f;
+    if (!fixed.empty()) {
+        const zorle::bdd cube = m.literals(fixed);
+        zorle::detail::before_operation();
+        f = zorle::bdd(zorle_restrict_cube(m.package().tool_cache(), f.edge(), cube.edge()));
+    }
+    if (put.size() == 1) {
+        f = f.compose(put[0].first, put[0].second);
+    } else if (!put.empty()) {
+        zorle::substitution s;
+        for (const auto &[v, g] : put) s.set(v, g);
+        f = f.compose(s);
+    }
+    return m.wrap(std::move(f));
+}
+
+// ---- the order ----
+
+void reorder(Manager &m, py::handle order) {
+    m.check_open();
+    if (order.is_none()) {
+        m.package().reorder(m.settings().max_growth);
+        return;
+    }
+    const int32_t n = m.package().var_count();
+    std::vector<Zorle_Variable> at_level(static_cast<size_t>(n), 0);
+    const auto place = [&](Zorle_Variable v, py::handle level_handle, py::handle name) {
+        if (!py::isinstance<py::int_>(level_handle) || py::isinstance<py::bool_>(level_handle))
+            throw py::type_error("reorder: the level of " + std::string(py::repr(name)) + " must be an int");
+        const auto level = level_handle.cast<int64_t>();
+        if (level < 0 || level >= n)
+            throw py::value_error("reorder: level " + std::to_string(level) + " of " + std::string(py::repr(name)) +
+                                  " is not one of 0 .. " + std::to_string(n - 1));
+        Zorle_Variable &slot = at_level[static_cast<size_t>(level)];
+        if (slot != 0)
+            throw py::value_error("reorder: level " + std::to_string(level) + " is given to both " +
+                                  std::string(py::repr(name_to_python(variable_name(slot)))) + " and " +
+                                  std::string(py::repr(name)));
+        slot = v;
+    };
+    int64_t given = 0;
+    if (py::isinstance<py::dict>(order)) {
+        for (const auto &[name, level] : py::reinterpret_borrow<py::dict>(order)) {
+            place(m.variable(name, "reorder"), level, name);
+            ++given;
+        }
+    } else {
+        if (py::isinstance<py::str>(order))
+            throw py::type_error("reorder: the order is a dict of names to levels or a sequence of names");
+        for (py::handle name : py::iter(order)) {
+            if (given >= n) throw py::value_error("reorder: the order names more variables than the BDD has");
+            place(m.variable(name, "reorder"), py::int_(given), name);
+            ++given;
+        }
+    }
+    if (given != n) {
+        py::list missing;
+        std::vector<bool> placed(static_cast<size_t>(n) + 1, false);
+        for (const Zorle_Variable v : at_level) placed[static_cast<size_t>(v)] = true;
+        for (Zorle_Variable v = 1; v <= n; ++v)
+            if (!placed[static_cast<size_t>(v)]) missing.append(name_to_python(variable_name(v)));
+        throw py::value_error("reorder: the order must place every variable; missing " + std::string(py::repr(missing)));
+    }
+    m.package().set_order(std::span<const Zorle_Variable>(at_level));
+}
+
+// ---- files ----
+
+[[noreturn]] void os_error(const std::string &path) {
+    const int error = errno;
+    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, py::str(path).ptr());
+    (void)error;
+    throw py::error_already_set();
+}
+
+// The functions and names of roots: a sequence of functions or a mapping
+// of names to functions.
+void roots_of(Manager &m, py::handle roots, std::vector<zorle::bdd> &functions, std::vector<std::string> &names,
+              const char *who) {
+    if (py::isinstance<Function>(roots)) {
+        const Function &f = roots.cast<const Function &>();
+        check_member(m, f, who);
+        functions.push_back(f.f);
+        names.emplace_back();
+        return;
+    }
+    const bool named = py::isinstance<py::dict>(roots) || (py::hasattr(roots, "items") && !py::isinstance<py::str>(roots));
+    if (named) {
+        for (py::handle item : py::iter(roots.attr("items")())) {
+            const py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
+            if (!py::isinstance<py::str>(pair[0])) throw py::type_error(std::string(who) + ": the names of roots are strs");
+            const Function &f = as_function(pair[1], who);
+            check_member(m, f, who);
+            functions.push_back(f.f);
+            names.push_back(name_from_python(pair[0], who));
+        }
+        return;
+    }
+    if (py::isinstance<py::str>(roots)) throw py::type_error(std::string(who) + ": roots must be functions");
+    for (py::handle item : py::iter(roots)) {
+        const Function &f = as_function(item, who);
+        check_member(m, f, who);
+        functions.push_back(f.f);
+        names.emplace_back();
+    }
+}
+
+void save(Manager &m, py::handle path_handle, py::handle roots) {
+    m.check_open();
+    std::vector<zorle::bdd> functions;
+    std::vector<std::string> names;
+    roots_of(m, roots, functions, names, "dump");
+    const std::string path = path_from_python(path_handle);
+    std::FILE *out = std::fopen(path.c_str(), "w");
+    if (out == nullptr) os_error(path);
+    const bool written = zorle::save(out, functions, names);
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed) os_error(path);
+}
+
+std::string dot_text(Manager &m, py::handle roots) {
+    m.check_open();
+    std::vector<zorle::bdd> functions;
+    std::vector<std::string> names;
+    roots_of(m, roots, functions, names, "dump");
+    // Unnamed roots are drawn under the names the tools give them.
+    char *buffer = nullptr;
+    size_t size = 0;
+    std::FILE *out = open_memstream(&buffer, &size);
+    if (out == nullptr) throw std::bad_alloc();
+    std::vector<Zorle_Edge> edges;
+    std::vector<const char *> labels;
+    for (size_t i = 0; i < functions.size(); ++i) {
+        edges.push_back(functions[i].edge());
+        labels.push_back(names[i].empty() ? nullptr : names[i].c_str());
+    }
+    const int written = zorle_dot(out, edges.data(), labels.data(), static_cast<int32_t>(edges.size()));
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    if (written != 1) throw std::bad_alloc();
+    return text;
+}
+
+// A list of the functions, or a dict when every root has a name of its
+// own: the form that dump was given.
+py::object load(Manager &m, py::handle path_handle) {
+    m.check_open();
+    const std::string path = path_from_python(path_handle);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        os_error(path);
+    }
+    std::FILE *in = std::fopen(path.c_str(), "r");
+    if (in == nullptr) os_error(path);
+    zorle::loaded result = zorle::load(in);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) os_error(path);
+    if (!result) throw py::value_error(path + ": " + result.error);
+    bool named = !result.names.empty();
+    for (size_t i = 0; i < result.names.size() && named; ++i)
+        named = !result.names[i].empty() &&
+                std::find(result.names.begin(), result.names.begin() + static_cast<std::ptrdiff_t>(i),
+                          result.names[i]) == result.names.begin() + static_cast<std::ptrdiff_t>(i);
+    if (named) {
+        py::dict d;
+        for (size_t i = 0; i < result.functions.size(); ++i)
+            d[name_to_python(result.names[i].c_str())] = m.wrap(result.functions[i]);
+        return d;
+    }
+    py::list l;
+    for (const zorle::bdd &f : result.functions) l.append(m.wrap(f));
+    return l;
+}
+
+// ---- circuits ----
+
+// A .bench file as plain data: the inputs, the outputs and the gates (name,
+// kind, input names) in an order where each gate follows its inputs.
+py::dict read_bench(py::handle path_handle) {
+    const std::string path = path_from_python(path_handle);
+    zorle_circuit_error error;
+    zorle_circuit *c = zorle_circuit_read(path.c_str(), &error);
+    if (c == nullptr) throw py::value_error(error.message);
+    py::list inputs, outputs, gates;
+    for (int32_t i = 0; i < c->ninputs; ++i) inputs.append(name_to_python(c->names[i]));
+    for (int32_t i = 0; i < c->noutputs; ++i) outputs.append(name_to_python(c->names[c->outputs[i]]));
+    for (int32_t k = 0; k < c->ngates; ++k) {
+        const int32_t g = c->order[k];
+        const zorle_gate &gate = c->gates[g];
+        py::list fanin;
+        for (int32_t j = 0; j < gate.nfanin; ++j) fanin.append(name_to_python(c->names[gate.fanin[j]]));
+        gates.append(py::make_tuple(name_to_python(c->names[c->ninputs + g]), zorle_gate_kind_name(gate.kind), fanin));
+    }
+    zorle_circuit_free(c);
+    py::dict d;
+    d["inputs"] = inputs;
+    d["outputs"] = outputs;
+    d["gates"] = gates;
+    return d;
+}
+
+// ---- statistics ----
+
+py::dict statistics(Manager &m) {
+    m.check_open();
+    py::dict d;
+    d["variables"] = m.package().var_count();
+    d["generation"] = zorleCount;
+    d["node_table_size"] = Zorle_NodeTableSize();
+    d["nodes"] = Zorle_NodeTableNum();
+    d["peak_nodes"] = Zorle_NodeTableMax();
+    d["fortified"] = Zorle_NodeTableNumF();
+    d["find_or_add"] = Zorle_NodeTableFOA();
+    d["compares"] = Zorle_NodeTableCompare();
+    d["nodes_made"] = Zorle_NodeTableAdd();
+    d["collections"] = Zorle_NodeTableGarbage();
+    d["records"] = Zorle_NodeTableGenerated();
+    d["blocks"] = Zorle_NodeTableBlockNumber();
+    d["buckets_used"] = Zorle_ListUsed();
+    d["longest_chain"] = Zorle_ListMaxLength();
+    d["average_chain"] = static_cast<double>(Zorle_ListAvgLength());
+    d["ite_cache_size"] = zorleIteCache.size;
+    d["ite_cache_lookups"] = zorleIteCache.search;
+    d["ite_cache_hits"] = Zorle_IteCacheFind();
+    d["ite_cache_overwrites"] = Zorle_IteCacheOverwrite();
+    d["eax_cache_size"] = zorleEAxCache.size;
+    d["tool_cache_size"] = zorle_cache_size(m.package().tool_cache());
+    d["tool_cache_lookups"] = zorle_cache_lookups(m.package().tool_cache());
+    d["tool_cache_hits"] = zorle_cache_hits(m.package().tool_cache());
+    zorle_reorder_stats r;
+    zorle_reorder_statistics(&r);
+    d["reorderings"] = r.reorderings;
+    d["reorder_swaps"] = r.swaps;
+    d["reorder_seconds"] = r.seconds;
+    d["next_reordering"] = r.next_threshold;
+    d["fortified_freed"] = r.fortified_freed;
+    return d;
+}
+
+// ---- names ----
+
+void declare(Manager &m, const py::args &names) {
+    m.check_open();
+    std::vector<std::string> texts;
+    for (py::handle name : names) {
+        if (!py::isinstance<py::str>(name))
+            throw py::type_error("declare: a variable is named by a str, not " +
+                                 std::string(py::str(py::type::handle_of(name).attr("__name__"))));
+        std::string text = name_from_python(name, "declare");
+        if (text.empty()) throw py::value_error("declare: a variable name cannot be empty");
+        if (text == "1") throw py::value_error("declare: '1' is the name of the package's constant");
+        texts.push_back(std::move(text));
+    }
+    // Every name is checked before the first variable is made.
+    for (const std::string &text : texts) (void)m.package().var(text);
+}
+
+} // namespace
+
+} // namespace zorle::python
+
+using namespace zorle::python;
+
+PYBIND11_MODULE(_zorle, module) {
+    module.doc() = "libzorle's BDDs with complement edges (the extension module of the package zorle)";
+    module.attr("__version__") = ZORLE_PYTHON_VERSION;
+
+    py::class_<Function> function(module, "Function",
+                                  "A Boolean function of a BDD.  Equal functions are equal objects (==), and "
+                                  "hash agrees.");
+    py::class_<Manager> bdd(module, "BDD",
+                            "The package: one per process.  BDD(**settings), settings block_size, "
+                            "ite_cache_size, eax_cache_size, tool_cache_size, reordering, reorder_threshold, "
+                            "max_growth.");
+
+    bdd.def(py::init([](const py::kwargs &kwargs) {
+                Settings s;
+                read_settings(s, kwargs, true, "BDD");
+                return std::make_unique<Manager>(s);
+            }))
+        .def("close", &Manager::close, "Shuts the package down; its functions can no longer be used.")
+        .def_property_readonly("closed", [](const Manager &m) { return !m.open(); })
+        .def("__enter__", [](py::object self) { return self; })
+        .def("__exit__", [](Manager &m, const py::args &) { m.close(); })
+        .def("__repr__",
+             [](const Manager &m) {
+                 if (!m.open()) return std::string("<zorle.BDD, closed>");
+                 return "<zorle.BDD, " + std::to_string(m.package().var_count()) + " variables, " +
+                        std::to_string(Zorle_NodeTableNum()) + " nodes>";
+             })
+        .def("__len__",
+             [](const Manager &m) {
+                 m.check_open();
+                 return Zorle_NodeTableNum();
+             },
+             "The nodes in the table, the constant included (obsolete ones until they are collected).")
+        .def("declare", &declare, "Creates the variables not yet declared, last in the order, in turn.")
+        .def(
+            "var", [](Manager &m, py::handle name) { return m.wrap(m.package().var(m.variable(name, "var"))); },
+            py::arg("name"))
+        .def_property_readonly("true",
+                               [](Manager &m) {
+                                   m.check_open();
+                                   return m.wrap(zorle::bdd::one());
+                               })
+        .def_property_readonly("false",
+                               [](Manager &m) {
+                                   m.check_open();
+                                   return m.wrap(zorle::bdd::zero());
+                               })
+        .def_property_readonly(
+            "vars",
+            [](const Manager &m) {
+                m.check_open();
+                py::dict d;
+                for (Zorle_Variable v = 1; v <= m.package().var_count(); ++v)
+                    d[name_to_python(variable_name(v))] = level_of(v);
+                return d;
+            },
+            "A dict of the variables' names to their levels.")
+        .def(
+            "level_of_var", [](const Manager &m, py::handle name) { return level_of(m.variable(name, "level_of_var")); },
+            py::arg("name"))
+        .def(
+            "var_at_level",
+            [](const Manager &m, int64_t level) {
+                m.check_open();
+                const int32_t n = m.package().var_count();
+                if (level < 0 || level >= n)
+                    throw py::value_error("var_at_level: level " + std::to_string(level) + " is not one of 0 .. " +
+                                          std::to_string(n - 1));
+                return name_to_python(variable_name(zorle_variable_at(static_cast<int32_t>(level))));
+            },
+            py::arg("level"))
+        .def(
+            "ite",
+            [](Manager &m, const Function &f, const Function &g, const Function &h) {
+                for (const Function *x : {&f, &g, &h}) check_member(m, *x, "ite");
+                return m.wrap(zorle::ite(f.f, g.f, h.f));
+            },
+            py::arg("f"), py::arg("g"), py::arg("h"))
+        .def(
+            "apply",
+            [](Manager &m, const std::string &op, const Function &u, const Function &v) {
+                check_member(m, u, "apply");
+                check_member(m, v, "apply");
+                static const std::pair<const char *, char> ops[] = {
+                    {"and", '&'},  {"&", '&'},     {"/\\", '&'},  {"or", '|'},       {"|", '|'},
+                    {"\\/", '|'},  {"xor", '^'},   {"^", '^'},    {"implies", '>'}, {"->", '>'},
+                    {"=>", '>'},   {"equiv", '='}, {"<->", '='},  {"<=>", '='},     {"diff", '-'},
+                };
+                for (const auto &[name, code] : ops)
+                    if (op == name) return binary(u, v, code);
+                throw py::value_error("apply: unknown operation " + std::string(py::repr(py::str(op))) +
+                                      "; the operations are and, or, xor, implies, equiv and diff");
+            },
+            py::arg("op"), py::arg("u"), py::arg("v"))
+        .def(
+            "add_expr", [](Manager &m, const std::string &text) { return m.wrap(parse_expression(m, text)); },
+            py::arg("expr"))
+        .def(
+            "to_expr",
+            [](const Manager &m, const Function &u) {
+                check_member(m, u, "to_expr");
+                return format_expression(u.f);
+            },
+            py::arg("u"))
+        .def(
+            "exist", [](Manager &m, py::handle names, const Function &u) { return quantify(m, names, u, true, "exist"); },
+            py::arg("names"), py::arg("u"))
+        .def(
+            "forall",
+            [](Manager &m, py::handle names, const Function &u) { return quantify(m, names, u, false, "forall"); },
+            py::arg("names"), py::arg("u"))
+        .def("let", &let, py::arg("definitions"), py::arg("u"))
+        .def(
+            "cube",
+            [](Manager &m, py::handle literals) {
+                m.check_open();
+                std::vector<std::pair<Zorle_Variable, bool>> cube;
+                if (py::isinstance<py::dict>(literals)) {
+                    for (const auto &[name, value] : py::reinterpret_borrow<py::dict>(literals)) {
+                        if (!py::isinstance<py::bool_>(value)) throw py::type_error("cube: the values are bools");
+                        cube.emplace_back(m.variable(name, "cube"), value.cast<bool>());
+                    }
+                } else {
+                    for (const Zorle_Variable v : m.variables(literals, "cube")) cube.emplace_back(v, true);
+                }
+                return m.wrap(m.literals(std::move(cube)));
+            },
+            py::arg("literals"), "The conjunction of a dict of names to bools, or of an iterable of names.")
+        .def(
+            "count",
+            [](const Manager &m, const Function &u, py::handle nvars) {
+                check_member(m, u, "count");
+                return count(u, nvars);
+            },
+            py::arg("u"), py::arg("nvars") = py::none())
+        .def(
+            "pick",
+            [](const Manager &m, const Function &u, py::handle care_vars) {
+                check_member(m, u, "pick");
+                return pick(u, care_vars);
+            },
+            py::arg("u"), py::arg("care_vars") = py::none())
+        .def(
+            "pick_iter",
+            [](const Manager &m, const Function &u, py::handle care_vars) {
+                check_member(m, u, "pick_iter");
+                return pick_iter(u, care_vars);
+            },
+            py::arg("u"), py::arg("care_vars") = py::none())
+        .def(
+            "support",
+            [](const Manager &m, const Function &u) {
+                check_member(m, u, "support");
+                return support(u);
+            },
+            py::arg("u"))
+        .def("collect_garbage",
+             [](Manager &m) {
+                 m.check_open();
+                 m.package().collect();
+             })
+        .def("statistics", &statistics)
+        .def(
+            "configure",
+            [](Manager &m, const py::kwargs &kwargs) {
+                m.check_open();
+                const py::dict before = settings_dict(m.settings());
+                Settings s = m.settings();
+                read_settings(s, kwargs, false, "configure");
+                m.configure(s);
+                return before;
+            },
+            "Sets reordering, reorder_threshold, max_growth; returns every setting as it was.")
+        .def("reorder", &reorder, py::arg("order") = py::none(),
+             "Sifts (order None), or sets the order: a dict of names to levels or a sequence of names.")
+        .def("_save", &save)
+        .def("_dot", &dot_text)
+        .def("load", &load, py::arg("path"),
+             "Reads a file in the saved-function format: a dict of names to functions when every root has a "
+             "name of its own, else a list.");
+
+    function.def_property_readonly("bdd", [](const Function &u) { return u.keep; })
+        .def("__and__", [](const Function &u, const Function &v) { return binary(u, v, '&'); }, py::is_operator())
+        .def("__or__", [](const Function &u, const Function &v) { return binary(u, v, '|'); }, py::is_operator())
+        .def("__xor__", [](const Function &u, const Function &v) { return binary(u, v, '^'); }, py::is_operator())
+        .def("__invert__",
+             [](const Function &u) {
+                 Manager &m = owner_of(u);
+                 return m.wrap(~u.f);
+             })
+        .def("implies", [](const Function &u, const Function &v) { return binary(u, v, '>'); })
+        .def("equiv", [](const Function &u, const Function &v) { return binary(u, v, '='); })
+        .def(
+            "__eq__",
+            [](const Function &u, const Function &v) {
+                owner_of(u, v);
+                return u.f == v.f;
+            },
+            py::is_operator())
+        .def(
+            "__ne__",
+            [](const Function &u, const Function &v) {
+                owner_of(u, v);
+                return !(u.f == v.f);
+            },
+            py::is_operator())
+        .def("__le__", [](const Function &u, const Function &v) { return implies(u, v); }, py::is_operator())
+        .def("__ge__", [](const Function &u, const Function &v) { return implies(v, u); }, py::is_operator())
+        .def("__lt__", [](const Function &u, const Function &v) { return implies(u, v) && !(u.f == v.f); },
+             py::is_operator())
+        .def("__gt__", [](const Function &u, const Function &v) { return implies(v, u) && !(u.f == v.f); },
+             py::is_operator())
+        .def("__hash__", &hash_of)
+        .def("__bool__",
+             [](const Function &) -> bool {
+                 throw py::type_error("the truth value of a Function is ambiguous: compare it with bdd.true or "
+                                      "bdd.false, and use &, | and ~ for and, or and not");
+             })
+        .def("__len__",
+             [](const Function &u) {
+                 owner_of(u);
+                 return u.f.node_count();
+             })
+        .def("__repr__", &repr_of)
+        .def("__copy__", [](py::object self) { return self; })
+        .def("__deepcopy__", [](py::object self, py::handle) { return self; })
+        .def_property_readonly("var",
+                               [](const Function &u) -> py::object {
+                                   owner_of(u);
+                                   if (u.f.is_constant()) return py::none();
+                                   return name_to_python(variable_name(u.f.top()));
+                               })
+        .def_property_readonly("level",
+                               [](const Function &u) {
+                                   Manager &m = owner_of(u);
+                                   return u.f.is_constant() ? m.package().var_count() : level_of(u.f.top());
+                               })
+        .def_property_readonly("low", [](const Function &u) { return cofactor(u, false); })
+        .def_property_readonly("high", [](const Function &u) { return cofactor(u, true); })
+        .def_property_readonly("negated",
+                               [](const Function &u) {
+                                   owner_of(u);
+                                   return u.f.edge().mark != 0;
+                               })
+        .def_property_readonly("dag_size",
+                               [](const Function &u) {
+                                   owner_of(u);
+                                   return u.f.node_count();
+                               })
+        .def_property_readonly("support", [](const Function &u) { return support(u); })
+        .def("to_expr",
+             [](const Function &u) {
+                 owner_of(u);
+                 return format_expression(u.f);
+             })
+        .def("count", [](const Function &u, py::handle nvars) { return count(u, nvars); },
+             py::arg("nvars") = py::none())
+        .def("pick", [](const Function &u, py::handle care_vars) { return pick(u, care_vars); },
+             py::arg("care_vars") = py::none())
+        .def("exist",
+             [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, true, "exist"); })
+        .def("forall",
+             [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, false, "forall"); })
+        .def("let", [](const Function &u, py::handle mapping) { return let(owner_of(u), mapping, u); });
+
+    bind_assignments(module);
+    module.def("read_bench", &read_bench, py::arg("path"),
+               "Reads a .bench circuit: a dict with 'inputs', 'outputs' (names) and 'gates', tuples (name, kind, "
+               "input names) in an order where every gate follows its inputs.");
+}
