@@ -66,7 +66,7 @@ std::vector<Zorle_Variable> care_set(const Function &f, py::handle care_vars, co
 class PickIterator {
 public:
     PickIterator(const Function &f, std::vector<Zorle_Variable> care)
-        : owner_(f.owner), keep_(f.keep), care_(std::move(care)) {
+        : owner_(f.owner), keep_(py::reinterpret_borrow<py::object>(f.bdd)), care_(std::move(care)) {
         position_.assign(static_cast<size_t>(zorleVariableTable.size), -1);
         for (size_t i = 0; i < care_.size(); ++i) position_[static_cast<size_t>(care_[i])] = static_cast<int32_t>(i);
         values_.assign(care_.size(), -1);

@@ -123,12 +123,6 @@ Manager &owner_of(const Function &f, const Function &g) {
     return m;
 }
 
-Manager &owner_of(const Function &f, const Function &g, const Function &h) {
-    Manager &m = owner_of(f, g);
-    owner_of(f, h);
-    return m;
-}
-
 void check_member(const Manager &m, const Function &f, const char *who) {
     if (f.owner != &m) {
         if (!f.owner->open()) closed();

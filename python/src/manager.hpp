@@ -27,12 +27,23 @@ namespace py = pybind11;
 
 class Manager;
 
-// A function of a manager, as Python sees it.
+// A function of a manager: the Python object itself (type zorle.Function,
+// made in function.cpp, whose operators are the type's own slots, so that
+// they bypass pybind11's dispatch).
 struct Function {
+    PyObject_HEAD
     zorle::bdd f;
     Manager *owner;
-    py::object keep; // the Python BDD that owner is
+    PyObject *bdd; // a strong reference to the Python BDD that owner is
 };
+
+// The type zorle.Function, once the module has made it.
+extern PyTypeObject *function_type;
+inline bool is_function(py::handle h) { return Py_TYPE(h.ptr()) == function_type; }
+// A new Function of m, whose Python object is bdd.
+py::object make_function(Manager *m, PyObject *bdd, zorle::bdd f);
+// Makes the type and adds it to the module.
+void bind_function(py::module_ &module);
 
 // What BDD(...) and configure(...) accept.
 struct Settings {
@@ -64,8 +75,7 @@ public:
     // This manager's Python object (a new reference).
     py::object handle();
     // f as a Function of this manager.
-    Function wrap(zorle::bdd f) { return Function{std::move(f), this, handle()}; }
-    Function wrap(Zorle_Edge e) { return wrap(zorle::bdd(e)); }
+    py::object wrap(zorle::bdd f) { return make_function(this, handle().ptr(), std::move(f)); }
 
     // The variable called name (a str), or ValueError naming who.
     Zorle_Variable variable(py::handle name, const char *who) const;
@@ -90,7 +100,6 @@ private:
 Manager &owner_of(const Function &f);
 // The manager of f and g, which must be the same open one.
 Manager &owner_of(const Function &f, const Function &g);
-Manager &owner_of(const Function &f, const Function &g, const Function &h);
 // f must belong to m, which is open.
 void check_member(const Manager &m, const Function &f, const char *who);
 
@@ -130,3 +139,27 @@ py::set support(const Function &f);
 void bind_assignments(py::module_ &m);
 
 } // namespace zorle::python
+
+// Function arguments of pybind11's functions: a reference to the object
+// itself, for an object of exactly that type.
+namespace pybind11::detail {
+template <>
+class type_caster<zorle::python::Function> {
+public:
+    bool load(handle src, bool) {
+        if (!zorle::python::is_function(src)) return false;
+        value_ = reinterpret_cast<zorle::python::Function *>(src.ptr());
+        return true;
+    }
+    static handle cast(const zorle::python::Function &f, return_value_policy, handle) {
+        return handle(reinterpret_cast<PyObject *>(const_cast<zorle::python::Function *>(&f))).inc_ref();
+    }
+    static constexpr auto name = const_name("Function");
+    template <typename T>
+    using cast_op_type = zorle::python::Function &;
+    operator zorle::python::Function &() { return *value_; }
+
+private:
+    zorle::python::Function *value_ = nullptr;
+};
+} // namespace pybind11::detail

@@ -67,51 +67,43 @@ py::dict settings_dict(const Settings &s) {
 // ---- functions ----
 
 const Function &as_function(py::handle h, const char *who) {
-    try {
-        return h.cast<const Function &>();
-    } catch (const py::cast_error &) {
+    if (!is_function(h))
         throw py::type_error(std::string(who) + ": expected a Function, not " +
                              std::string(py::str(py::type::handle_of(h).attr("__name__"))));
-    }
+    return *reinterpret_cast<const Function *>(h.ptr());
 }
 
-Function binary(const Function &u, const Function &v, char op) {
+py::object binary(const Function &u, const Function &v, char op) {
     Manager &m = owner_of(u, v);
     switch (op) {
     case '&': return m.wrap(u.f & v.f);
     case '|': return m.wrap(u.f | v.f);
     case '^': return m.wrap(u.f ^ v.f);
-    case '>': return m.wrap(~u.f | v.f);    // implies
+    case '>': return m.wrap(~u.f | v.f);   // implies
     case '=': return m.wrap(~(u.f ^ v.f)); // equiv
-    case '-': return m.wrap(u.f & ~v.f);    // diff
+    case '-': return m.wrap(u.f & ~v.f);   // diff
     }
     throw std::logic_error("unknown operation");
-}
-
-// u implies v, without keeping anything.
-bool implies(const Function &u, const Function &v) {
-    owner_of(u, v);
-    return (u.f & ~v.f).is_false();
-}
-
-size_t hash_of(const Function &u) {
-    owner_of(u);
-    return std::hash<zorle::bdd>{}(u.f);
-}
-
-std::string repr_of(const Function &u) {
-    if (!u.owner->open()) return "<zorle.Function of a closed BDD>";
-    if (u.f.is_true()) return "<zorle.Function TRUE>";
-    if (u.f.is_false()) return "<zorle.Function FALSE>";
-    return "<zorle.Function on " + std::string(py::repr(name_to_python(variable_name(u.f.top())))) + ", " +
-           std::to_string(u.f.node_count()) + " nodes>";
 }
 
 // The cofactor, None for a constant.
 py::object cofactor(const Function &u, bool high) {
     Manager &m = owner_of(u);
     if (u.f.is_constant()) return py::none();
-    return py::cast(m.wrap(high ? u.f.high() : u.f.low()));
+    return m.wrap(high ? u.f.high() : u.f.low());
+}
+
+// Attaches f to Function as the method name, or as a read-only property.
+template <class F, class... Extra>
+void method(const char *name, F &&f, const Extra &...extra) {
+    const py::handle type(reinterpret_cast<PyObject *>(function_type));
+    py::setattr(type, name, py::cpp_function(std::forward<F>(f), py::name(name), py::is_method(type), extra...));
+}
+template <class F>
+void property(const char *name, F &&f, const char *doc = "") {
+    const py::handle type(reinterpret_cast<PyObject *>(function_type));
+    const py::handle builtin_property(reinterpret_cast<PyObject *>(&PyProperty_Type));
+    py::setattr(type, name, builtin_property(py::cpp_function(std::forward<F>(f)), py::none(), py::none(), doc));
 }
 
 // ---- quantification and substitution ----
@@ -120,7 +112,7 @@ zorle::bdd cube_of(Manager &m, const std::vector<Zorle_Variable> &vars) {
     return m.package().cube(std::span<const Zorle_Variable>(vars));
 }
 
-Function quantify(Manager &m, py::handle names, const Function &u, bool exists, const char *who) {
+py::object quantify(Manager &m, py::handle names, const Function &u, bool exists, const char *who) {
     check_member(m, u, who);
     const std::vector<Zorle_Variable> vars = m.variables(names, who);
     const zorle::bdd set = cube_of(m, vars);
@@ -130,7 +122,7 @@ Function quantify(Manager &m, py::handle names, const Function &u, bool exists, 
 // let: bools restrict (one cached pass over a cube of literals), then
 // functions and names are put in place of their variables at once (a
 // single one through composition, several through vector composition).
-Function let(Manager &m, py::handle mapping, const Function &u) {
+py::object let(Manager &m, py::handle mapping, const Function &u) {
     static const char who[] = "let";
     check_member(m, u, who);
     if (!py::isinstance<py::dict>(mapping) && !py::hasattr(mapping, "items"))
@@ -145,8 +137,8 @@ Function let(Manager &m, py::handle mapping, const Function &u) {
             fixed.emplace_back(v, value.cast<bool>());
         else if (py::isinstance<py::str>(value))
             put.emplace_back(v, m.package().var(m.variable(value, who)));
-        else if (py::isinstance<Function>(value)) {
-            const Function &g = value.cast<const Function &>();
+        else if (is_function(value)) {
+            const Function &g = as_function(value, who);
             check_member(m, g, who);
             put.emplace_back(v, g.f);
         } else
@@ -233,8 +225,8 @@ void reorder(Manager &m, py::handle order) {
 // of names to functions.
 void roots_of(Manager &m, py::handle roots, std::vector<zorle::bdd> &functions, std::vector<std::string> &names,
               const char *who) {
-    if (py::isinstance<Function>(roots)) {
-        const Function &f = roots.cast<const Function &>();
+    if (is_function(roots)) {
+        const Function &f = as_function(roots, who);
         check_member(m, f, who);
         functions.push_back(f.f);
         names.emplace_back();
@@ -424,9 +416,6 @@ PYBIND11_MODULE(_zorle, module) {
     module.doc() = "libzorle's BDDs with complement edges (the extension module of the package zorle)";
     module.attr("__version__") = ZORLE_PYTHON_VERSION;
 
-    py::class_<Function> function(module, "Function",
-                                  "A Boolean function of a BDD.  Equal functions are equal objects (==), and "
-                                  "hash agrees.");
     py::class_<Manager> bdd(module, "BDD",
                             "The package: one per process.  BDD(**settings), settings block_size, "
                             "ite_cache_size, eax_cache_size, tool_cache_size, reordering, reorder_threshold, "
@@ -601,89 +590,55 @@ PYBIND11_MODULE(_zorle, module) {
              "Reads a file in the saved-function format: a dict of names to functions when every root has a "
              "name of its own, else a list.");
 
-    function.def_property_readonly("bdd", [](const Function &u) { return u.keep; })
-        .def("__and__", [](const Function &u, const Function &v) { return binary(u, v, '&'); }, py::is_operator())
-        .def("__or__", [](const Function &u, const Function &v) { return binary(u, v, '|'); }, py::is_operator())
-        .def("__xor__", [](const Function &u, const Function &v) { return binary(u, v, '^'); }, py::is_operator())
-        .def("__invert__",
-             [](const Function &u) {
-                 Manager &m = owner_of(u);
-                 return m.wrap(~u.f);
-             })
-        .def("implies", [](const Function &u, const Function &v) { return binary(u, v, '>'); })
-        .def("equiv", [](const Function &u, const Function &v) { return binary(u, v, '='); })
-        .def(
-            "__eq__",
-            [](const Function &u, const Function &v) {
-                owner_of(u, v);
-                return u.f == v.f;
-            },
-            py::is_operator())
-        .def(
-            "__ne__",
-            [](const Function &u, const Function &v) {
-                owner_of(u, v);
-                return !(u.f == v.f);
-            },
-            py::is_operator())
-        .def("__le__", [](const Function &u, const Function &v) { return implies(u, v); }, py::is_operator())
-        .def("__ge__", [](const Function &u, const Function &v) { return implies(v, u); }, py::is_operator())
-        .def("__lt__", [](const Function &u, const Function &v) { return implies(u, v) && !(u.f == v.f); },
-             py::is_operator())
-        .def("__gt__", [](const Function &u, const Function &v) { return implies(v, u) && !(u.f == v.f); },
-             py::is_operator())
-        .def("__hash__", &hash_of)
-        .def("__bool__",
-             [](const Function &) -> bool {
-                 throw py::type_error("the truth value of a Function is ambiguous: compare it with bdd.true or "
-                                      "bdd.false, and use &, | and ~ for and, or and not");
-             })
-        .def("__len__",
-             [](const Function &u) {
-                 owner_of(u);
-                 return u.f.node_count();
-             })
-        .def("__repr__", &repr_of)
-        .def("__copy__", [](py::object self) { return self; })
-        .def("__deepcopy__", [](py::object self, py::handle) { return self; })
-        .def_property_readonly("var",
-                               [](const Function &u) -> py::object {
-                                   owner_of(u);
-                                   if (u.f.is_constant()) return py::none();
-                                   return name_to_python(variable_name(u.f.top()));
-                               })
-        .def_property_readonly("level",
-                               [](const Function &u) {
-                                   Manager &m = owner_of(u);
-                                   return u.f.is_constant() ? m.package().var_count() : level_of(u.f.top());
-                               })
-        .def_property_readonly("low", [](const Function &u) { return cofactor(u, false); })
-        .def_property_readonly("high", [](const Function &u) { return cofactor(u, true); })
-        .def_property_readonly("negated",
-                               [](const Function &u) {
-                                   owner_of(u);
-                                   return u.f.edge().mark != 0;
-                               })
-        .def_property_readonly("dag_size",
-                               [](const Function &u) {
-                                   owner_of(u);
-                                   return u.f.node_count();
-                               })
-        .def_property_readonly("support", [](const Function &u) { return support(u); })
-        .def("to_expr",
-             [](const Function &u) {
-                 owner_of(u);
-                 return format_expression(u.f);
-             })
-        .def("count", [](const Function &u, py::handle nvars) { return count(u, nvars); },
-             py::arg("nvars") = py::none())
-        .def("pick", [](const Function &u, py::handle care_vars) { return pick(u, care_vars); },
-             py::arg("care_vars") = py::none())
-        .def("exist",
-             [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, true, "exist"); })
-        .def("forall",
-             [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, false, "forall"); })
-        .def("let", [](const Function &u, py::handle mapping) { return let(owner_of(u), mapping, u); });
+    bind_function(module);
+    property("bdd", [](const Function &u) { return py::reinterpret_borrow<py::object>(u.bdd); }, "The BDD of u.");
+    method("__copy__", [](py::object self) { return self; });
+    method("__deepcopy__", [](py::object self, py::handle) { return self; });
+    property(
+        "var",
+        [](const Function &u) -> py::object {
+            owner_of(u);
+            if (u.f.is_constant()) return py::none();
+            return name_to_python(variable_name(u.f.top()));
+        },
+        "The name of the top variable; None for a constant.");
+    property(
+        "level",
+        [](const Function &u) {
+            Manager &m = owner_of(u);
+            return u.f.is_constant() ? m.package().var_count() : level_of(u.f.top());
+        },
+        "The level of the top variable, 0 nearest the root; the number of variables for a constant.");
+    property("low", [](const Function &u) { return cofactor(u, false); },
+             "The cofactor where the top variable is false; None for a constant.");
+    property("high", [](const Function &u) { return cofactor(u, true); },
+             "The cofactor where the top variable is true; None for a constant.");
+    property(
+        "negated",
+        [](const Function &u) {
+            owner_of(u);
+            return u.f.edge().mark != 0;
+        },
+        "True when u is the complement of the function of its node.");
+    property(
+        "dag_size",
+        [](const Function &u) {
+            owner_of(u);
+            return u.f.node_count();
+        },
+        "The nodes of u's graph, the constant included.");
+    property("support", [](const Function &u) { return support(u); }, "The names u depends on.");
+    method("to_expr", [](const Function &u) {
+        owner_of(u);
+        return format_expression(u.f);
+    });
+    method("count", [](const Function &u, py::handle nvars) { return count(u, nvars); }, py::arg("nvars") = py::none());
+    method("pick", [](const Function &u, py::handle care_vars) { return pick(u, care_vars); },
+           py::arg("care_vars") = py::none());
+    method("exist", [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, true, "exist"); });
+    method("forall",
+           [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, false, "forall"); });
+    method("let", [](const Function &u, py::handle mapping) { return let(owner_of(u), mapping, u); });
 
     bind_assignments(module);
     module.def("read_bench", &read_bench, py::arg("path"),
