@@ -96,13 +96,19 @@ public:
 private:
     // ---- tokens ----
 
-    [[noreturn]] void fail_at(size_t position, const std::string &message) const {
+    // The position of a byte of the text as Python counts it, in
+    // characters.
+    size_t characters_before(size_t byte) const {
+        return static_cast<size_t>(py::len(text_to_python(std::string(text_.substr(0, byte)))));
+    }
+
+    [[noreturn]] void fail_at(size_t byte, const std::string &message) const {
         // SyntaxError(message, (filename, lineno, offset, text)), offset
         // counting from 1.
-        const py::str text(text_.data(), text_.size());
-        const py::tuple details = py::make_tuple("<expression>", 1, position + 1, text);
+        const size_t position = characters_before(byte);
+        const py::tuple details = py::make_tuple("<expression>", 1, position + 1, text_to_python(std::string(text_)));
         PyErr_SetObject(PyExc_SyntaxError,
-                        py::make_tuple(py::str("add_expr: " + message + " at position " + std::to_string(position)),
+                        py::make_tuple(text_to_python("add_expr: " + message + " at position " + std::to_string(position)),
                                        details)
                             .ptr());
         throw py::error_already_set();
@@ -168,7 +174,8 @@ private:
                 token_ = op.token;
                 return;
             }
-        fail(std::string("unexpected character ") + std::string(py::repr(py::str(text_.substr(pos_, 1)))));
+        const py::str rest = text_to_python(std::string(text_.substr(pos_)));
+        fail("unexpected character " + std::string(py::repr(rest[py::int_(0)])));
     }
 
     // ---- the grammar, one function per level ----
@@ -199,31 +206,39 @@ private:
         return f;
     }
 
-    zorle::bdd disjunction() {
-        zorle::bdd f = exclusive();
-        while (token_ == Token::Or) {
+    // The operands of a chain of one associative operator, combined in
+    // balanced rounds: a & b & c & ... of n variables in the order takes
+    // time n log n, where folding from the left takes n^2.
+    template <class Next, class Combine>
+    zorle::bdd chain(Token op, Next next_operand, Combine combine) {
+        std::vector<zorle::bdd> operands;
+        operands.push_back(next_operand());
+        while (token_ == op) {
             next();
-            f = f | exclusive();
+            operands.push_back(next_operand());
         }
-        return f;
+        while (operands.size() > 1) {
+            size_t kept = 0;
+            for (size_t i = 0; i + 1 < operands.size(); i += 2) operands[kept++] = combine(operands[i], operands[i + 1]);
+            if (operands.size() % 2 == 1) operands[kept++] = operands.back();
+            operands.resize(kept);
+        }
+        return operands.front();
+    }
+
+    zorle::bdd disjunction() {
+        return chain(Token::Or, [this] { return exclusive(); },
+                     [](const zorle::bdd &f, const zorle::bdd &g) { return f | g; });
     }
 
     zorle::bdd exclusive() {
-        zorle::bdd f = conjunction();
-        while (token_ == Token::Xor) {
-            next();
-            f = f ^ conjunction();
-        }
-        return f;
+        return chain(Token::Xor, [this] { return conjunction(); },
+                     [](const zorle::bdd &f, const zorle::bdd &g) { return f ^ g; });
     }
 
     zorle::bdd conjunction() {
-        zorle::bdd f = unary();
-        while (token_ == Token::And) {
-            next();
-            f = f & unary();
-        }
-        return f;
+        return chain(Token::And, [this] { return unary(); },
+                     [](const zorle::bdd &f, const zorle::bdd &g) { return f & g; });
     }
 
     zorle::bdd unary() {
@@ -283,7 +298,7 @@ private:
         const Zorle_Edge e = Zorle_FindTerminal(name_.c_str());
         if (e.node == nullptr) {
             const std::string message = "add_expr: unknown variable " + std::string(py::repr(name_to_python(name_.c_str()))) +
-                                        " at position " + std::to_string(start_);
+                                        " at position " + std::to_string(characters_before(start_));
             throw py::value_error(message);
         }
         return e.node->variable;

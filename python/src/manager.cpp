@@ -131,17 +131,23 @@ void check_member(const Manager &m, const Function &f, const char *who) {
     m.check_open();
 }
 
-py::str name_to_python(const char *name) {
-    PyObject *s = PyUnicode_DecodeUTF8(name, static_cast<Py_ssize_t>(std::strlen(name)), "surrogateescape");
+py::str text_to_python(const std::string &text) {
+    PyObject *s = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
     if (s == nullptr) throw py::error_already_set();
     return py::reinterpret_steal<py::str>(s);
 }
 
-std::string name_from_python(py::handle name, const char *who) {
-    PyObject *bytes = PyUnicode_AsEncodedString(name.ptr(), "utf-8", "surrogateescape");
+std::string text_from_python(py::handle text) {
+    PyObject *bytes = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogateescape");
     if (bytes == nullptr) throw py::error_already_set();
     const py::bytes owned = py::reinterpret_steal<py::bytes>(bytes);
-    std::string text = owned;
+    return owned;
+}
+
+py::str name_to_python(const char *name) { return text_to_python(name); }
+
+std::string name_from_python(py::handle name, const char *who) {
+    std::string text = text_from_python(name);
     if (text.find('\0') != std::string::npos)
         throw py::value_error(std::string(who) + ": a variable name cannot hold a NUL character");
     return text;

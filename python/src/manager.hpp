@@ -107,6 +107,8 @@ void check_member(const Manager &m, const Function &f, const char *who);
 // UTF-8 kept through surrogate escapes, so that every name round-trips.
 py::str name_to_python(const char *name);
 std::string name_from_python(py::handle name, const char *who);
+py::str text_to_python(const std::string &text);
+std::string text_from_python(py::handle text);
 
 // A path as the file system takes it (str, bytes or os.PathLike).
 std::string path_from_python(py::handle path);

@@ -172,6 +172,7 @@ void reorder(Manager &m, py::handle order) {
     }
     const int32_t n = m.package().var_count();
     std::vector<Zorle_Variable> at_level(static_cast<size_t>(n), 0);
+    std::vector<int64_t> level_of_variable(static_cast<size_t>(n) + 1, -1);
     const auto place = [&](Zorle_Variable v, py::handle level_handle, py::handle name) {
         if (!py::isinstance<py::int_>(level_handle) || py::isinstance<py::bool_>(level_handle))
             throw py::type_error("reorder: the level of " + std::string(py::repr(name)) + " must be an int");
@@ -179,6 +180,11 @@ void reorder(Manager &m, py::handle order) {
         if (level < 0 || level >= n)
             throw py::value_error("reorder: level " + std::to_string(level) + " of " + std::string(py::repr(name)) +
                                   " is not one of 0 .. " + std::to_string(n - 1));
+        int64_t &placed = level_of_variable[static_cast<size_t>(v)];
+        if (placed >= 0)
+            throw py::value_error("reorder: " + std::string(py::repr(name)) + " is placed twice, at levels " +
+                                  std::to_string(placed) + " and " + std::to_string(level));
+        placed = level;
         Zorle_Variable &slot = at_level[static_cast<size_t>(level)];
         if (slot != 0)
             throw py::value_error("reorder: level " + std::to_string(level) + " is given to both " +
@@ -203,10 +209,8 @@ void reorder(Manager &m, py::handle order) {
     }
     if (given != n) {
         py::list missing;
-        std::vector<bool> placed(static_cast<size_t>(n) + 1, false);
-        for (const Zorle_Variable v : at_level) placed[static_cast<size_t>(v)] = true;
         for (Zorle_Variable v = 1; v <= n; ++v)
-            if (!placed[static_cast<size_t>(v)]) missing.append(name_to_python(variable_name(v)));
+            if (level_of_variable[static_cast<size_t>(v)] < 0) missing.append(name_to_python(variable_name(v)));
         throw py::value_error("reorder: the order must place every variable; missing " + std::string(py::repr(missing)));
     }
     m.package().set_order(std::span<const Zorle_Variable>(at_level));
@@ -504,13 +508,17 @@ PYBIND11_MODULE(_zorle, module) {
             },
             py::arg("op"), py::arg("u"), py::arg("v"))
         .def(
-            "add_expr", [](Manager &m, const std::string &text) { return m.wrap(parse_expression(m, text)); },
+            "add_expr",
+            [](Manager &m, py::handle text) {
+                if (!py::isinstance<py::str>(text)) throw py::type_error("add_expr: the expression must be a str");
+                return m.wrap(parse_expression(m, text_from_python(text)));
+            },
             py::arg("expr"))
         .def(
             "to_expr",
             [](const Manager &m, const Function &u) {
                 check_member(m, u, "to_expr");
-                return format_expression(u.f);
+                return text_to_python(format_expression(u.f));
             },
             py::arg("u"))
         .def(
@@ -630,7 +638,7 @@ PYBIND11_MODULE(_zorle, module) {
     property("support", [](const Function &u) { return support(u); }, "The names u depends on.");
     method("to_expr", [](const Function &u) {
         owner_of(u);
-        return format_expression(u.f);
+        return text_to_python(format_expression(u.f));
     });
     method("count", [](const Function &u, py::handle nvars) { return count(u, nvars); }, py::arg("nvars") = py::none());
     method("pick", [](const Function &u, py::handle care_vars) { return pick(u, care_vars); },

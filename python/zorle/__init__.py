@@ -1,4 +1,4 @@
-"""Binary decision diagrams with complement edges, over libzorle.
+r"""Binary decision diagrams with complement edges, over libzorle.
 
     import zorle
     bdd = zorle.BDD()
