@@ -202,3 +202,36 @@ TEST_F(Deep, Drawn) {
 }
 
 } // namespace
+
+namespace {
+
+// The tools' cached recursions: quantification of a set, relational
+// product, vector composition, restriction and composition of one
+// variable, and the operations with a limit.
+TEST_F(Deep, CachedOperations) {
+    onEightMiB([] {
+        // The variable at the bottom: x(n-1).
+        const Zorle_Edge bottom = zt::var(("x" + std::to_string(n - 1)).c_str());
+        const Zorle_Variable xb = Zorle_GetVariable(bottom);
+        // Exists x(n-1): the conjunction of the others; forall of the
+        // disjunction likewise; and the parity loses its dependence.
+        const Zorle_Edge withoutLast = zorle_exists(nullptr, conj, bottom);
+        EXPECT_EQ(zorle_sat_count(withoutLast, n), 2.0);
+        EXPECT_EQ(zorle_forall(nullptr, disj, bottom), zorle_restrict(nullptr, disj, xb, 0));
+        EXPECT_EQ(zorle_exists(nullptr, parity, bottom), zorle_termTrue);
+        // The product of the conjunction and the parity over x(n-1).
+        const Zorle_Edge product = zorle_relprod(nullptr, conj, parity, bottom);
+        EXPECT_EQ(product, zorle_exists(nullptr, zorle_apply_limited(nullptr, ZORLE_OP_AND, conj, parity, 0), bottom));
+        // Restriction and composition at the bottom.
+        EXPECT_EQ(zorle_restrict(nullptr, conj, xb, 1), withoutLast);
+        EXPECT_EQ(zorle_restrict(nullptr, conj, xb, 0), zorle_termFalse);
+        EXPECT_EQ(zorle_compose(nullptr, parity, xb, Zorle_NOT(bottom)), Zorle_NOT(parity));
+        const Zorle_Edge g = Zorle_NOT(bottom);
+        zorle_substitution *s = zorle_substitution_new(&xb, &g, 1);
+        EXPECT_EQ(zorle_compose_vector(nullptr, parity, s), Zorle_NOT(parity));
+        zorle_substitution_free(s);
+        EXPECT_EQ(zorle_apply_limited(nullptr, ZORLE_OP_XOR, parity, bottom, 0), zorle_restrict(nullptr, parity, xb, 0));
+    });
+}
+
+} // namespace
