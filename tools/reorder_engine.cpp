@@ -397,7 +397,9 @@ void Engine::exchange(int32_t first, int32_t k, int32_t m) {
 // and every variable with nodes keeps at least one.  A group moves as one
 // block past whole blocks.
 void Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
-    auto [at, k] = blockOf(v);
+    const std::pair<int32_t, int32_t> block = blockOf(v);
+    int32_t at = block.first;
+    const int32_t k = block.second;
     int64_t best = keys_;
     int32_t bestAt = at;
     const auto keysAt = [&](int32_t level) { return levels_[static_cast<size_t>(at_[static_cast<size_t>(level)])].keys; };
