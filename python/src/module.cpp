@@ -448,7 +448,12 @@ PYBIND11_MODULE(_zorle, module) {
              "The nodes in the table, the constant included (obsolete ones until they are collected).")
         .def("declare", &declare, "Creates the variables not yet declared, last in the order, in turn.")
         .def(
-            "var", [](Manager &m, py::handle name) { return m.wrap(m.package().var(m.variable(name, "var"))); },
+            "var",
+            [](Manager &m, py::handle name) {
+                // variable() checks that the package is open before package() is reached.
+                const Zorle_Variable v = m.variable(name, "var");
+                return m.wrap(m.package().var(v));
+            },
             py::arg("name"))
         .def_property_readonly("true",
                                [](Manager &m) {
