@@ -89,12 +89,33 @@ if(ZORLE_BUILD_TOOLS)
     endif()
 endif()
 
-# Debian's copyright and changelog files, in every package.
+# The shared libraries' packages have ldconfig run by a trigger.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+set(CPACK_DEBIAN_TOOLS_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+set(CPACK_STRIP_FILES ON)
+
+# Debian's copyright and changelog files, in every package; the changelog
+# dated by SOURCE_DATE_EPOCH when it is set, and compressed as Debian wants
+# it (gzip -9n).
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    string(TIMESTAMP ZORLE_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+else()
+    string(TIMESTAMP ZORLE_PACKAGE_DATE "%a, %d %b %Y 00:00:00 +0000" UTC)
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+find_program(ZORLE_GZIP gzip)
+if(ZORLE_GZIP)
+    execute_process(COMMAND ${ZORLE_GZIP} -9nf ${PROJECT_BINARY_DIR}/debian/changelog)
+endif()
 foreach(component IN LISTS CPACK_COMPONENTS_ALL)
     string(TOUPPER ${component} upper)
     set(name ${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
     install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${name} COMPONENT ${component})
+    if(ZORLE_GZIP)
+        install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${name} COMPONENT ${component})
+    endif()
 endforeach()
 
 include(CPack)
