@@ -131,6 +131,9 @@ struct [[gnu::visibility("default")]] runtime {
 
 // The companion library's side of the members below: zorle_tools.hpp
 // specializes tools<void>.  Only a call of such a member instantiates this.
+// A further member of the companion library is a template with a defaulted
+// parameter T here that calls tools<T>::name, and name is defined in
+// tools<void>; free functions and classes of it live in zorle_tools.hpp.
 template <class T>
 inline constexpr bool tools_header_included = false;
 template <class T>
