@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/inputs.hpp"
+
 #include "parsers.hpp"
 
 namespace {
@@ -24,17 +26,8 @@ struct Reader {
 
 const Reader readers[] = {{"load", zfuzz::checkLoad}, {"bench", zfuzz::checkBench}};
 
-std::vector<fs::path> inputsIn(const fs::path &dir) {
-    std::vector<fs::path> inputs;
-    for (const auto &entry : fs::directory_iterator(dir))
-        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') inputs.push_back(entry.path());
-    std::sort(inputs.begin(), inputs.end());
-    return inputs;
-}
-
 std::string run(const Reader &reader, const fs::path &input) {
-    std::ifstream in(input, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = zt::bytesOf(input);
     return reader.check(bytes.data(), bytes.size());
 }
 
@@ -45,7 +38,7 @@ class ReaderFuzzInputs : public ::testing::TestWithParam<Reader> {};
 TEST_P(ReaderFuzzInputs, SeedCorpusRunsClean) {
     const fs::path dir = fs::path(ZORLE_FUZZ_DIR) / (std::string("corpus-") + GetParam().name);
     ASSERT_TRUE(fs::is_directory(dir)) << dir;
-    const auto inputs = inputsIn(dir);
+    const auto inputs = zt::inputsIn(dir);
     ASSERT_GE(inputs.size(), 5u) << "the seed corpus is missing";
     for (const fs::path &input : inputs) EXPECT_EQ(run(GetParam(), input), "") << input.filename();
 }
@@ -53,7 +46,7 @@ TEST_P(ReaderFuzzInputs, SeedCorpusRunsClean) {
 TEST_P(ReaderFuzzInputs, RegressionsRunClean) {
     const fs::path dir = fs::path(ZORLE_FUZZ_DIR) / (std::string("regressions-") + GetParam().name);
     if (!fs::is_directory(dir)) GTEST_SKIP() << "no input has found a fault in this reader: " << dir;
-    const auto inputs = inputsIn(dir);
+    const auto inputs = zt::inputsIn(dir);
     ASSERT_FALSE(inputs.empty()) << dir;
     for (const fs::path &input : inputs) EXPECT_EQ(run(GetParam(), input), "") << input.filename();
 }

@@ -18,6 +18,8 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include "support/threads.hpp"
+
 #include "support/package.hpp"
 #include "zorle_tools.h"
 
@@ -26,21 +28,6 @@ namespace {
 int32_t levels() {
     const char *given = std::getenv("ZORLE_DEEP_LEVELS");
     return given != nullptr ? std::max(std::atoi(given), 100) : 1000000;
-}
-
-// Runs body on a new thread whose stack is exactly 8 MiB.
-void onEightMiB(const std::function<void()> &body) {
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, size_t{8} << 20), 0);
-    pthread_t thread;
-    const auto run = [](void *data) -> void * {
-        (*static_cast<const std::function<void()> *>(data))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()> *>(&body)), 0);
-    ASSERT_EQ(pthread_join(thread, nullptr), 0);
-    pthread_attr_destroy(&attributes);
 }
 
 // x0 .. x(n-1) in this order, and three functions with one node per level:
@@ -73,7 +60,7 @@ int32_t Deep::n = 0;
 Zorle_Edge Deep::conj, Deep::disj, Deep::parity;
 
 TEST_F(Deep, DoubleCountsAndLogarithms) {
-    onEightMiB([] {
+    zt::onEightMiBStack([] {
         EXPECT_EQ(zorle_sat_count(conj, n), 1.0);
         EXPECT_EQ(zorle_sat_count(Zorle_NOT(disj), n), 1.0);
         EXPECT_EQ(zorle_sat_count(disj, n), std::ldexp(1.0, n) - 1.0) << "2^n - 1, rounded";
@@ -86,7 +73,7 @@ TEST_F(Deep, DoubleCountsAndLogarithms) {
 }
 
 TEST_F(Deep, ExactCounts) {
-    onEightMiB([] {
+    zt::onEightMiBStack([] {
         uint64_t count = 0;
         EXPECT_EQ(zorle_sat_count_exact(conj, n, &count), 1);
         EXPECT_EQ(count, 1u);
@@ -100,7 +87,7 @@ TEST_F(Deep, ExactCounts) {
 }
 
 TEST_F(Deep, RandomAssignments) {
-    onEightMiB([] {
+    zt::onEightMiBStack([] {
         std::vector<unsigned char> values(static_cast<size_t>(n));
         ASSERT_EQ(zorle_sat_random(conj, n, 1, values.data()), 1);
         EXPECT_EQ(std::count(values.begin(), values.end(), 1), n);
@@ -125,7 +112,7 @@ TEST_F(Deep, Cubes) {
             seen.wellFormed = false;
         return 0;
     };
-    onEightMiB([&] {
+    zt::onEightMiBStack([&] {
         Seen seen;
         EXPECT_EQ(zorle_for_each_cube(disj, n, visit, &seen), n);
         EXPECT_EQ(seen.cubes, n);
@@ -139,7 +126,7 @@ TEST_F(Deep, Cubes) {
 }
 
 TEST_F(Deep, Support) {
-    onEightMiB([] {
+    zt::onEightMiBStack([] {
         std::vector<Zorle_Variable> vars(static_cast<size_t>(n));
         ASSERT_EQ(zorle_support(parity, vars.data(), n), n);
         for (int32_t i = 0; i < n; ++i) ASSERT_EQ(Zorle_GetIthVariableName(vars[static_cast<size_t>(i)]),
@@ -149,7 +136,7 @@ TEST_F(Deep, Support) {
 }
 
 TEST_F(Deep, SavedAndLoadedBack) {
-    onEightMiB([] {
+    zt::onEightMiBStack([] {
         FILE *file = std::tmpfile();
         ASSERT_NE(file, nullptr);
         const Zorle_Edge functions[] = {conj, disj, parity};
@@ -185,7 +172,7 @@ struct LineCounter {
 };
 
 TEST_F(Deep, Drawn) {
-    onEightMiB([] {
+    zt::onEightMiBStack([] {
         LineCounter counter;
         FILE *out = fopencookie(&counter, "w", cookie_io_functions_t{nullptr, LineCounter::write, nullptr, nullptr});
         ASSERT_NE(out, nullptr);
@@ -198,6 +185,39 @@ TEST_F(Deep, Drawn) {
         const int64_t circles = 3 * (int64_t{n} - 1) + 1;
         EXPECT_EQ(counter.circles, circles);
         EXPECT_EQ(counter.lines, 1 + 1 + 3 * circles + 2 * 3 + 1 + (n - 1) + 1);
+    });
+}
+
+} // namespace
+
+namespace {
+
+// The tools' cached recursions: quantification of a set, relational
+// product, vector composition, restriction and composition of one
+// variable, and the operations with a limit.
+TEST_F(Deep, CachedOperations) {
+    zt::onEightMiBStack([] {
+        // The variable at the bottom: x(n-1).
+        const Zorle_Edge bottom = zt::var(("x" + std::to_string(n - 1)).c_str());
+        const Zorle_Variable xb = Zorle_GetVariable(bottom);
+        // Exists x(n-1): the conjunction of the others; forall of the
+        // disjunction likewise; and the parity loses its dependence.
+        const Zorle_Edge withoutLast = zorle_exists(nullptr, conj, bottom);
+        EXPECT_EQ(zorle_sat_count(withoutLast, n), 2.0);
+        EXPECT_EQ(zorle_forall(nullptr, disj, bottom), zorle_restrict(nullptr, disj, xb, 0));
+        EXPECT_EQ(zorle_exists(nullptr, parity, bottom), zorle_termTrue);
+        // The product of the conjunction and the parity over x(n-1).
+        const Zorle_Edge product = zorle_relprod(nullptr, conj, parity, bottom);
+        EXPECT_EQ(product, zorle_exists(nullptr, zorle_apply_limited(nullptr, ZORLE_OP_AND, conj, parity, 0), bottom));
+        // Restriction and composition at the bottom.
+        EXPECT_EQ(zorle_restrict(nullptr, conj, xb, 1), withoutLast);
+        EXPECT_EQ(zorle_restrict(nullptr, conj, xb, 0), zorle_termFalse);
+        EXPECT_EQ(zorle_compose(nullptr, parity, xb, Zorle_NOT(bottom)), Zorle_NOT(parity));
+        const Zorle_Edge g = Zorle_NOT(bottom);
+        zorle_substitution *s = zorle_substitution_new(&xb, &g, 1);
+        EXPECT_EQ(zorle_compose_vector(nullptr, parity, s), Zorle_NOT(parity));
+        zorle_substitution_free(s);
+        EXPECT_EQ(zorle_apply_limited(nullptr, ZORLE_OP_XOR, parity, bottom, 0), zorle_restrict(nullptr, parity, xb, 0));
     });
 }
 
