@@ -98,14 +98,13 @@ void Manager::configure(const Settings &s) {
     // zorle::package switches automatic sifting at start-up only; this
     // does what its constructor and destructor do, at run time.
     if (s.reordering) {
-        zorle_reorder_options r;
-        zorle_reorder_defaults(&r);
-        r.max_growth = s.max_growth;
-        zorle_reorder_automatic(s.reorder_threshold, &r);
-        zorle::detail::state.reorder_at = s.reorder_threshold;
+        const zorle::detail::sifting *sifting = zorle::detail::reordering_switch(true).hooks();
+        zorle::detail::state.sift = sifting;
+        sifting->start(std::max(s.reorder_threshold, 1), s.max_growth);
     } else if (was_on) {
         zorle_reorder_automatic(0, nullptr);
         zorle::detail::state.reorder_at = INT32_MAX;
+        zorle::detail::state.sift = nullptr;
     }
 }
 

@@ -1,5 +1,5 @@
 // manager.hpp -- the objects behind the Python package: Manager (the
-// Python BDD, one package object of zorle.hpp) and Function (one zorle::bdd
+// Python BDD, one package object of zorle.hpp, with zorle_tools.hpp's members) and Function (one zorle::bdd
 // with the manager it belongs to), and the checks that turn what would be
 // fatal in C into Python exceptions before any call of the package.
 //
@@ -20,6 +20,7 @@
 #include <pybind11/pybind11.h>
 
 #include "zorle.hpp"
+#include "zorle_tools.hpp"
 
 namespace zorle::python {
 
