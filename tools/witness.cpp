@@ -77,6 +77,9 @@ ZORLE_TOOLS_API int zorle_trace_check(const zorle_aiger *model, uint32_t propert
         } else if (trace->nlatches != net.nlatches || trace->ninputs != net.ninputs) {
             fault = "the trace is for a model of " + std::to_string(trace->nlatches) + " latches and " +
                     std::to_string(trace->ninputs) + " inputs";
+        } else if ((trace->nlatches > 0 && trace->initial == nullptr) ||
+                   (size_t(trace->length) * trace->ninputs > 0 && trace->inputs == nullptr)) {
+            fault = "the trace's values are missing (NULL)";
         } else {
             Trace t;
             t.length = trace->length;
