@@ -14,6 +14,10 @@
 //   --timeout SECONDS   the whole job's time
 //   --memory MB         the process's resident memory
 //   --quiet             no progress on standard error
+//   --reorder-threshold N   live nodes at the first automatic sifting
+//                       (30000; 0: none)
+//   --cluster-limit N   nodes a cluster of the transition relation may
+//                       grow to (5000)
 // A file that cannot be read or compared, and a bad command line, end the
 // program with a message on standard error and status 1.
 #include <cerrno>
@@ -28,8 +32,9 @@
 
 namespace {
 
-const char kUsage[] = "usage: zorle-check [--timeout SECONDS] [--memory MB] [--quiet] MODEL\n"
-                      "       zorle-check [--timeout SECONDS] [--memory MB] [--quiet] --equiv A B [--by-position]\n";
+const char kUsage[] = "usage: zorle-check [--timeout SECONDS] [--memory MB] [--quiet] [--reorder-threshold N]\n"
+                      "                   [--cluster-limit N] MODEL\n"
+                      "       zorle-check [OPTIONS] --equiv A B [--by-position]\n";
 
 [[noreturn]] void usage(const std::string &why) {
     std::fprintf(stderr, "zorle-check: %s\n%s", why.c_str(), kUsage);
@@ -143,6 +148,7 @@ int main(int argc, char **argv) {
     zorle_check_defaults(&o);
     o.progress = stderr;
     bool equiv = false, byPosition = false, timeout = false, memory = false, quiet = false;
+    bool reorderThreshold = false, clusterLimit = false;
     std::vector<const char *> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -160,6 +166,13 @@ int main(int argc, char **argv) {
         } else if (arg == "--memory") {
             once(memory);
             o.memory_mb = number("--memory", value(), false, 1e9);
+        } else if (arg == "--reorder-threshold") {
+            once(reorderThreshold);
+            const char *v = value();
+            o.reorder_threshold = std::strcmp(v, "0") == 0 ? 0 : static_cast<int32_t>(number(arg.c_str(), v, false, INT32_MAX));
+        } else if (arg == "--cluster-limit") {
+            once(clusterLimit);
+            o.cluster_limit = static_cast<int32_t>(number(arg.c_str(), value(), false, INT32_MAX));
         } else if (arg == "--quiet") {
             once(quiet);
             o.progress = nullptr;

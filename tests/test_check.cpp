@@ -326,6 +326,15 @@ TEST(CheckReach, AMemoryLimitIsAnsweredAsUnknown) {
     ASSERT_EQ(r.ran, 1);
     EXPECT_EQ(r[0].answer, ZORLE_CHECK_UNKNOWN);
     EXPECT_STREQ(r.r.message, "memory limit");
+#ifndef __SANITIZE_ADDRESS__
+    // The process stayed near the limit (the sanitizers' own memory aside).
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    long peak = 0;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) peak = std::atol(line.c_str() + 6);
+    EXPECT_LT(peak, (200 + 32) * 1024) << "peak resident memory " << peak << " kB";
+#endif
 }
 
 // ---- loading ---------------------------------------------------------------------------------

@@ -189,7 +189,7 @@ private:
         }
         for (const Zorle_Edge c : clusters) {
             clusters_.push_back(c);
-            s_.keep(c);
+            s_.keepPassive(c);
         }
         for (const auto &q : quantify) {
             const Zorle_Edge cube = zorle_cube(q.data(), static_cast<int32_t>(q.size()));
@@ -230,7 +230,7 @@ private:
         } else {
             for (size_t c = 0; c < clusters_.size(); ++c) {
                 r = s_.andExists(r, clusters_[c], cubes_[c]);
-                s_.safePoint();
+                s_.safePointIfGrown();
             }
         }
         r = toPresent(r);
@@ -258,16 +258,9 @@ private:
         out_.properties.assign(np, PropertyOutcome{});
         size_t open = np;
         // The initial states.
-        Zorle_Edge init = zorle_termTrue;
-        {
-            const Hold hold(s_, &init);
-            for (uint32_t i = 0; i < net_.nlatches; ++i) {
-                if (net_.reset[i] == kResetFree) continue;
-                const Zorle_Edge v = Session::term(sv_[i]);
-                init = s_.conj(init, net_.reset[i] == kResetOne ? v : complement(v));
-            }
-        }
-        s_.keep(init);
+        std::vector<uint8_t> resets(net_.reset.begin(), net_.reset.end());
+        const Zorle_Edge init = cubeOf(sv_, resets);
+        s_.keepPassive(init);
         frontiers_.push_back(init);
         reached_ = init;
         s_.hold(&reached_); // for the rest of the run
@@ -288,8 +281,14 @@ private:
             if (stopAtFirst && open < np) break;
             // The image of the smaller of the frontier and everything
             // reached: both give the same new states.
-            const Zorle_Edge from = Zorle_NodeNumber(frontier) <= Zorle_NodeNumber(reached_) ? frontier : reached_;
+            const int32_t reachedNodes = Zorle_NodeNumber(reached_);
+            const Zorle_Edge from = Zorle_NodeNumber(frontier) <= reachedNodes ? frontier : reached_;
+            const Session::Order before = s_.order();
             next = image(from);
+            // A sifting that made the reached states much larger in return
+            // for a smaller relation is undone: the images work on those.
+            if (s_.order().sifts != before.sifts && Zorle_NodeNumber(reached_) > 2 * reachedNodes + 1000)
+                s_.restore(before);
             next = s_.conj(next, complement(reached_));
             ++out_.steps;
             if (sameEdge(next, zorle_termFalse)) {
@@ -299,7 +298,7 @@ private:
                 break;
             }
             reached_ = s_.disj(reached_, next);
-            s_.keep(next);
+            s_.keepPassive(next);
             frontiers_.push_back(next);
             next = kNone;
             s_.safePoint();
@@ -337,14 +336,17 @@ private:
         return out;
     }
 
-    // The cube of the literals that give vars their values.
-    Zorle_Edge cubeOf(const std::vector<Zorle_Variable> &vars, const std::vector<uint8_t> &values) {
+    // The cube of the literals that give vars their values (value 2: any),
+    // made from the bottom level up, a node per literal.
+    static Zorle_Edge cubeOf(const std::vector<Zorle_Variable> &vars, const std::vector<uint8_t> &values) {
+        std::vector<size_t> byLevel;
+        for (size_t i = 0; i < vars.size(); ++i)
+            if (values[i] <= 1) byLevel.push_back(i);
+        std::sort(byLevel.begin(), byLevel.end(),
+                  [&](size_t a, size_t b) { return orderOf(vars[a]) > orderOf(vars[b]); });
         Zorle_Edge c = zorle_termTrue;
-        const Hold hold(s_, &c);
-        for (size_t i = 0; i < vars.size(); ++i) {
-            const Zorle_Edge v = Session::term(vars[i]);
-            c = s_.conj(c, values[i] != 0 ? v : complement(v));
-        }
+        for (const size_t i : byLevel)
+            c = values[i] != 0 ? Zorle_FoaNode(vars[i], zorle_termFalse, c) : Zorle_FoaNode(vars[i], c, zorle_termFalse);
         return c;
     }
 
@@ -371,6 +373,7 @@ private:
             }
             state = pick(work[1], sv_);
             inputs[static_cast<size_t>(j)] = pick(work[1], x_);
+            s_.safePointIfGrown();
         }
         o.trace.initial = state;
         o.trace.length = static_cast<uint32_t>(depth) + 1;

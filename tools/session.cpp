@@ -2,6 +2,7 @@
 // functions it holds, the limited operations with their reordering and
 // their limits, safe points, and the building of a net's functions.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 
@@ -33,7 +34,9 @@ Session::Session(const zorle_check_options &options, double start)
     zorleIteCacheSize = 65521;
     zorleEAxCacheSize = 0;
     Zorle_Init();
-    // Later node blocks are of the same size.
+    // Later node blocks are a quarter of the first, so that the table grows
+    // in smaller steps (and within a memory limit more closely).
+    zorleBlockSize = std::max(options.table_size / 4, 1);
     cache_ = zorle_cache_new(kFirstCache);
     ops_.setCache(cache_);
     reorderNext_ = options.reorder_threshold > 0 ? options.reorder_threshold : 0;
@@ -53,6 +56,11 @@ Zorle_Variable Session::variable(const std::string &name) {
 void Session::keep(Zorle_Edge f) {
     Zorle_Fortify(f);
     kept_.push_back(f);
+}
+
+void Session::keepPassive(Zorle_Edge f) {
+    keep(f);
+    passiveNodes_ += Zorle_NodeNumber(f);
 }
 
 void Session::release(Zorle_Edge *f) {
@@ -96,24 +104,17 @@ void Session::checkLimits() {
     }
 }
 
-// Room for nodes: the records allocated, and those that the memory left
-// over would hold.
+// Room for nodes: the records allocated, and the further blocks that fit
+// whole in the memory left over.
 void Session::updateMemory() {
     if (options_.memory_mb <= 0) {
         memoryNodes_ = 0;
         return;
     }
     const double limit = options_.memory_mb * 1048576.0, used = double(residentBytes());
-    const double spare = (limit - used) * 0.9 / double(sizeof(Zorle_Node) + 8);
-    memoryNodes_ = std::max<int64_t>(1, int64_t(double(zorleNodeTable.generated) + std::min(spare, 2e9)));
-    memoryNodes_ = std::min<int64_t>(memoryNodes_, INT32_MAX - 1);
-}
-
-int32_t Session::nodeLimit() const {
-    int64_t limit = INT32_MAX;
-    if (reorderNext_ > 0) limit = std::min(limit, reorderNext_ + 1);
-    if (memoryNodes_ > 0) limit = std::min(limit, memoryNodes_);
-    return static_cast<int32_t>(limit);
+    const double block = double(zorleBlockSize) * double(sizeof(Zorle_Node));
+    const double blocks = std::max(0.0, std::floor((limit - used) / block));
+    memoryNodes_ = std::max<int64_t>(1, int64_t(std::min(double(zorleNodeTable.generated) + blocks * zorleBlockSize, 2e9)));
 }
 
 // A table of about four entries per live node, within bounds and a part
@@ -129,62 +130,110 @@ void Session::resizeCache() {
     ops_.setCache(cache_);
 }
 
-// Sifts when the live nodes have reached the next threshold, or, with
-// force, after an operation gave up at it: the order is then bad for what
-// is being built, however small the table is.
-void Session::maybeSift(bool force) {
-    if (reorderNext_ <= 0 || zorleVariableTable.size <= 2) return;
-    if (zorleNodeTable.num - 1 < reorderNext_) return;
+// Sifts when the live nodes, the passive ones kept since the last sifting
+// aside, have reached the next threshold.
+void Session::maybeSift() {
+    if (reorderNext_ <= 0 || zorleNodeTable.num - 1 - passiveNodes_ < reorderNext_) return;
+    // Collecting to see whether the live nodes are due is itself a cost
+    // (the computed tables are swept): not again before the table has
+    // grown by the threshold and to twice its size after the last one.
+    if (zorleNodeTable.num < collectedAt_ + std::max(reorderNext_, collectedAt_)) return;
     Zorle_Garbage();
-    if (!force && zorleNodeTable.num - 1 < reorderNext_) return;
+    collectedAt_ = zorleNodeTable.num;
+    if (zorleNodeTable.num - 1 - passiveNodes_ >= reorderNext_) sift();
+}
+
+void Session::sift() {
+    if (reorderNext_ <= 0 || zorleVariableTable.size <= 2) return;
     std::vector<Zorle_Edge> all;
     roots(all);
     zorle_reorder_options o;
     zorle_reorder_defaults(&o);
     o.max_seconds = remaining();
     const int64_t live = zorle_sift(all.data(), static_cast<int32_t>(all.size()), &o);
+    ++sifts_;
+    // Twice what the sifting left, as automatic sifting has it; passive
+    // functions kept from now on come on top.
+    passiveNodes_ = 0;
+    collectedAt_ = live;
     reorderNext_ = std::max<int64_t>(options_.reorder_threshold, 2 * live);
     if (options_.progress != nullptr)
         std::fprintf(options_.progress, "sifted: %lld nodes, next at %lld, %.2f s\n", static_cast<long long>(live),
                      static_cast<long long>(reorderNext_), elapsed());
 }
 
-void Session::safePoint() {
-    refresh();
-    maybeSift(false);
-    checkLimits();
-    resizeCache();
+Session::Order Session::order() const {
+    Order o;
+    o.levels.resize(static_cast<size_t>(zorleVariableTable.size - 1));
+    zorle_order_get(o.levels.data(), static_cast<int32_t>(o.levels.size()));
+    o.sifts = sifts_;
+    return o;
 }
 
+void Session::restore(const Order &o) {
+    refresh();
+    std::vector<Zorle_Edge> all;
+    roots(all);
+    zorle_order_set(o.levels.data(), static_cast<int32_t>(o.levels.size()), all.data(), static_cast<int32_t>(all.size()),
+                    nullptr);
+    reorderNext_ = std::max<int64_t>(options_.reorder_threshold, 4 * int64_t(zorleNodeTable.num));
+    passiveNodes_ = 0;
+    if (options_.progress != nullptr)
+        std::fprintf(options_.progress, "order restored: %d nodes, next sifting at %lld, %.2f s\n", zorleNodeTable.num,
+                     static_cast<long long>(reorderNext_), elapsed());
+}
+
+void Session::safePoint() {
+    refresh();
+    maybeSift();
+    checkLimits();
+    resizeCache();
+    safeAt_ = zorleNodeTable.num;
+}
+
+void Session::safePointIfGrown() {
+    if (zorleNodeTable.num - safeAt_ >= std::max<int64_t>(65536, safeAt_ / 4)) safePoint();
+    else if (deadline_ > 0 && now() > deadline_) throw Stop{"time limit"};
+}
+
+// An operation gives up once the table has passed the next sifting's
+// threshold and the operation has made half that many nodes: it is then
+// large in this order, and the table is sifted (once per operation) before
+// it starts again with twice the room.  At the memory limit, the table is
+// collected and the operation tried once more before the job stops.
 template <class Op>
 Zorle_Edge Session::limited(Op op, std::initializer_list<Zorle_Edge> operands) {
-    int32_t limit = nodeLimit();
-    bool memoryTried = false;
+    int64_t room = std::max<int64_t>(reorderNext_ / 2, 1024);
+    bool sifted = false, memoryTried = false;
     for (;;) {
-        ops_.setLimits(limit, deadline_);
+        int64_t limit = INT32_MAX;
+        if (reorderNext_ > 0)
+            limit = std::min<int64_t>(limit, std::max(reorderNext_ + 1 + passiveNodes_, zorleNodeTable.num + room));
+        const bool memoryBound = memoryNodes_ > 0 && memoryNodes_ <= limit;
+        if (memoryBound) limit = memoryNodes_;
+        ops_.setLimits(static_cast<int32_t>(limit), deadline_);
         const Zorle_Edge r = op();
         if (r.node != nullptr) return r;
         if (ops_.timedOut()) throw Stop{"time limit"};
-        // Gave up at a size: what it made goes, the operands live on, and
-        // the table is sifted or collected before the next try.
+        // What the operation made goes; the operands live on.
         std::vector<Zorle_Edge> args(operands);
-        hold(&args);
+        const Hold hold(*this, &args);
         refresh();
-        const bool atMemory = memoryNodes_ > 0 && limit >= memoryNodes_;
-        maybeSift(limit <= reorderNext_ + 1);
         Zorle_Garbage();
+        if (!memoryBound && !sifted) {
+            sift();
+            sifted = true;
+        } else {
+            maybeSift();
+        }
         updateMemory();
-        release(&args);
         checkLimits();
         resizeCache();
-        if (atMemory) {
-            if (memoryTried || (memoryNodes_ > 0 && zorleNodeTable.num * 10 >= memoryNodes_ * 9))
-                throw Stop{"memory limit"};
+        if (memoryBound) {
+            if (memoryTried || zorleNodeTable.num * 10 >= memoryNodes_ * 9) throw Stop{"memory limit"};
             memoryTried = true;
         }
-        const int32_t next = nodeLimit();
-        limit = std::max(next, limit > INT32_MAX / 2 ? INT32_MAX : 2 * limit);
-        if (memoryNodes_ > 0) limit = std::min<int32_t>(limit, static_cast<int32_t>(memoryNodes_));
+        room = std::min<int64_t>(2 * room, INT32_MAX);
     }
 }
 

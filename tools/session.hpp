@@ -37,6 +37,10 @@ public:
     // Keeps f for the rest of the run: fortified, and a root of every
     // reordering.
     void keep(Zorle_Edge f);
+    // As keep, for a function that is kept but no longer worked on (a
+    // frontier kept for the witnesses): its nodes do not count towards the
+    // next sifting, only towards those after it.
+    void keepPassive(Zorle_Edge f);
 
     // The working functions of the caller, refreshed at every safe point
     // and roots of every reordering while they are registered; null edges
@@ -48,7 +52,7 @@ public:
 
     // The operations; each stops the job (throws Stop) at a limit, and
     // with reordering on sifts when it outgrows the next threshold and
-    // starts again.
+    // starts again (see limited in session.cpp).
     Zorle_Edge conj(Zorle_Edge f, Zorle_Edge g);
     Zorle_Edge exor(Zorle_Edge f, Zorle_Edge g);
     Zorle_Edge disj(Zorle_Edge f, Zorle_Edge g) { return complement(conj(complement(f), complement(g))); }
@@ -61,6 +65,20 @@ public:
     // live nodes have reached the next threshold, and stops the job at a
     // limit.
     void safePoint();
+    // A safe point once the table has grown by a quarter (and at least
+    // 65536 nodes) since the last one; before that only the deadline is
+    // looked at.  Refreshing costs a walk of the working functions.
+    void safePointIfGrown();
+
+    // The variable order and the number of siftings so far; restore puts
+    // that order back (with every function held as a root) and waits four
+    // times as long before the next sifting.
+    struct Order {
+        std::vector<Zorle_Variable> levels;
+        int64_t sifts = 0;
+    };
+    Order order() const;
+    void restore(const Order &o);
 
     // Stops the job when a limit has run out.
     void checkLimits();
@@ -73,8 +91,8 @@ private:
     Zorle_Edge limited(Op op, std::initializer_list<Zorle_Edge> operands);
     void roots(std::vector<Zorle_Edge> &out) const;
     void refresh();
-    void maybeSift(bool force);
-    int32_t nodeLimit() const;
+    void maybeSift();
+    void sift();
     void updateMemory();
     void resizeCache();
 
@@ -86,7 +104,11 @@ private:
     std::vector<Zorle_Edge> kept_;
     std::vector<Zorle_Edge *> held_;
     std::vector<std::vector<Zorle_Edge> *> heldLists_;
-    int64_t reorderNext_ = 0;     // live nodes at the next sifting; 0: never
+    int64_t passiveNodes_ = 0;    // nodes of the passive functions kept since the last sifting
+    int64_t sifts_ = 0;
+    int64_t safeAt_ = 0;          // the table's size after the last safe point
+    int64_t collectedAt_ = 0;     // the table's size after the last collection to see that
+    int64_t reorderNext_ = 0;     // live nodes, passive ones aside, at the next sifting; 0: never
     int64_t memoryNodes_ = 0;     // nodes the memory limit leaves room for; 0: no limit
 };
 
