@@ -191,17 +191,23 @@ std::vector<uint32_t> weightOrder(const Net &net, const std::vector<Lit> &roots)
 }
 
 // A netlist as an and-inverter graph: the inputs are variables 1 .. I in
-// the order of their lines, then the DFF latches, then the gates, each
-// wide gate folded from left to right, an exclusive or as three ANDs.
+// the order of their lines, then the DFF latches (reset 0), then the
+// gates, each wide gate folded from left to right, an exclusive or as
+// three ANDs.
 zorle_aiger *modelOfCircuit(const zorle_circuit &c) {
     auto *m = new aiger::OwnedModel;
     try {
-        const int32_t nsignals = c.ninputs + c.ngates;
+        const int32_t nsignals = c.ninputs + c.ngates + c.nlatches;
         std::vector<uint32_t> lit(static_cast<size_t>(nsignals), 0);
         uint32_t var = 0;
         for (int32_t i = 0; i < c.ninputs; ++i) {
             lit[static_cast<size_t>(i)] = 2 * ++var;
             m->inputs.push_back(lit[static_cast<size_t>(i)]);
+        }
+        for (int32_t k = 0; k < c.nlatches; ++k) {
+            const uint32_t l = 2 * ++var;
+            lit[static_cast<size_t>(c.ninputs + c.ngates + k)] = l;
+            m->latches.push_back(zorle_aiger_latch{l, 0, 0});
         }
         const auto conj = [&](uint32_t a, uint32_t b) {
             const uint32_t lhs = 2 * ++var;
@@ -236,21 +242,24 @@ zorle_aiger *modelOfCircuit(const zorle_circuit &c) {
             }
             lit[static_cast<size_t>(c.ninputs + g)] = f;
         }
+        for (int32_t k = 0; k < c.nlatches; ++k) m->latches[static_cast<size_t>(k)].next = lit[static_cast<size_t>(c.latch_next[k])];
         for (int32_t o = 0; o < c.noutputs; ++o) m->outputs.push_back(lit[static_cast<size_t>(c.outputs[o])]);
         m->andOrder.resize(m->ands.size());
         for (uint32_t k = 0; k < m->andOrder.size(); ++k) m->andOrder[k] = k;
 
         // The names, each NUL-terminated in one store, pointed at once it
         // no longer moves.
-        std::vector<size_t> inputAt, outputAt;
+        std::vector<size_t> inputAt, latchAt, outputAt;
         const auto keep = [&](const char *name) {
             const size_t at = m->nameStore.size();
             m->nameStore.insert(m->nameStore.end(), name, name + std::strlen(name) + 1);
             return at;
         };
         for (int32_t i = 0; i < c.ninputs; ++i) inputAt.push_back(keep(c.names[i]));
+        for (int32_t k = 0; k < c.nlatches; ++k) latchAt.push_back(keep(c.names[c.ninputs + c.ngates + k]));
         for (int32_t o = 0; o < c.noutputs; ++o) outputAt.push_back(keep(c.names[c.outputs[o]]));
         for (const size_t at : inputAt) m->inputNames.push_back(m->nameStore.data() + at);
+        for (const size_t at : latchAt) m->latchNames.push_back(m->nameStore.data() + at);
         for (const size_t at : outputAt) m->outputNames.push_back(m->nameStore.data() + at);
         m->publish();
         m->pub.maxvar = var;
@@ -283,7 +292,7 @@ ZORLE_TOOLS_API zorle_aiger *zorle_model_read(const char *path, zorle_aiger_erro
     }
     if (!netlist) return zorle_aiger_read(path, error);
     zorle_circuit_error why;
-    zorle_circuit *c = zorle_circuit_read(path, &why);
+    zorle_circuit *c = zorle_circuit_read_sequential(path, &why);
     if (c == nullptr) {
         if (error != nullptr) {
             error->line = why.line;
