@@ -107,8 +107,11 @@ ZORLE_TOOLS_API void zorle_trace_free(zorle_trace *trace);
 /** Limits and settings of a job; zorle_check_defaults fills in the
  * defaults. */
 typedef struct zorle_check_options {
-    double timeout;          /**< seconds of the whole job; 0: none (0) */
-    double memory_mb;        /**< MiB of the process's resident memory; 0: none (0) */
+    double timeout;          /**< seconds of the whole job, read every 1024 steps of an
+                                  operation and between operations; 0: none (0) */
+    double memory_mb;        /**< MiB of the process's resident memory, read between
+                                  operations; a node block is added only when it fits
+                                  whole below the limit; 0: none (0) */
     FILE *progress;          /**< a line per step goes here; NULL: none (NULL) */
     int32_t cluster_limit;   /**< nodes a cluster of the transition relation may grow to (5000) */
     int32_t reorder_threshold; /**< live nodes at the first automatic sifting, then twice what
@@ -139,7 +142,9 @@ typedef struct zorle_reach_result {
     zorle_property_result *properties;  /**< one per property, in their order */
     int32_t steps;                      /**< images computed */
     int complete;                       /**< 1: every reachable state was found */
-    double states;                      /**< reached states (exact up to 2^53) */
+    double states;                      /**< reached states (exact up to 2^53): all of
+                                             them when complete, else those found
+                                             before the job ended */
     double states_log2;                 /**< their base-2 logarithm */
     int64_t peak_nodes;                 /**< the most nodes the table held */
     double seconds;                     /**< time of the job */
