@@ -79,26 +79,40 @@ public:
     void checkpoint(const Fn &) const {}
 
     // Mirrors zorle_circuit_build: inputs in INPUT order, gates in the
-    // circuit's order, inputs folded left to right.
+    // circuit's order, inputs folded left to right, and those of a gate of
+    // more than 16 inputs in the same rounds (neighbours in pairs, left to
+    // right, an odd last one carried to the next round).  The handles'
+    // reference counts take the place of the generations between rounds.
     std::vector<Fn> circuit(const zorle_circuit &c) {
         declare(c.ninputs);
         std::vector<Fn> signals(size_t(c.ninputs + c.ngates));
         for (int32_t i = 0; i < c.ninputs; ++i) signals[size_t(i)] = vars_[size_t(i)];
+        std::vector<Fn> round;
         for (int32_t k = 0; k < c.ngates; ++k) {
             const zorle_gate &g = c.gates[c.order[k]];
-            Fn f = signals[size_t(g.fanin[0])];
-            for (int32_t j = 1; j < g.nfanin; ++j) {
-                const Fn &in = signals[size_t(g.fanin[j])];
+            const auto combine = [&g](const Fn &a, const Fn &b) {
                 switch (g.kind) {
                 case ZORLE_GATE_AND:
-                case ZORLE_GATE_NAND: f &= in; break;
+                case ZORLE_GATE_NAND: return a & b;
                 case ZORLE_GATE_OR:
-                case ZORLE_GATE_NOR: f |= in; break;
-                case ZORLE_GATE_XOR:
-                case ZORLE_GATE_XNOR: f ^= in; break;
-                case ZORLE_GATE_NOT:
-                case ZORLE_GATE_BUF: break;
+                case ZORLE_GATE_NOR: return a | b;
+                default: return a ^ b;
                 }
+            };
+            const bool folds = g.kind != ZORLE_GATE_NOT && g.kind != ZORLE_GATE_BUF;
+            Fn f = signals[size_t(g.fanin[0])];
+            if (folds && g.nfanin > kWideGate) {
+                round.clear();
+                for (int32_t j = 0; j < g.nfanin; ++j) round.push_back(signals[size_t(g.fanin[j])]);
+                while (round.size() > 1) {
+                    size_t made = 0;
+                    for (size_t i = 0; i + 1 < round.size(); i += 2) round[made++] = combine(round[i], round[i + 1]);
+                    if (round.size() % 2 != 0) round[made++] = round.back();
+                    round.resize(made);
+                }
+                f = round[0];
+            } else if (folds) {
+                for (int32_t j = 1; j < g.nfanin; ++j) f = combine(f, signals[size_t(g.fanin[j])]);
             }
             const bool complement = g.kind == ZORLE_GATE_NAND || g.kind == ZORLE_GATE_NOR ||
                                     g.kind == ZORLE_GATE_XNOR || g.kind == ZORLE_GATE_NOT;
@@ -117,6 +131,8 @@ public:
     int64_t peakNodes() const { return -1; } // not kept by BuDDy
 
 private:
+    static constexpr int32_t kWideGate = 16; // as in zorle_circuit_build
+
     int nodes_ = 0, cache_ = 0;
     int64_t maxIncrease_ = 0, cacheRatio_ = 0;
     std::vector<Fn> vars_;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/inputs.hpp"
+
 #include "check.hpp"
 
 namespace {
@@ -23,25 +25,13 @@ namespace fs = std::filesystem;
 const fs::path corpus = fs::path(ZORLE_FUZZ_AIGER_DIR) / "corpus";
 const fs::path regressions = fs::path(ZORLE_FUZZ_AIGER_DIR) / "regressions";
 
-std::vector<fs::path> inputsIn(const fs::path &dir) {
-    std::vector<fs::path> inputs;
-    if (fs::is_directory(dir))
-        for (const auto &entry : fs::directory_iterator(dir)) {
-            const std::string name = entry.path().filename().string();
-            if (entry.is_regular_file() && name[0] != '.' && name != "README.md") inputs.push_back(entry.path());
-        }
-    std::sort(inputs.begin(), inputs.end());
-    return inputs;
-}
-
 std::string run(const fs::path &input, zfuzz::AigerOutcome *outcome = nullptr) {
-    std::ifstream in(input, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = zt::bytesOf(input);
     return zfuzz::checkAiger(bytes.data(), bytes.size(), outcome);
 }
 
 TEST(AigerFuzzCorpus, EveryInputRunsClean) {
-    const auto inputs = inputsIn(corpus);
+    const auto inputs = zt::inputsIn(corpus);
     ASSERT_GE(inputs.size(), 10u) << "the seed corpus is missing";
     std::map<zfuzz::AigerOutcome, int> outcomes;
     for (const fs::path &input : inputs) {
@@ -59,18 +49,12 @@ class AigerFuzzRegression : public ::testing::TestWithParam<fs::path> {};
 TEST(AigerFuzzRegressions, DirectoryIsThere) {
     ASSERT_TRUE(fs::is_directory(regressions)) << regressions << " is missing";
     EXPECT_TRUE(fs::is_regular_file(regressions / "README.md")) << "the directory says what it holds";
-    RecordProperty("inputs", std::to_string(inputsIn(regressions).size()));
+    RecordProperty("inputs", std::to_string(zt::inputsIn(regressions).size()));
 }
 
 TEST_P(AigerFuzzRegression, RunsClean) { EXPECT_EQ(run(GetParam()), ""); }
 
-std::string testName(const ::testing::TestParamInfo<fs::path> &info) {
-    std::string name = info.param.filename().string();
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Inputs, AigerFuzzRegression, ::testing::ValuesIn(inputsIn(regressions)), testName);
+INSTANTIATE_TEST_SUITE_P(Inputs, AigerFuzzRegression, ::testing::ValuesIn(zt::inputsIn(regressions)), zt::inputTestName);
 // Until an input finds a fault, DirectoryIsThere stands for the empty set.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AigerFuzzRegression);
 

@@ -22,7 +22,7 @@
 
 #include "support/aiger.hpp"
 #include "support/check_models.hpp"
-#include "zorle.hpp"
+#include "zorle_tools.hpp"
 #include "zorle_tools.h"
 
 namespace {
@@ -78,7 +78,7 @@ std::string counter(int n, uint64_t modulus, const std::vector<uint64_t> &target
         a.next(bits[size_t(i)], a.conj(wrap ^ 1, a.exor(bits[size_t(i)], carry)));
         carry = a.conj(carry, bits[size_t(i)]);
     }
-    for (const uint32_t t : targets) a.bad(equals(t));
+    for (const uint64_t t : targets) a.bad(equals(t));
     return a.text();
 }
 
@@ -621,7 +621,7 @@ TEST_P(CheckEquivCircuit, OneGateChangedIsToldApart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Iscas85, CheckEquivCircuit, ::testing::ValuesIn(kCircuits),
-                         [](const auto &info) { return std::string(info.param); });
+                         [](const auto &test) { return std::string(test.param); });
 
 TEST(CheckEquiv, InputsAndOutputsMatchByNameOrByPosition) {
     // The same function, inputs and outputs listed in other orders.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/package.hpp"
+#include "support/threads.hpp"
 
 namespace {
 
@@ -25,21 +26,6 @@ constexpr int32_t kVariableLevels = 10000;
 #else
 constexpr int32_t kVariableLevels = kLevels;
 #endif
-
-// Runs body to its end on a thread of its own with an 8 MiB stack.
-void onEightMiBStack(const std::function<void()> &body) {
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, size_t{8} << 20), 0);
-    pthread_t thread;
-    const auto run = [](void *p) -> void * {
-        (*static_cast<const std::function<void()> *>(p))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()> *>(&body)), 0);
-    ASSERT_EQ(pthread_join(thread, nullptr), 0);
-    pthread_attr_destroy(&attributes);
-}
 
 class Deep : public ::testing::Test {
 protected:
@@ -108,7 +94,7 @@ const char *sideName(Side side) {
 }
 
 TEST_F(Deep, IteOfTwoInterleavedChains) {
-    onEightMiBStack([] {
+    zt::onEightMiBStack([] {
         makeVariables(2 * kVariableLevels);
         // Both ways down: the recursion goes deep on its then side for
         // conjunctions and on its else side for disjunctions.
@@ -127,7 +113,7 @@ TEST_F(Deep, IteOfTwoInterleavedChains) {
 }
 
 TEST_F(Deep, OneVariableOperationsOnAChain) {
-    onEightMiBStack([] {
+    zt::onEightMiBStack([] {
         makeVariables(kVariableLevels + 1);
         const Zorle_Variable last = kVariableLevels, below = kVariableLevels + 1;
         const Zorle_Edge y = zorleVariableTable.table[below].term;
@@ -150,7 +136,7 @@ TEST_F(Deep, OneVariableOperationsOnAChain) {
 }
 
 TEST_F(Deep, FreshAndFortifyAfterANewGeneration) {
-    onEightMiBStack([] {
+    zt::onEightMiBStack([] {
         Zorle_Variable first = 1;
         for (const Side side : {Side::then, Side::otherwise, Side::alternate}) {
             SCOPED_TRACE(sideName(side));
@@ -181,7 +167,7 @@ TEST_F(Deep, FreshAndFortifyAfterANewGeneration) {
 }
 
 TEST_F(Deep, MeasuresOfAChain) {
-    onEightMiBStack([] {
+    zt::onEightMiBStack([] {
         const int64_t n = kLevels;
         for (const Side side : {Side::then, Side::otherwise, Side::alternate}) {
             SCOPED_TRACE(sideName(side));

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/inputs.hpp"
+
 #include "program.hpp"
 
 namespace {
@@ -20,28 +22,15 @@ namespace fs = std::filesystem;
 
 const fs::path regressions = fs::path(ZORLE_FUZZ_DIR) / "regressions";
 
-// The inputs of a directory: its files but hidden ones and the README.
-std::vector<fs::path> inputsIn(const fs::path &dir) {
-    std::vector<fs::path> inputs;
-    if (fs::is_directory(dir))
-        for (const auto &entry : fs::directory_iterator(dir)) {
-            const std::string name = entry.path().filename().string();
-            if (entry.is_regular_file() && name[0] != '.' && name != "README.md") inputs.push_back(entry.path());
-        }
-    std::sort(inputs.begin(), inputs.end());
-    return inputs;
-}
-
 std::string run(const fs::path &input, zfuzz::Figures *figures = nullptr) {
-    std::ifstream in(input, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = zt::bytesOf(input);
     return zfuzz::runProgram(bytes.data(), bytes.size(), figures);
 }
 
 // The corpus as one test; it must also go on making the package collect,
 // grow its blocks and meet cache conflicts, or it no longer tests them.
 TEST(FuzzCorpus, EveryInputRunsClean) {
-    const auto inputs = inputsIn(fs::path(ZORLE_FUZZ_DIR) / "corpus");
+    const auto inputs = zt::inputsIn(fs::path(ZORLE_FUZZ_DIR) / "corpus");
     ASSERT_GE(inputs.size(), 10u) << "the seed corpus is missing";
     int64_t calls = 0, collections = 0, grown = 0, overwrites = 0, hits = 0;
     for (const fs::path &input : inputs) {
@@ -67,18 +56,12 @@ class FuzzRegression : public ::testing::TestWithParam<fs::path> {};
 TEST(FuzzRegressions, DirectoryIsThere) {
     ASSERT_TRUE(fs::is_directory(regressions)) << regressions << " is missing";
     EXPECT_TRUE(fs::is_regular_file(regressions / "README.md")) << "the directory says what it holds";
-    RecordProperty("inputs", std::to_string(inputsIn(regressions).size()));
+    RecordProperty("inputs", std::to_string(zt::inputsIn(regressions).size()));
 }
 
 TEST_P(FuzzRegression, RunsClean) { EXPECT_EQ(run(GetParam()), ""); }
 
-std::string testName(const ::testing::TestParamInfo<fs::path> &info) {
-    std::string name = info.param.filename().string();
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Inputs, FuzzRegression, ::testing::ValuesIn(inputsIn(regressions)), testName);
+INSTANTIATE_TEST_SUITE_P(Inputs, FuzzRegression, ::testing::ValuesIn(zt::inputsIn(regressions)), zt::inputTestName);
 // No input has found a fault yet; DirectoryIsThere stands for the empty set.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FuzzRegression);
 

@@ -16,6 +16,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/threads.hpp"
+
 namespace {
 
 namespace deep = zorle::deep;
@@ -47,23 +49,8 @@ uint64_t sumEntry(uint64_t n, uint64_t throwAt = UINT64_MAX) {
     return sumTo(n, throwAt);
 }
 
-// Runs body to its end on a thread of its own with an 8 MiB stack.
-void onEightMiBStack(const std::function<void()> &body) {
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, size_t{8} << 20), 0);
-    pthread_t thread;
-    const auto run = [](void *p) -> void * {
-        (*static_cast<const std::function<void()> *>(p))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()> *>(&body)), 0);
-    ASSERT_EQ(pthread_join(thread, nullptr), 0);
-    pthread_attr_destroy(&attributes);
-}
-
 TEST(LargeStack, DeepRecursionReturnsItsResult) {
-    onEightMiBStack([] {
+    zt::onEightMiBStack([] {
         for (const uint64_t n : {uint64_t{10}, uint64_t{3000000}, uint64_t{100}, uint64_t{3000000}}) {
             EXPECT_EQ(sumEntry(n), n * (n + 1) / 2) << n;
             EXPECT_EQ(deep::stackLimit, 0u) << "the entry clears its budget";
@@ -72,7 +59,7 @@ TEST(LargeStack, DeepRecursionReturnsItsResult) {
 }
 
 TEST(LargeStack, ExceptionsComeBackAcrossTheSwitch) {
-    onEightMiBStack([] {
+    zt::onEightMiBStack([] {
         // Thrown on the large stack, and on the caller's.
         for (const uint64_t throwAt : {uint64_t{10}, uint64_t{2999990}}) {
             try {

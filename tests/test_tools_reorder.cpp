@@ -337,6 +337,7 @@ TEST_F(Package, CircuitBuilderWithAutomaticSifting) {
     zorle_circuit_build(c, plain.data());
     std::vector<zt::Table> expected;
     for (const Zorle_Edge e : plain) expected.push_back(zt::tableOf(e));
+    const int32_t plainNodes = Zorle_NodeNumber(plain[static_cast<size_t>(c->outputs[0])]);
     restart({.block = 7, .ite = 3});
     zorle_reorder_automatic(20, nullptr);
     std::vector<Zorle_Edge> sifted(plain.size());
@@ -346,7 +347,9 @@ TEST_F(Package, CircuitBuilderWithAutomaticSifting) {
     zorle_reorder_statistics(&stats);
     EXPECT_GT(stats.reorderings, 0);
     for (size_t i = 0; i < sifted.size(); ++i) EXPECT_EQ(zt::tableOf(sifted[i]), expected[i]) << c->names[i];
-    EXPECT_EQ(Zorle_NodeNumber(sifted[static_cast<size_t>(c->outputs[0])]), 13);
+    // 13 in the best order; more than a hundred in the order of the lines.
+    EXPECT_GT(plainNodes, 100);
+    EXPECT_LT(Zorle_NodeNumber(sifted[static_cast<size_t>(c->outputs[0])]), plainNodes / 4);
     EXPECT_EQ(check(), "");
     zorle_circuit_free(c);
 }

@@ -4,6 +4,7 @@
 // recursion uses the tools' computed table and makes nodes through
 // find-or-add, so a result is the same edge Zorle_ITE would give.
 #include <algorithm>
+#include <vector>
 
 #include "../src/store/large_stack.hpp"
 #include "cache.hpp"
@@ -18,7 +19,8 @@ const Zorle_Edge kGaveUp{nullptr, 0};
 
 class Apply {
 public:
-    Apply(zorle_cache &cache, int32_t limit) : cache_(cache), limit_(limit) {}
+    Apply(zorle_cache &cache, int32_t limit, std::vector<Zorle_Edge> *partial)
+        : cache_(cache), limit_(limit), partial_(partial) {}
 
     // f and g, with complements: f or g is not (not f and not g).
     Zorle_Edge conj(Zorle_Edge f, Zorle_Edge g) {
@@ -63,15 +65,24 @@ private:
         const Zorle_Edge t = op == zorle_cache::conj ? conj(f1, g1) : exor(f1, g1);
         if (t.node == nullptr) return kGaveUp;
         const Zorle_Edge e = op == zorle_cache::conj ? conj(f0, g0) : exor(f0, g0);
-        if (e.node == nullptr) return kGaveUp;
+        if (e.node == nullptr) {
+            // A finished part of the result, for the caller to keep.
+            if (partial_ != nullptr) partial_->push_back(t);
+            return kGaveUp;
+        }
         const Zorle_Edge r = Zorle_FoaNode(v, e, t);
-        if (zorleNodeTable.num >= limit_) return kGaveUp;
+        if (zorleNodeTable.num >= limit_) {
+            // Finished, but the table is full: r is a part for the caller.
+            if (partial_ != nullptr) partial_->push_back(r);
+            return kGaveUp;
+        }
         cache_.store(op, kf, kg, 0, r);
         return r;
     }
 
     zorle_cache &cache_;
     int32_t limit_;
+    std::vector<Zorle_Edge> *partial_;
 };
 
 } // namespace
@@ -84,6 +95,12 @@ extern "C" {
 
 ZORLE_TOOLS_API Zorle_Edge zorle_apply_limited(zorle_cache *cache, zorle_binary_op op, Zorle_Edge f, Zorle_Edge g,
                                                int32_t limit) {
+    return zorle_apply_limited_partial(cache, op, f, g, limit, nullptr, 0, nullptr);
+}
+
+ZORLE_TOOLS_API Zorle_Edge zorle_apply_limited_partial(zorle_cache *cache, zorle_binary_op op, Zorle_Edge f,
+                                                       Zorle_Edge g, int32_t limit, Zorle_Edge *partial,
+                                                       int32_t capacity, int32_t *npartial) try {
     static const char tool[] = "zorle_apply_limited";
     checkFunction(f, tool, "f");
     checkFunction(g, tool, "g");
@@ -92,16 +109,25 @@ ZORLE_TOOLS_API Zorle_Edge zorle_apply_limited(zorle_cache *cache, zorle_binary_
     if (limit <= 0) limit = INT32_MAX;
     const zorle::deep::Budget budget(tool);
     CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) + Zorle_NodeNumber(g) : 0);
-    Apply apply(*c, limit);
+    std::vector<Zorle_Edge> parts;
+    Apply apply(*c, limit, npartial != nullptr ? &parts : nullptr);
+    Zorle_Edge r = kGaveUp;
     switch (op) {
-    case ZORLE_OP_AND: return apply.conj(f, g);
-    case ZORLE_OP_OR: {
-        const Zorle_Edge r = apply.conj(complement(f), complement(g));
-        return r.node == nullptr ? r : complement(r);
+    case ZORLE_OP_AND: r = apply.conj(f, g); break;
+    case ZORLE_OP_OR:
+        r = apply.conj(complement(f), complement(g));
+        if (r.node != nullptr) r = complement(r);
+        break;
+    case ZORLE_OP_XOR: r = apply.exor(f, g); break;
     }
-    case ZORLE_OP_XOR: return apply.exor(f, g);
+    if (npartial != nullptr) {
+        const auto n = std::min(parts.size(), static_cast<size_t>(std::max(capacity, 0)));
+        std::copy(parts.begin(), parts.begin() + static_cast<long>(n), partial);
+        *npartial = static_cast<int32_t>(n);
     }
-    return kGaveUp;
+    return r;
+} catch (...) {
+    entryFailed("zorle_apply_limited_partial");
 }
 
 } // extern "C"

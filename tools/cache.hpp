@@ -49,7 +49,7 @@ struct zorle_cache {
     void prepare();
     void clear();
     // Drops the entries that name a node that is not OK.
-    void sweep();
+    void sweep() noexcept;
 
     static uintptr_t key(Zorle_Edge e) { return reinterpret_cast<uintptr_t>(e.node) | e.mark; }
 

@@ -194,7 +194,7 @@ std::vector<uint32_t> weightOrder(const Net &net, const std::vector<Lit> &roots)
 // the order of their lines, then the DFF latches (reset 0), then the
 // gates, each wide gate folded from left to right, an exclusive or as
 // three ANDs.
-zorle_aiger *modelOfCircuit(const zorle_circuit &c) {
+static zorle_aiger *modelOfCircuit(const zorle_circuit &c) {
     auto *m = new aiger::OwnedModel;
     try {
         const int32_t nsignals = c.ninputs + c.ngates + c.nlatches;

@@ -2,8 +2,6 @@
 // setting a whole permutation, sifting, and automatic sifting at the
 // caller's safe points, over the engine of reorder_engine.hpp.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -65,7 +63,6 @@ template <class Act>
 void run(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options, Act act) {
     Statistics &figures = statistics();
     const double start = now();
-    const int32_t numBefore = zorleNodeTable.num;
     {
         Engine engine(roots, nroots, options != nullptr && options->roots_only != 0, figures.groups);
         act(engine);
@@ -75,8 +72,7 @@ void run(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *o
     }
     ++figures.reorderings;
     figures.seconds += now() - start;
-    if (getenv("ZORLE_REORDER_TRACE") != nullptr)
-        fprintf(stderr, "reordering %ld: %.3f s, %d nodes before, %d after\n", (long)figures.reorderings, now() - start, numBefore, zorleNodeTable.num);
+
 }
 
 struct Automatic {
@@ -119,7 +115,7 @@ ZORLE_TOOLS_API Zorle_Variable zorle_variable_at(int32_t level) {
 }
 
 ZORLE_TOOLS_API void zorle_order_set(const Zorle_Variable *order, int32_t n, const Zorle_Edge *roots, int32_t nroots,
-                                     const zorle_reorder_options *options) {
+                                     const zorle_reorder_options *options) try {
     static const char tool[] = "zorle_order_set";
     const int32_t nvars = zorleVariableTable.size - 1;
     if (n != nvars || (n > 0 && order == nullptr))
@@ -149,9 +145,11 @@ ZORLE_TOOLS_API void zorle_order_set(const Zorle_Variable *order, int32_t n, con
     checkOptions(options, tool);
     if (same) return;
     run(roots, nroots, options, [&](Engine &engine) { engine.permute(order); });
+} catch (...) {
+    entryFailed("zorle_order_set");
 }
 
-ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options) {
+ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options) try {
     static const char tool[] = "zorle_sift";
     checkRoots(roots, nroots, tool);
     checkOptions(options, tool);
@@ -162,9 +160,11 @@ ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, cons
         live = engine.live();
     });
     return live;
+} catch (...) {
+    entryFailed("zorle_sift");
 }
 
-ZORLE_TOOLS_API void zorle_reorder_group(const Zorle_Variable *vars, int32_t n) {
+ZORLE_TOOLS_API void zorle_reorder_group(const Zorle_Variable *vars, int32_t n) try {
     static const char tool[] = "zorle_reorder_group";
     const int32_t nvars = zorleVariableTable.size - 1;
     if (n < 1 || vars == nullptr) argumentError("ERROR (%s): Bad group: %d variables\n", tool, n);
@@ -184,6 +184,8 @@ ZORLE_TOOLS_API void zorle_reorder_group(const Zorle_Variable *vars, int32_t n) 
             argumentError("ERROR (%s): Bad group: the variables are not at adjacent levels, each once\n", tool);
     ++figures.lastGroup;
     for (int32_t i = 0; i < n; ++i) figures.groups[static_cast<size_t>(vars[i])] = figures.lastGroup;
+} catch (...) {
+    entryFailed("zorle_reorder_group");
 }
 
 ZORLE_TOOLS_API void zorle_reorder_ungroup(void) {
@@ -203,17 +205,29 @@ ZORLE_TOOLS_API void zorle_reorder_automatic(int32_t threshold, const zorle_reor
     automatic.next = threshold;
 }
 
-ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nroots) {
+ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nroots) try {
     if (automatic.threshold == 0) return 0;
     const uint64_t run = packageRun();
     if (automatic.run != run) {
         automatic.run = run;
         automatic.next = automatic.threshold;
     }
-    if (zorleNodeTable.num - 1 < automatic.next) return 0;
+    // Due when the live nodes have reached the threshold (the constant
+    // counts, as zorle_apply_limited counts it): the table's nodes but the
+    // obsolete ones, which are all on the node list up to the generation
+    // boundary.
+    if (zorleNodeTable.num < automatic.next) return 0;
+    int64_t obsolete = 0;
+    for (const Zorle_Node *n = zorleFirstNewNode;; n = n->list) {
+        obsolete += isOK(n) ? 0 : 1;
+        if (n == zorleFreshNodes) break;
+    }
+    if (zorleNodeTable.num - obsolete < automatic.next) return 0;
     const int64_t live = zorle_sift(roots, nroots, &automatic.options);
     automatic.next = std::max<int64_t>(automatic.threshold, 2 * live);
     return 1;
+} catch (...) {
+    entryFailed("zorle_reorder_checkpoint");
 }
 
 ZORLE_TOOLS_API void zorle_reorder_statistics(zorle_reorder_stats *stats) {

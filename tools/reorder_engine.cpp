@@ -25,10 +25,11 @@ inline Zorle_Edge edgeOf(Zorle_Node *n, unsigned char mark) { return Zorle_Edge{
 Engine::Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly, std::vector<int32_t> groups)
     : groups_(std::move(groups)) {
     Zorle_NodeTable &table = zorleNodeTable;
-    // Obsolete nodes go first.  The collection leaves at most its boundary
-    // node obsolete, whose successors may be freed records: no OK node
-    // refers to it, and it goes below without a look at them.
-    if (zorleFirstNewNode != zorleFreshNodes) Zorle_Garbage();
+    // Obsolete nodes go first, as a collection would free them, but without
+    // a sweep of the computed tables of its own: the one below drops every
+    // entry.  No OK node refers to an obsolete one, and an obsolete node's
+    // successors may be freed records (the boundary of the last
+    // collection), so it goes without a look at them.
     const int32_t generation = zorleCount;
 
     nvars_ = zorleVariableTable.size - 1;
@@ -396,7 +397,9 @@ void Engine::exchange(int32_t first, int32_t k, int32_t m) {
 // and every variable with nodes keeps at least one.  A group moves as one
 // block past whole blocks.
 void Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
-    auto [at, k] = blockOf(v);
+    const std::pair<int32_t, int32_t> block = blockOf(v);
+    int32_t at = block.first;
+    const int32_t k = block.second;
     int64_t best = keys_;
     int32_t bestAt = at;
     const auto keysAt = [&](int32_t level) { return levels_[static_cast<size_t>(at_[static_cast<size_t>(level)])].keys; };

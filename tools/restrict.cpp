@@ -12,6 +12,7 @@
 // top, so the cofactors are joined with find-or-add directly.
 //
 // Its entries in the table are keyed by f and the remaining cube.
+#include "../src/store/large_stack.hpp"
 #include "cache.hpp"
 #include "graph.hpp"
 #include "zorle_tools.h"
@@ -46,6 +47,9 @@ void checkLiterals(Zorle_Edge cube, const char *tool) {
 }
 
 Zorle_Edge restrictRec(zorle_cache &cache, Zorle_Edge f, Zorle_Edge cube) {
+    // Deep functions go on on the large stack.
+    if (deep::beyondBudget()) [[unlikely]]
+        return deep::continueDeeper([&] { return restrictRec(cache, f, cube); });
     if (isConstant(f)) return f;
     const int32_t top = levelOf(f);
     cube = literalsFrom(cube, top);
@@ -81,6 +85,7 @@ using namespace zorle::tools;
 extern "C" {
 
 ZORLE_TOOLS_API Zorle_Edge zorle_restrict(zorle_cache *cache, Zorle_Edge f, Zorle_Variable v, int value) {
+    const zorle::deep::Budget budget("zorle_restrict");
     checkFunction(f, "zorle_restrict", "f");
     checkVariable(v, "zorle_restrict");
     if (isConstant(f) || levelOf(f) > orderOf(v)) return f;
@@ -89,6 +94,7 @@ ZORLE_TOOLS_API Zorle_Edge zorle_restrict(zorle_cache *cache, Zorle_Edge f, Zorl
 }
 
 ZORLE_TOOLS_API Zorle_Edge zorle_restrict_cube(zorle_cache *cache, Zorle_Edge f, Zorle_Edge cube) {
+    const zorle::deep::Budget budget("zorle_restrict_cube");
     checkFunction(f, "zorle_restrict_cube", "f");
     checkLiterals(cube, "zorle_restrict_cube");
     if (isConstant(f) || isConstant(cube)) return f;
@@ -97,6 +103,7 @@ ZORLE_TOOLS_API Zorle_Edge zorle_restrict_cube(zorle_cache *cache, Zorle_Edge f,
 }
 
 ZORLE_TOOLS_API Zorle_Edge zorle_compose(zorle_cache *cache, Zorle_Edge f, Zorle_Variable v, Zorle_Edge g) {
+    const zorle::deep::Budget budget("zorle_compose");
     checkFunction(f, "zorle_compose", "f");
     checkVariable(v, "zorle_compose");
     checkFunction(g, "zorle_compose", "g");

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "../src/store/large_stack.hpp"
 #include "cache.hpp"
 #include "graph.hpp"
 #include "zorle_tools.h"
@@ -28,6 +29,9 @@ uint64_t serials = 0;
 
 // last: the largest level of a replaced variable, in the order of the call.
 Zorle_Edge composeRec(zorle_cache &cache, const zorle_substitution &s, int32_t last, Zorle_Edge f) {
+    // Deep functions go on on the large stack.
+    if (deep::beyondBudget()) [[unlikely]]
+        return deep::continueDeeper([&] { return composeRec(cache, s, last, f); });
     if (isConstant(f) || levelOf(f) > last) return f;
     const Zorle_Edge regular{f.node, 0};
     const uintptr_t kf = zorle_cache::key(regular);
@@ -52,7 +56,7 @@ using namespace zorle::tools;
 extern "C" {
 
 ZORLE_TOOLS_API zorle_substitution *zorle_substitution_new(const Zorle_Variable *vars, const Zorle_Edge *functions,
-                                                           int32_t n) {
+                                                           int32_t n) try {
     auto *s = new (std::nothrow) zorle_substitution{};
     if (s == nullptr) {
         std::fputs("zorle_substitution_new: Out of memory!\n", stderr);
@@ -68,11 +72,14 @@ ZORLE_TOOLS_API zorle_substitution *zorle_substitution_new(const Zorle_Variable 
         s->replacement[v] = functions[i];
     }
     return s;
+} catch (...) {
+    entryFailed("zorle_substitution_new");
 }
 
 ZORLE_TOOLS_API void zorle_substitution_free(zorle_substitution *s) { delete s; }
 
-ZORLE_TOOLS_API Zorle_Edge zorle_compose_vector(zorle_cache *cache, Zorle_Edge f, const zorle_substitution *s) {
+ZORLE_TOOLS_API Zorle_Edge zorle_compose_vector(zorle_cache *cache, Zorle_Edge f, const zorle_substitution *s) try {
+    const zorle::deep::Budget budget("zorle_compose_vector");
     checkFunction(f, "zorle_compose_vector", "f");
     // The levels of the replaced variables as they are now: the order may
     // have changed since the substitution was made.
@@ -85,6 +92,8 @@ ZORLE_TOOLS_API Zorle_Edge zorle_compose_vector(zorle_cache *cache, Zorle_Edge f
     if (isConstant(f) || levelOf(f) > last) return f;
     CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) : 0);
     return composeRec(*c, *s, last, f);
+} catch (...) {
+    entryFailed("zorle_compose_vector");
 }
 
 } // extern "C"
