@@ -17,9 +17,13 @@ and the peak memory (the maximum resident set of the process, from
 /usr/bin/time), and whether the answer is right.  Writes check.csv and
 check.md to the output directory.
 
-  python3 bench/check.py --build build-bench [--timeout 20] [--only REGEX]
+  python3 bench/check.py --build build-bench [--timeout 20] [--only REGEX] [--jobs N]
+
+With --jobs N, N instances run at once (the tools of one instance one after
+the other); the load average at the start and the end goes into check.md.
 """
 import argparse
+import concurrent.futures
 import csv
 import os
 import re
@@ -92,6 +96,7 @@ def main():
     ap.add_argument("--timeout", type=float, default=20.0)
     ap.add_argument("--only", default="", help="a regular expression on the instance names")
     ap.add_argument("--out", default="bench/results")
+    ap.add_argument("--jobs", type=int, default=1, help="instances run at once")
     ap.add_argument("--abc", default=shutil.which("berkeley-abc") or shutil.which("abc") or "")
     args = ap.parse_args()
 
@@ -127,8 +132,10 @@ def main():
     instances = [i for i in instances if only.search(i[0])]
 
     t = args.timeout
-    rows = []
-    for name, kind, files, expected, depth in instances:
+    load_before = os.getloadavg()
+
+    def measure(instance):
+        name, kind, files, expected, depth = instance
         row = {"instance": name, "kind": kind, "expected": expected, "depth": "" if depth is None else depth}
         if kind == "model":
             runs = {"zorle": [check, "--quiet", "--timeout", str(t), files[0]]}
@@ -152,8 +159,12 @@ def main():
             row[tool + "_s"] = round(seconds, 3)
             row[tool + "_mib"] = round(mib, 1)
             row[tool + "_right"] = right
-        rows.append(row)
         print(name, " ".join(f"{k}={row[k]}/{row[k + '_s']}s" for k in runs), flush=True)
+        return row
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(args.jobs, 1)) as pool:
+        rows = list(pool.map(measure, instances))
+    load_after = os.getloadavg()
 
     tools = ["zorle", "reach", "pdr", "cec"]
     fields = ["instance", "kind", "expected", "depth"] + [f"{x}{s}" for x in tools for s in ("", "_s", "_mib", "_right")]
@@ -170,7 +181,9 @@ def main():
         return f"{r[tool]}{mark} {r[tool + '_s']:.2f} s {r[tool + '_mib']:.0f} MiB"
 
     solved = lambda r, tool: tool in r and r[tool] in ("safe", "unsafe") and r[tool + "_right"]
-    lines = [f"Time limit {t:g} s per instance and tool; peak memory is the process's maximum resident set.", "",
+    lines = [f"Time limit {t:g} s per instance and tool; peak memory is the process's maximum resident set; "
+             f"{max(args.jobs, 1)} instance(s) at once on {os.cpu_count()} cores, load average "
+             f"{load_before[0]:.1f} at the start, {load_after[0]:.1f} at the end.", "",
              "| instance | expected | zorle-check | ABC reach | ABC pdr | ABC cec |", "|---|---|---|---|---|---|"]
     for r in rows:
         lines.append(f"| {r['instance']} | {r['expected']} | " + " | ".join(cell(r, x) for x in tools) + " |")
@@ -189,7 +202,9 @@ def main():
             if both:
                 lines.append(f"  Solved by both zorle-check and {x}: {len(both)}; median time zorle-check "
                              f"{statistics.median(r['zorle_s'] for r in both):.3f} s, {x} "
-                             f"{statistics.median(r[x + '_s'] for r in both):.3f} s.")
+                             f"{statistics.median(r[x + '_s'] for r in both):.3f} s; median peak memory "
+                             f"zorle-check {statistics.median(r['zorle_mib'] for r in both):.1f} MiB, {x} "
+                             f"{statistics.median(r[x + '_mib'] for r in both):.1f} MiB.")
         if kind == "model" and all(x in counts for x in ("reach", "pdr")):
             either = sum(solved(r, "reach") or solved(r, "pdr") for r in part)
             lines.append(f"  Solved by reach or pdr: {either}.")
