@@ -302,6 +302,35 @@ TEST(CheckReach, ATimeLimitIsAnsweredAsUnknown) {
     EXPECT_LT(r.r.seconds, 5.0);
 }
 
+// x1 .. xn equal to y1 .. yn as the conjunction of two halves, each of
+// 2^(n/2) nodes in the order x1 .. xn y1 .. yn, whose one conjunction makes
+// 2^n.
+std::string equalHalves(int n) {
+    Aig a;
+    std::vector<uint32_t> x, y, half[2];
+    for (int i = 0; i < n; ++i) x.push_back(a.input());
+    for (int i = 0; i < n; ++i) y.push_back(a.input());
+    for (int i = 0; i < n; ++i) half[2 * i / n].push_back(a.exor(x[size_t(i)], y[size_t(i)]) ^ 1);
+    a.bad(a.conj(a.all(half[0]), a.all(half[1])));
+    return a.text();
+}
+
+TEST(CheckReach, ATimeLimitStopsOneLargeConjunction) {
+    const zt::Aiger m = parse(equalHalves(22));
+    zorle_check_options o;
+    zorle_check_defaults(&o);
+    o.static_order = 0;
+    o.reorder_threshold = 0;
+    o.timeout = 0.1;
+    const Reach r(*m, &o);
+    ASSERT_EQ(r.ran, 1);
+    EXPECT_EQ(r[0].answer, ZORLE_CHECK_UNKNOWN);
+    EXPECT_STREQ(r.r.message, "time limit");
+    // The conjunction reads the clock as it goes: it stops well before it
+    // would have finished its 4 million nodes.
+    EXPECT_LT(r.r.peak_nodes, 1 << 21);
+}
+
 // x1 .. xn equal to y1 .. yn, in the order x1 .. xn y1 .. yn: 2^n nodes.
 std::string equalWords(int n) {
     Aig a;

@@ -1,10 +1,11 @@
-// limited.cpp -- relational product, quantification and renaming that give
-// up at a table size or a deadline, and and/exclusive or through
-// zorle_apply_limited.  One recursion skeleton for the quantifiers and the
-// renaming: terminal cases, the computed table, the cofactors under the top
-// variable, the join, the limit checks, the store; the disjunction inside a
-// quantification is a conjunction of this recursion, under the same
-// limits.  The deadline is read once every 1024 expansions.
+// limited.cpp -- and, exclusive or, relational product, quantification and
+// renaming that give up at a table size or a deadline.  One recursion
+// skeleton for all: terminal cases, the computed table, the cofactors
+// under the top variable, the join, the limit checks, the store.  The
+// deadline is read once every 1024 expansions.  And and exclusive or are
+// zorle_apply_limited's recursion (the same keys in the same table) with
+// that clock added: without it one conjunction of two halves of a 22-bit
+// comparison ran 34 s past a 0.1 s limit.
 #include <algorithm>
 #include <ctime>
 
@@ -51,6 +52,26 @@ public:
         if (deep::beyondBudget()) [[unlikely]]
             return deep::continueDeeper([&] { return conjExpand(f, g, kf, kg); });
         return conjExpand(f, g, kf, kg);
+    }
+
+    // As zorle_apply_limited keeps it: the exclusive or of the regular
+    // edges, complemented when exactly one of them was.
+    Zorle_Edge exor(Zorle_Edge f, Zorle_Edge g) {
+        const unsigned char mark = static_cast<unsigned char>(f.mark ^ g.mark);
+        f.mark = g.mark = 0;
+        if (f.node == g.node) return withMark(zorle_termFalse, mark);
+        if (isConstant(f)) return withMark(complement(g), mark);
+        if (isConstant(g)) return withMark(complement(f), mark);
+        if (zorle_cache::key(f) > zorle_cache::key(g)) std::swap(f, g);
+        const uintptr_t kf = zorle_cache::key(f), kg = zorle_cache::key(g);
+        Zorle_Edge r = cache_.find(zorle_cache::exor, kf, kg, 0);
+        if (r.node == nullptr) {
+            if (deep::beyondBudget()) [[unlikely]]
+                r = deep::continueDeeper([&] { return exorExpand(f, g, kf, kg); });
+            else
+                r = exorExpand(f, g, kf, kg);
+        }
+        return gaveUp(r) ? r : withMark(r, mark);
     }
 
     Zorle_Edge disj(Zorle_Edge f, Zorle_Edge g) {
@@ -116,6 +137,19 @@ private:
         const Zorle_Edge r = Zorle_FoaNode(v, e, t);
         if (over()) return kGaveUp;
         cache_.store(zorle_cache::conj, kf, kg, 0, r);
+        return r;
+    }
+
+    Zorle_Edge exorExpand(Zorle_Edge f, Zorle_Edge g, uintptr_t kf, uintptr_t kg) {
+        const int32_t lf = levelOf(f), lg = levelOf(g), top = std::min(lf, lg);
+        const Zorle_Variable v = (lf == top ? f : g).node->variable;
+        const Zorle_Edge t = exor(lf == top ? high(f) : f, lg == top ? high(g) : g);
+        if (gaveUp(t)) return t;
+        const Zorle_Edge e = exor(lf == top ? low(f) : f, lg == top ? low(g) : g);
+        if (gaveUp(e)) return e;
+        const Zorle_Edge r = Zorle_FoaNode(v, e, t);
+        if (over()) return kGaveUp;
+        cache_.store(zorle_cache::exor, kf, kg, 0, r);
         return r;
     }
 
@@ -189,17 +223,15 @@ private:
     uint32_t ticks_ = 0;
 };
 
-// And and exclusive or are zorle_apply_limited's; it reads no clock, so a
-// give-up past the deadline counts as the deadline's.
-Zorle_Edge Limited::apply(zorle_binary_op op, Zorle_Edge f, Zorle_Edge g) {
-    const Zorle_Edge r = zorle_apply_limited(cache_, op, f, g, limit_);
-    timedOut_ = gaveUp(r) && deadline_ > 0.0 && now() > deadline_;
-    return r;
+Zorle_Edge Limited::conj(Zorle_Edge f, Zorle_Edge g) {
+    const deep::Budget budget("zorle_check");
+    return Run(*this).conj(f, g);
 }
 
-Zorle_Edge Limited::conj(Zorle_Edge f, Zorle_Edge g) { return apply(ZORLE_OP_AND, f, g); }
-
-Zorle_Edge Limited::exor(Zorle_Edge f, Zorle_Edge g) { return apply(ZORLE_OP_XOR, f, g); }
+Zorle_Edge Limited::exor(Zorle_Edge f, Zorle_Edge g) {
+    const deep::Budget budget("zorle_check");
+    return Run(*this).exor(f, g);
+}
 
 Zorle_Edge Limited::andExists(Zorle_Edge f, Zorle_Edge g, Zorle_Edge cube) {
     const deep::Budget budget("zorle_check");

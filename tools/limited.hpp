@@ -1,6 +1,6 @@
 // limited.hpp -- the operations of the checking jobs, each of which gives up
-// once the node table reaches a size (and, but for and and exclusive or,
-// once a deadline passes): and, exclusive or, the relational product, quantification of a set, and the renaming of
+// once the node table reaches a size or a deadline passes: and, exclusive
+// or, the relational product, quantification of a set, and the renaming of
 // variables whose order agrees with their partners'.  A give-up returns an
 // edge without node and leaves what was made as fresh nodes that nothing
 // refers to, so the caller can reorder, collect or stop.  Results share the
@@ -13,7 +13,6 @@
 
 #include "cache.hpp"
 #include "graph.hpp"
-#include "zorle_tools.h"
 
 namespace zorle::tools::check {
 
@@ -34,8 +33,6 @@ public:
     // Whether the last give-up was for the deadline.
     bool timedOut() const { return timedOut_; }
 
-    // zorle_apply_limited's and and exclusive or: the table size stops
-    // them, the deadline only between operations.
     Zorle_Edge conj(Zorle_Edge f, Zorle_Edge g);
     Zorle_Edge exor(Zorle_Edge f, Zorle_Edge g);
     // There exist the variables of cube (a positive cube): f and g.
@@ -48,7 +45,6 @@ public:
 
 private:
     class Run;
-    Zorle_Edge apply(zorle_binary_op op, Zorle_Edge f, Zorle_Edge g);
     zorle_cache *cache_;
     int32_t limit_ = INT32_MAX;
     double deadline_ = 0.0;
