@@ -19,6 +19,8 @@ check.md to the output directory.
 
   python3 bench/check.py --build build-bench [--timeout 20] [--only REGEX] [--jobs N]
 
+With --reach-frames N, reach runs with -F N in place of its own bound of
+1000 images (past which it answers that the property holds only so far).
 With --jobs N, N instances run at once (the tools of one instance one after
 the other); the load average at the start and the end goes into check.md.
 """
@@ -97,6 +99,8 @@ def main():
     ap.add_argument("--only", default="", help="a regular expression on the instance names")
     ap.add_argument("--out", default="bench/results")
     ap.add_argument("--jobs", type=int, default=1, help="instances run at once")
+    ap.add_argument("--reach-frames", type=int, default=0,
+                    help="reach -F N (0: reach's own bound of 1000 images, after which it says unknown)")
     ap.add_argument("--abc", default=shutil.which("berkeley-abc") or shutil.which("abc") or "")
     args = ap.parse_args()
 
@@ -140,7 +144,8 @@ def main():
         if kind == "model":
             runs = {"zorle": [check, "--quiet", "--timeout", str(t), files[0]]}
             if args.abc:
-                runs["reach"] = [args.abc, "-c", f"read_aiger {files[0]}; reach -B 100000000 -T {int(t)}"]
+                frames = f" -F {args.reach_frames}" if args.reach_frames > 0 else ""
+                runs["reach"] = [args.abc, "-c", f"read_aiger {files[0]}; reach -B 100000000{frames} -T {int(t)}"]
                 runs["pdr"] = [args.abc, "-c", f"read_aiger {files[0]}; pdr -T {int(t)}"]
         else:
             runs = {"zorle": [check, "--quiet", "--timeout", str(t), "--equiv", files[0], files[1]]}
@@ -183,7 +188,8 @@ def main():
     solved = lambda r, tool: tool in r and r[tool] in ("safe", "unsafe") and r[tool + "_right"]
     lines = [f"Time limit {t:g} s per instance and tool; peak memory is the process's maximum resident set; "
              f"{max(args.jobs, 1)} instance(s) at once on {os.cpu_count()} cores, load average "
-             f"{load_before[0]:.1f} at the start, {load_after[0]:.1f} at the end.", "",
+             f"{load_before[0]:.1f} at the start, {load_after[0]:.1f} at the end; ABC's reach "
+             + (f"with -F {args.reach_frames}." if args.reach_frames > 0 else "with its own bound of 1000 images."), "",
              "| instance | expected | zorle-check | ABC reach | ABC pdr | ABC cec |", "|---|---|---|---|---|---|"]
     for r in rows:
         lines.append(f"| {r['instance']} | {r['expected']} | " + " | ".join(cell(r, x) for x in tools) + " |")
