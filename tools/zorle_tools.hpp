@@ -447,7 +447,7 @@ struct equiv_answer {
 };
 
 namespace detail {
-inline void no_package(const char *job) {
+inline void refuse_beside_package(const char *job) {
     if (state.current != nullptr) {
         std::fprintf(stderr, "%s: a zorle::package is alive; a checking job runs a package of its own\n", job);
         std::exit(1);
@@ -465,7 +465,7 @@ inline trace trace_of(const zorle_trace &t) {
 
 /// Checks every property of m by reachability (zorle_check_reach).
 inline reach_answer reach(const model &m, const check_options &o = check_options()) {
-    detail::no_package("zorle::reach");
+    detail::refuse_beside_package("zorle::reach");
     reach_answer a;
     if (!m) {
         a.message = "no model";
@@ -489,7 +489,7 @@ inline reach_answer reach(const model &m, const check_options &o = check_options
 /// Whether a and b compute the same outputs (zorle_check_equiv).
 inline equiv_answer equivalent(const model &a, const model &b, bool by_position = false,
                                const check_options &o = check_options()) {
-    detail::no_package("zorle::equivalent");
+    detail::refuse_beside_package("zorle::equivalent");
     equiv_answer e;
     if (!a || !b) {
         e.message = "no model";
