@@ -11,7 +11,7 @@
 
 #include "support/package.hpp"
 #include "support/truth.hpp"
-#include "zorle.hpp"
+#include "zorle_tools.hpp"
 #include "zorle_tools.h"
 
 namespace {
