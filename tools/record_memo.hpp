@@ -65,7 +65,7 @@ public:
             return;
         }
         map_.insert(n, v);
-        if (blocks_.empty() && map_.size() > static_cast<size_t>(zorleNodeTable.generated) / 16) spread();
+        if (blocks_.empty() && map_.size() > static_cast<size_t>(zorleNodeTable.generated) / kSpread) spread();
     }
 
     void prefetch(const Zorle_Node *n) const {
@@ -96,6 +96,10 @@ private:
     // Beyond this many blocks the values stay in the map: a lookup would
     // search too many blocks, and each block would take a mapping.
     static constexpr int32_t kMaxBlocks = 1024;
+    // The map gives way to the arrays once it holds a sixteenth as many
+    // nodes as there are records: a quarter makes the counting of the
+    // circuits' signals 1.5x slower for 2 % of their peak memory.
+    static constexpr size_t kSpread = 16;
 
     // The block that holds n, or null.
     const Block *blockOf(const Zorle_Node *n) const {
