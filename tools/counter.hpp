@@ -160,30 +160,40 @@ private:
 // The exact kind: non-negative integers of any size, as GMP limbs in one
 // growing array (no allocation per node), added and shifted with GMP's
 // low-level functions, which allocate nothing.  A count is a place in that
-// array; the array belongs to one counter.
+// array; the array belongs to one counter.  A node keeps its count in one
+// word: the count itself when it is below 2^63, else its place.
 class Exact {
 public:
     struct Limbs {
         uint64_t at = 0;   // the least significant limb's index
         uint64_t size = 0; // limbs, the most significant one not 0; 0 for 0
     };
-    // A node's count is at least 1.
-    friend bool memoEmpty(const Limbs &c) noexcept { return c.size == 0; }
+    // A node's count: below 2^63 the count itself, else kIndexed | the
+    // index of a header limb that holds the size, the limbs following it.
+    // 0 is no count: a node's count is at least 1.
+    struct Packed {
+        uint64_t word = 0;
+    };
+    friend bool memoEmpty(const Packed &p) noexcept { return p.word == 0; }
     using Count = Limbs;
-    using Stored = Limbs;
+    using Stored = Packed;
 
-    explicit Exact(int32_t nvars) : nvars_(nvars) { limbs_.resize(1, 1); }
+    explicit Exact(int32_t nvars) : nvars_(nvars) {}
 
-    Stored constant() const { return {0, 1}; }
+    Stored constant() const { return {1}; }
 
-    Stored node(Limbs e, unsigned char eMark, int32_t eLevel, Limbs t, unsigned char tMark, int32_t tLevel,
+    Stored node(Packed e, unsigned char eMark, int32_t eLevel, Packed t, unsigned char tMark, int32_t tLevel,
                 int32_t top) {
-        return sum(Term{e, eMark != 0, nvars_ - eLevel, eLevel - top - 1},
-                   Term{t, tMark != 0, nvars_ - tLevel, tLevel - top - 1});
+        const uint64_t mark = limbs_.size();
+        const Limbs x = unpack(e), y = unpack(t);
+        return pack(sum(Term{x, eMark != 0, nvars_ - eLevel, eLevel - top - 1},
+                        Term{y, tMark != 0, nvars_ - tLevel, tLevel - top - 1}),
+                    mark);
     }
 
-    Count count(Limbs s, unsigned char mark, int32_t level, int32_t shift) {
-        return sum(Term{s, mark != 0, nvars_ - level, shift}, Term{});
+    Count count(Packed s, unsigned char mark, int32_t level, int32_t shift) {
+        const Limbs x = unpack(s);
+        return sum(Term{x, mark != 0, nvars_ - level, shift}, Term{});
     }
 
     const mp_limb_t *limbs(Limbs c) const { return limbs_.data() + c.at; }
@@ -191,6 +201,37 @@ public:
 private:
     static constexpr uint64_t kBits = GMP_NUMB_BITS;
     static_assert(GMP_NAIL_BITS == 0, "counts are whole limbs");
+
+    static constexpr uint64_t kIndexed = uint64_t{1} << 63;
+
+    // A kept count as limbs of the array: in place, or a count kept in its
+    // word written at the end.
+    Limbs unpack(Packed p) {
+        if ((p.word & kIndexed) != 0) {
+            const uint64_t header = p.word & ~kIndexed;
+            return {header + 1, limbs_[header]};
+        }
+        const uint64_t at = limbs_.size();
+        limbs_.resize(at + 1);
+        limbs_[at] = p.word;
+        return {at, 1};
+    }
+
+    // r, which lies at or above mark at the end of the array, as a node
+    // keeps it: in its word, the array cut back to mark, or at mark behind
+    // its header.
+    Packed pack(Limbs r, uint64_t mark) {
+        if (r.size == 1 && (limbs_[r.at] & kIndexed) == 0) {
+            const uint64_t word = limbs_[r.at];
+            limbs_.resize(mark);
+            return {word};
+        }
+        limbs_.resize(std::max<uint64_t>(limbs_.size(), mark + 1 + r.size));
+        std::memmove(limbs_.data() + mark + 1, limbs_.data() + r.at, r.size * sizeof(mp_limb_t));
+        limbs_[mark] = r.size;
+        limbs_.resize(mark + 1 + r.size);
+        return {mark | kIndexed};
+    }
 
     // (complemented ? 2^width - x : x) * 2^shift.
     struct Term {
@@ -260,7 +301,7 @@ private:
     }
 
     int32_t nvars_;
-    LimbArray limbs_; // limb 0 is the constant's count, 1
+    LimbArray limbs_;
 };
 
 // The counts of f over the first nvars variables of the order.  Memo maps
