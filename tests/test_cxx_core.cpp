@@ -18,7 +18,6 @@
 namespace {
 
 using zorle::bdd;
-using zt::distinctNodes;
 using zt::rootCount;
 using zt::Sample;
 
@@ -34,32 +33,7 @@ TEST_P(CxxCoreOracle, OperatorsMatchTruthTables) {
     for (int round = 0; round < 400; ++round) {
         const Sample a = random(), b = random(), c = random();
         SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_EQ(tableOf(a.f & b.f), a.table & b.table);
-        ASSERT_EQ(tableOf(a.f | b.f), a.table | b.table);
-        ASSERT_EQ(tableOf(a.f ^ b.f), a.table ^ b.table);
-        ASSERT_EQ(tableOf(~a.f), ~a.table);
-        ASSERT_EQ(tableOf(ite(a.f, b.f, c.f)), zt::ite(a.table, b.table, c.table));
-        bdd d = a.f;
-        d &= b.f;
-        d |= c.f;
-        d ^= a.f;
-        ASSERT_EQ(tableOf(d), ((a.table & b.table) | c.table) ^ a.table);
-        // Canonical: equal tables exactly when equal functions and hashes.
-        ASSERT_EQ(a.f == b.f, a.table == b.table);
-        ASSERT_EQ(a.f != b.f, a.table != b.table);
-        if (a.f == b.f) {
-            ASSERT_EQ(std::hash<bdd>{}(a.f), std::hash<bdd>{}(b.f));
-        }
-        ASSERT_EQ(a.f.is_true(), a.table.all());
-        ASSERT_EQ(a.f.is_false(), a.table.none());
-        if (!a.f.is_constant()) {
-            const int top = a.f.top();
-            ASSERT_EQ(a.f.top_name(), "x" + std::to_string(top));
-            ASSERT_EQ(tableOf(a.f.high()), zt::restrict(a.table, top, true));
-            ASSERT_EQ(tableOf(a.f.low()), zt::restrict(a.table, top, false));
-            ASSERT_EQ(ite(x_[static_cast<size_t>(top) - 1], a.f.high(), a.f.low()), a.f);
-        }
-        ASSERT_EQ(a.f.node_count(), distinctNodes(a.f.edge()));
+        ASSERT_NO_FATAL_FAILURE(checkCoreOperations(a, b, c));
     }
     if (GetParam() < 100) {
         EXPECT_GT(zorleNodeTable.garbage, 10) << "collections ran between the operations";

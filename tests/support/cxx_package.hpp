@@ -63,6 +63,38 @@ protected:
     }
     static Table tableOf(const zorle::bdd &f) { return zt::tableOf(f.edge()); }
 
+    // The core's operators and members on a, b, c against their tables:
+    // the operators and compound assignments, canonicity and hashes, the
+    // constant tests, the top variable and its cofactors, the node count.
+    void checkCoreOperations(const Sample &a, const Sample &b, const Sample &c) {
+        ASSERT_EQ(tableOf(a.f & b.f), a.table & b.table);
+        ASSERT_EQ(tableOf(a.f | b.f), a.table | b.table);
+        ASSERT_EQ(tableOf(a.f ^ b.f), a.table ^ b.table);
+        ASSERT_EQ(tableOf(~a.f), ~a.table);
+        ASSERT_EQ(tableOf(ite(a.f, b.f, c.f)), zt::ite(a.table, b.table, c.table));
+        zorle::bdd d = a.f;
+        d &= b.f;
+        d |= c.f;
+        d ^= a.f;
+        ASSERT_EQ(tableOf(d), ((a.table & b.table) | c.table) ^ a.table);
+        // Canonical: equal tables exactly when equal functions and hashes.
+        ASSERT_EQ(a.f == b.f, a.table == b.table);
+        ASSERT_EQ(a.f != b.f, a.table != b.table);
+        if (a.f == b.f) {
+            ASSERT_EQ(std::hash<zorle::bdd>{}(a.f), std::hash<zorle::bdd>{}(b.f));
+        }
+        ASSERT_EQ(a.f.is_true(), a.table.all());
+        ASSERT_EQ(a.f.is_false(), a.table.none());
+        if (!a.f.is_constant()) {
+            const int top = a.f.top();
+            ASSERT_EQ(a.f.top_name(), "x" + std::to_string(top));
+            ASSERT_EQ(tableOf(a.f.high()), zt::restrict(a.table, top, true));
+            ASSERT_EQ(tableOf(a.f.low()), zt::restrict(a.table, top, false));
+            ASSERT_EQ(ite(x_[static_cast<size_t>(top) - 1], a.f.high(), a.f.low()), a.f);
+        }
+        ASSERT_EQ(a.f.node_count(), distinctNodes(a.f.edge()));
+    }
+
     std::optional<zorle::package> pkg_;
     std::vector<zorle::bdd> x_; // x_[i] is variable i + 1
     RandomTables tables_{11};
