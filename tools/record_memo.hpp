@@ -162,14 +162,24 @@ private:
 
     // The blocks are the package's: a block allocated since the last look
     // holds at most the records added to generated since then (exactly
-    // that, when it is the only one).
+    // that, when it is the only one), and no more than fit before the next
+    // block in address order, since blocks do not overlap.
     void takeNewBlocks() {
         const int32_t count = zorleNodeTable.blocknumber;
         if (known_ == count) return;
-        const size_t records = static_cast<uint32_t>(zorleNodeTable.generated) - knownRecords_;
+        const size_t added = static_cast<uint32_t>(zorleNodeTable.generated) - knownRecords_;
+        std::vector<uintptr_t> starts;
+        for (const Block &b : blocks_) starts.push_back(b.start);
+        for (int32_t i = known_; i < count; ++i)
+            starts.push_back(reinterpret_cast<uintptr_t>(zorleNodeTable.blocktable[i]));
+        std::sort(starts.begin(), starts.end());
         blocks_.reserve(static_cast<size_t>(count));
         for (int32_t i = known_; i < count; ++i) {
-            blocks_.push_back(allocateFor(reinterpret_cast<uintptr_t>(zorleNodeTable.blocktable[i]), records));
+            const auto start = reinterpret_cast<uintptr_t>(zorleNodeTable.blocktable[i]);
+            size_t records = added;
+            const auto next = std::upper_bound(starts.begin(), starts.end(), start);
+            if (next != starts.end()) records = std::min(records, (*next - start) / sizeof(Zorle_Node));
+            blocks_.push_back(allocateFor(start, std::max<size_t>(records, 1)));
             known_ = i + 1;
         }
         knownRecords_ = static_cast<uint32_t>(zorleNodeTable.generated);
