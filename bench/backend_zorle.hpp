@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "backend.hpp"
+#include "workloads.hpp"
 #include "zorle.h"
 #include "zorle_tools.h"
 
@@ -23,11 +24,64 @@ inline std::string zorleSizes() {
            std::to_string(zorleIteCacheSize) + ", zorleEAxCacheSize " + std::to_string(zorleEAxCacheSize);
 }
 
+// A circuit for both libzorle back ends: the inputs' variables made in the
+// way's order, then zorle_circuit_build, which finds them by name, with
+// automatic sifting turned on before it when the way asks.  With progress
+// asked for, the same calls as zorle_circuit_build makes, written out here
+// so that each output can be reported as it is complete.
+inline std::vector<Zorle_Edge> zorleCircuit(const zorle_circuit &c, const CircuitWay &way) {
+    for (const int32_t input : way.order) Zorle_FoaTerminal(c.names[input]);
+    if (way.sift) zorle_reorder_automatic(way.threshold, nullptr);
+    std::vector<Zorle_Edge> signals(size_t(c.ninputs + c.ngates));
+    if (!way.progress) {
+        zorle_circuit_build(&c, signals.data());
+        return signals;
+    }
+    std::vector<Zorle_Edge> made;
+    for (int32_t i = 0; i < c.ninputs; ++i) made.push_back(signals[size_t(i)] = Zorle_FoaTerminal(c.names[i]));
+    OutputProgress progress(c, true);
+    for (int32_t k = 0; k < c.ngates; ++k) {
+        const int32_t gi = c.order[k];
+        const zorle_gate &g = c.gates[gi];
+        Zorle_Edge f = signals[size_t(g.fanin[0])];
+        for (int32_t j = 1; j < g.nfanin; ++j) {
+            const Zorle_Edge in = signals[size_t(g.fanin[j])];
+            switch (g.kind) {
+            case ZORLE_GATE_AND:
+            case ZORLE_GATE_NAND: f = Zorle_ITE(f, in, zorle_termFalse); break;
+            case ZORLE_GATE_OR:
+            case ZORLE_GATE_NOR: f = Zorle_ITE(f, zorle_termTrue, in); break;
+            case ZORLE_GATE_XOR:
+            case ZORLE_GATE_XNOR: f = Zorle_ITE(f, Zorle_NOT(in), in); break;
+            case ZORLE_GATE_NOT:
+            case ZORLE_GATE_BUF: break;
+            }
+        }
+        const bool complement = g.kind == ZORLE_GATE_NAND || g.kind == ZORLE_GATE_NOR ||
+                                g.kind == ZORLE_GATE_XNOR || g.kind == ZORLE_GATE_NOT;
+        if (complement) f = Zorle_NOT(f);
+        Zorle_Fortify(f);
+        Zorle_IncCounter();
+        signals[size_t(c.ninputs + gi)] = f;
+        made.push_back(f);
+        zorle_reorder_checkpoint(made.data(), int32_t(made.size()));
+        progress.gate(gi);
+    }
+    return signals;
+}
+
+inline int64_t zorleReorderings() {
+    zorle_reorder_stats stats;
+    zorle_reorder_statistics(&stats);
+    return stats.reorderings;
+}
+
 class ZorleBackend {
 public:
     using Fn = Zorle_Edge;
     using Set = Zorle_Edge;
     using Renaming = zorle_substitution *;
+    static constexpr bool reorders = true;
 
     explicit ZorleBackend(const Sizes &s) {
         if (s.nodes > 0) zorleBlockSize = int32_t(s.nodes);
@@ -92,9 +146,8 @@ public:
         Zorle_Fresh(f);
     }
 
-    std::vector<Fn> circuit(const zorle_circuit &c) {
-        std::vector<Fn> signals(size_t(c.ninputs + c.ngates));
-        zorle_circuit_build(&c, signals.data());
+    std::vector<Fn> circuit(const zorle_circuit &c, const CircuitWay &way) {
+        std::vector<Fn> signals = zorleCircuit(c, way);
         vars_.assign(signals.begin(), signals.begin() + c.ninputs);
         return signals;
     }
@@ -108,6 +161,8 @@ public:
     }
     int64_t records() const { return Zorle_NodeTableGenerated(); }
     int64_t peakNodes() const { return Zorle_NodeTableMax(); }
+    int64_t tableNodes() const { return Zorle_NodeTableNum(); }
+    int64_t reorderings() const { return zorleReorderings(); }
 
 private:
     std::vector<Fn> vars_;
