@@ -311,7 +311,17 @@ def machine():
         "system": f"{platform.system()} {platform.release()}",
         "compiler": compiler[0] if compiler else "unknown",
         "date": datetime.datetime.now().strftime("%Y-%m-%d %H:%M"),
+        "load": load_average(),
     }
+
+
+def load_average():
+    """The machine's load average over 1, 5 and 15 minutes: other processes
+    running beside the benchmark show here."""
+    try:
+        return " / ".join(f"{x:.1f}" for x in os.getloadavg())
+    except OSError:
+        return "unknown"
 
 
 def fmt_time(s):
@@ -455,7 +465,8 @@ def write_outputs(folder, host, rows, runs):
                 "satcount-C the counting alone), ± half the spread (max − min) / median. A peer without a suffix "
                 "has the tuned sizes where its interface takes them, *own* its own settings; *best* is the "
                 "fastest one-thread peer configuration and the ratios are libzorle's medians over its; C++ / C "
-                "is the C++ interface over the C calls, both with the tuned sizes.\n\n")
+                "is the C++ interface over the C calls, both with the tuned sizes. Load average (1 / 5 / 15 "
+                f"minutes) at the start {host['load']}, at the end {load_average()}.\n\n")
         head = ["workload", "libzorle default", "libzorle tuned", "C++ / C"] + peers + \
                ["best one-thread peer", "tuned / best", "default / best"]
         f.write("| " + " | ".join(head) + " |\n")

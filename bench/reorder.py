@@ -42,7 +42,7 @@ import statistics
 import sys
 
 from compare import (BOUNDED, CIRCUIT_NAMES, CIRCUIT_PEAK, HERE, NotFinished, circuit_path, find_drivers,
-                     fmt_time, machine, prime_near, run_bounded, same_count, short_reason)
+                     fmt_time, load_average, machine, prime_near, run_bounded, same_count, short_reason)
 
 WAYS = ["input", "dfs", "weight", "sift"]
 PACKAGES = [("libzorle", "zorle"), ("BuDDy", "buddy"), ("CUDD", "cudd")]
@@ -221,7 +221,8 @@ def write_outputs(folder, host, rows, runs, threshold, packages):
                 "seconds; nodes in each package's table after the build as it counts them (libzorle "
                 "`Zorle_NodeTableNum`, BuDDy `bdd_getnodenum` after `bdd_gbc`, CUDD `Cudd_ReadNodeCount`); "
                 "peak resident memory in MiB (VmHWM). Bounds per run: 60 s and 8 GiB for c2670, c5315, c7552 "
-                "and c6288, 300 s and 16 GiB for the others.\n")
+                "and c6288, 300 s and 16 GiB for the others. Load average (1 / 5 / 15 minutes) at the start "
+                f"{host['load']}, at the end {load_average()}.\n")
         for way in WAYS:
             circuits = by.get(way)
             if not circuits:
