@@ -513,6 +513,10 @@ def plot(folder, rows):
         return
     series = {}
     for r in rows:
+        # One line per package and sizes; the C++ interface and the peers'
+        # own settings stay in the tables.
+        if r["configuration"] == "libzorle C++" or r["configuration"].endswith(" own"):
+            continue
         if r["plot_n"] is not None and r["summary"]:
             series.setdefault(r["configuration"], []).append((r["plot_n"], r["summary"]["median"]))
     if not series:
