@@ -238,8 +238,11 @@ private:
 // The function of every signal of a circuit, built as zorle_circuit_build
 // builds it: the inputs' variables in the way's order, then every gate in
 // the circuit's order, its inputs folded from left to right (nand, nor and
-// xnor the complements of and, or and xor), every gate kept.  For the back
+// xnor the complements of and, or and xor), every gate kept.  A gate of
+// more than kWideGate inputs folds in rounds instead: neighbours in pairs,
+// left to right, an odd last one carried to the next round.  For the back
 // ends whose handles keep their functions alive (the peers).
+constexpr int32_t kWideGate = 16;
 template <class B>
 std::vector<typename B::Fn> buildCircuit(B &b, const zorle_circuit &c, const CircuitWay &way) {
     using Fn = typename B::Fn;
@@ -248,22 +251,33 @@ std::vector<typename B::Fn> buildCircuit(B &b, const zorle_circuit &c, const Cir
     std::vector<Fn> signals(size_t(c.ninputs + c.ngates));
     for (int32_t k = 0; k < c.ninputs; ++k) signals[size_t(way.order[size_t(k)])] = b.var(k);
     OutputProgress progress(c, way.progress);
+    std::vector<Fn> round;
     for (int32_t k = 0; k < c.ngates; ++k) {
         const int32_t gi = c.order[k];
         const zorle_gate &g = c.gates[gi];
-        Fn f = signals[size_t(g.fanin[0])];
-        for (int32_t j = 1; j < g.nfanin; ++j) {
-            const Fn &in = signals[size_t(g.fanin[j])];
+        const auto combine = [&b, &g](const Fn &x, const Fn &y) {
             switch (g.kind) {
             case ZORLE_GATE_AND:
-            case ZORLE_GATE_NAND: f = b.conj(f, in); break;
+            case ZORLE_GATE_NAND: return b.conj(x, y);
             case ZORLE_GATE_OR:
-            case ZORLE_GATE_NOR: f = b.disj(f, in); break;
-            case ZORLE_GATE_XOR:
-            case ZORLE_GATE_XNOR: f = b.exor(f, in); break;
-            case ZORLE_GATE_NOT:
-            case ZORLE_GATE_BUF: break;
+            case ZORLE_GATE_NOR: return b.disj(x, y);
+            default: return b.exor(x, y);
             }
+        };
+        const bool folds = g.kind != ZORLE_GATE_NOT && g.kind != ZORLE_GATE_BUF;
+        Fn f = signals[size_t(g.fanin[0])];
+        if (folds && g.nfanin > kWideGate) {
+            round.clear();
+            for (int32_t j = 0; j < g.nfanin; ++j) round.push_back(signals[size_t(g.fanin[j])]);
+            while (round.size() > 1) {
+                size_t made = 0;
+                for (size_t i = 0; i + 1 < round.size(); i += 2) round[made++] = combine(round[i], round[i + 1]);
+                if (round.size() % 2 != 0) round[made++] = round.back();
+                round.resize(made);
+            }
+            f = round[0];
+        } else if (folds) {
+            for (int32_t j = 1; j < g.nfanin; ++j) f = combine(f, signals[size_t(g.fanin[j])]);
         }
         const bool complement = g.kind == ZORLE_GATE_NAND || g.kind == ZORLE_GATE_NOR ||
                                 g.kind == ZORLE_GATE_XNOR || g.kind == ZORLE_GATE_NOT;

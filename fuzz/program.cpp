@@ -17,6 +17,7 @@
 #include "support/invariants.hpp"
 #include "support/truth.hpp"
 #include "zorle.h"
+#include "zorle_tools.h"
 
 namespace zfuzz {
 
@@ -152,11 +153,8 @@ private:
 
     int variable() { return 1 + in_.byte() % static_cast<int>(variables_.size()); }
 
-    // The variable index of a node, with the constant below every variable.
-    int levelOf(Zorle_Edge f) const {
-        const int v = f.node->variable;
-        return v == 0 ? static_cast<int>(variables_.size()) + 1 : v;
-    }
+    // The level of a node's variable, the constant below every variable.
+    static int levelOf(Zorle_Edge f) { return Zorle_GetVariableOrder(f); }
 
     // ---- results --------------------------------------------------------------
 
@@ -185,7 +183,8 @@ private:
 
     void fullCheck() {
         zt::CheckOptions options;
-        options.afterCollection = zorleNodeTable.garbage != generationGarbage_;
+        options.afterCollection = zorleNodeTable.garbage != generationGarbage_ || reordered_ != 0;
+        options.fortifiedFreed = fortifiedFreed_;
         note(zt::checkInvariants(options));
         if (!fault_.empty()) return;
         if (options.afterCollection && !onlyTheBoundaryIsObsolete())
@@ -216,7 +215,8 @@ private:
         const int32_t garbage = zorleNodeTable.garbage;
         const int32_t blocks = zorleNodeTable.blocknumber;
         const int runs = callbackRuns;
-        switch (in_.byte() % 18) {
+        reordered_ = 0;
+        switch (in_.byte() % 20) {
         case 0:
         case 1: ite(); break;
         case 2: restrictCall(); break;
@@ -234,9 +234,12 @@ private:
         case 14: selection(); break;
         case 15: chainFigures(); break;
         case 16: quantificationEntry(); break;
+        case 17: reorder(false); break;
+        case 18: reorder(true); break;
         default: iteStandardForms(); break;
         }
-        if (callbackRuns - runs != zorleNodeTable.garbage - garbage)
+        // A reordering runs every callback once more, besides its collection.
+        if (callbackRuns - runs != zorleNodeTable.garbage - garbage + reordered_)
             fail("a collection did not run every callback once");
         // A further block only once nothing is left to collect.
         if (zorleNodeTable.blocknumber != blocks && !onlyTheBoundaryIsObsolete())
@@ -299,10 +302,10 @@ private:
     void findOrAdd() {
         call_ = "Zorle_FoaNode";
         const Function e = operand(), t = operand();
-        const int above = std::min(levelOf(e.edge), levelOf(t.edge)) - 1;
+        const int above = std::min(levelOf(e.edge), levelOf(t.edge));
         const uint8_t b = in_.byte();
         if (above < 1) return;
-        const int v = 1 + b % above;
+        const int v = zorle_variable_at(b % above);
         const int32_t foa = zorleNodeTable.foa, add = zorleNodeTable.add;
         const Zorle_Edge r = Zorle_FoaNode(v, e.edge, t.edge);
         if (zorleNodeTable.foa != foa + 1) fail("foa did not count the call");
@@ -377,6 +380,45 @@ private:
         const std::vector<int32_t> before = stampsOf(nodes);
         Zorle_Fresh(f.edge);
         if (stampsOf(nodes) != before) fail("refreshing a live function changed a stamp");
+    }
+
+    // A new order, from the next bytes or by sifting, with the pool as the
+    // roots: every function keeps its edge and its table, and obsolete ones
+    // may be gone.
+    void reorder(bool sift) {
+        call_ = sift ? "zorle_sift" : "zorle_order_set";
+        const uint8_t b = in_.byte();
+        std::vector<Zorle_Edge> roots;
+        for (const Function &p : pool_) roots.push_back(p.edge);
+        zorle_reorder_options options;
+        zorle_reorder_defaults(&options);
+        options.roots_only = b & 1;
+        std::vector<Zorle_Variable> order(variables_.size());
+        zorle_order_get(order.data(), static_cast<int32_t>(order.size()));
+        zorle_reorder_stats before;
+        zorle_reorder_statistics(&before);
+        if (sift) {
+            (void)zorle_sift(roots.data(), static_cast<int32_t>(roots.size()), &options);
+        } else {
+            for (size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[in_.byte() % i]);
+            zorle_order_set(order.data(), static_cast<int32_t>(order.size()), roots.data(),
+                            static_cast<int32_t>(roots.size()), &options);
+            std::vector<Zorle_Variable> now(order.size());
+            zorle_order_get(now.data(), static_cast<int32_t>(now.size()));
+            if (now != order) return fail("the order is not the one set");
+        }
+        zorle_reorder_stats after;
+        zorle_reorder_statistics(&after);
+        reordered_ = static_cast<int>(after.reorderings - before.reorderings);
+        fortifiedFreed_ = after.fortified_freed;
+        if (reordered_ == 0) return;
+        limbo_.clear();
+        order_.reset();
+        generationGarbage_ = zorleNodeTable.garbage;
+        const std::vector<Function> pool = pool_;
+        pool_.clear();
+        for (const Function &p : pool) keep(p);
+        fullCheck();
     }
 
     void collect() {
@@ -493,6 +535,8 @@ private:
     int32_t limboGarbage_ = 0;      // collections when the limbo was last filled
     int32_t generationGarbage_ = 0; // collections when the generation opened
     int sinceCheck_ = 0;
+    int reordered_ = 0;           // reorderings in this call
+    int64_t fortifiedFreed_ = 0;  // fortified nodes that reorderings freed
     zt::CreationOrder order_;
 };
 

@@ -21,6 +21,13 @@
  *     frees the nodes that are neither fortified nor fresh.
  *   - Zorle_Init comes before every other call; between Zorle_Exit and the
  *     next Zorle_Init only the three configuration globals may be assigned.
+ *   - Depth is no limit: ITE and the one-variable operations recurse on the
+ *     caller's stack for 256 KiB, which it must have free, then go on on a
+ *     large stack of the package's own (1 GiB of address space, reserved at
+ *     the first deep call); using that up is fatal ("Zorle_ITE: the
+ *     recursion is too deep for the package's stack!", named after the call
+ *     made, on standard error).  The walks below refreshing, fortifying,
+ *     selection and the measures keep their stack in memory.
  *
  * The header compiles as C99 and as C++.
  */
@@ -212,7 +219,9 @@ extern ZORLE_API Zorle_Node *zorleFirstNewNode;
 extern ZORLE_API Zorle_Node *zorleFreshNodes;
 extern ZORLE_API Zorle_Node *zorleFreeNodes;
 
-/* The current generation: 0 before start-up, 1 after it. */
+/* The current generation: 0 before start-up, 1 after it.  Never negative:
+ * where it would pass INT32_MAX, Zorle_IncCounter renumbers the stamps
+ * first (see there). */
 extern ZORLE_API int32_t zorleCount;
 
 /* The registered cache callbacks, NULL when there are none. */
@@ -282,7 +291,10 @@ ZORLE_NODISCARD ZORLE_API Zorle_Edge Zorle_FoaNode(Zorle_Variable v, Zorle_Edge 
 ZORLE_API void Zorle_Fresh(Zorle_Edge f);
 
 /* Opens a new generation: everything neither fortified nor refreshed from
- * now on becomes collectable. */
+ * now on becomes collectable.  Once in 2^31 generations, where zorleCount
+ * would pass INT32_MAX, it first renumbers the stamp of every node in the
+ * table, keeping each node's state (obsolete stamps become 1, fresh ones 2,
+ * selected ones hold the complement of theirs), and goes on from 3. */
 ZORLE_API void Zorle_IncCounter(void);
 
 /* Makes f's node and every node below it permanent.  Checks nothing. */
@@ -318,21 +330,37 @@ ZORLE_NODISCARD ZORLE_API int32_t Zorle_GetVariableOrder(Zorle_Edge f);
  * ------------------------------------------------------------------------ */
 
 /* if f then g else h.  Refuses a NULL node ("f = NULL!", "g = NULL!",
- * "h = NULL!"), then a node that is not OK ("Bad f", "Bad g", "Bad h"). */
+ * "h = NULL!"), then a node that is not OK ("Bad f", "Bad g", "Bad h").
+ * Where every node of a recursive call is of variable 0, the constant's
+ * (only Zorle_FoaNode, which checks no variable, gives other nodes that
+ * variable), the constant's null successors become cofactors, and the
+ * recursion refuses them with the same NULL messages. */
 ZORLE_NODISCARD ZORLE_API Zorle_Edge Zorle_ITE(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h);
 
-/* f with variable v fixed to value (any non-zero value counts as 1). */
+/* The four operations on one variable below walk f from its root down to v
+ * along every path, with no cache of their own, as the interface defines
+ * them: a node above v is visited once for every path that reaches it, so
+ * the time grows with the number of paths, not of nodes, and can double
+ * with every variable above v (restricting the last variable of parity of
+ * 30 variables, a function of 31 nodes, walks 2^29 paths).  For functions
+ * of more than a few variables use the companion library's cached
+ * counterparts (zorle_tools.h), linear in the nodes above v:
+ * zorle_restrict, zorle_exists and zorle_forall with the variable's term as
+ * the set, and zorle_compose.  zorle.hpp's members use those. */
+
+/* f with variable v fixed to value (any non-zero value counts as 1).  Walks
+ * every path; see above. */
 ZORLE_NODISCARD ZORLE_API Zorle_Edge Zorle_Restrict(Zorle_Edge f, Zorle_Variable v, unsigned char value);
-/* For all v: f. */
+/* For all v: f.  Walks every path; see above. */
 ZORLE_NODISCARD ZORLE_API Zorle_Edge Zorle_A(Zorle_Edge f, Zorle_Variable v);
-/* There exists v: f. */
+/* There exists v: f.  Walks every path; see above. */
 ZORLE_NODISCARD ZORLE_API Zorle_Edge Zorle_E(Zorle_Edge f, Zorle_Variable v);
 /* f with g put in place of v; g must be OK and is checked by Zorle_ITE
- * only where f depends on v. */
+ * only where f depends on v.  Walks every path; see above. */
 ZORLE_NODISCARD ZORLE_API Zorle_Edge Zorle_Compose(Zorle_Edge f, Zorle_Variable v, Zorle_Edge g);
 /* The four above refuse a NULL node ("f = NULL!"), then a node that is not
  * OK ("Bad f"); for a non-constant f they refuse a v that is not an index
- * of the variable table ("Bad v"). */
+ * of the variable table ("Bad v = %d", with v's value). */
 
 /* ------------------------------------------------------------------------
  * Statistics -- read-only, callable at any time while started.
@@ -353,7 +381,9 @@ ZORLE_NODISCARD ZORLE_API int32_t Zorle_NodeTableBlockNumber(void); /* blocks al
 ZORLE_NODISCARD ZORLE_API int32_t Zorle_ListUsed(void);
 /* Length of the longest chain; 0 when size <= 0. */
 ZORLE_NODISCARD ZORLE_API int32_t Zorle_ListMaxLength(void);
-/* Nodes in chains per non-empty bucket; NaN when there is none. */
+/* Nodes in chains per non-empty bucket; NaN when there is none.  Counted
+ * exactly and divided once: equal to the single-precision sum divided in
+ * single precision wherever that sum is below 2^24. */
 ZORLE_NODISCARD ZORLE_API float Zorle_ListAvgLength(void);
 
 ZORLE_NODISCARD ZORLE_API int32_t Zorle_IteCacheFind(void);      /* ITE hits */
@@ -376,7 +406,9 @@ ZORLE_NODISCARD ZORLE_API int32_t Zorle_NodeNumber(Zorle_Edge f);
 /* Largest level on any path, f's node at level 1.  Walks every path. */
 ZORLE_NODISCARD ZORLE_API int32_t Zorle_NodeMaxLevel(Zorle_Edge f);
 /* Average level over all visits of a walk of every path; NaN for
- * zorle_termNull.  Walks every path. */
+ * zorle_termNull.  Walks every path.  The sum of levels and the visits are
+ * counted exactly and divided once: equal to the single-precision sum
+ * divided in single precision wherever that sum is below 2^24. */
 ZORLE_NODISCARD ZORLE_API float Zorle_NodeAvgLevel(Zorle_Edge f);
 
 #ifdef __cplusplus

@@ -4,7 +4,8 @@
 ///
 /// Header-only, C++20, over zorle.h and zorle_tools.h.  Link zorle::zorle;
 /// link zorle::tools as well to use the members documented as tools
-/// (counts, assignments, sets of variables, drawings, saving and loading).
+/// (the one-variable operations, counts, assignments, sets of variables,
+/// drawings, saving and loading).
 ///
 /// Lifetime.  Every live zorle::bdd object is a root: the objects form an
 /// intrusive list (two pointers inside each object, no allocation), and
@@ -22,15 +23,25 @@
 /// holds the same function or it is fortified.
 ///
 /// Errors.  The package's errors stay fatal, as in C: a bad argument ends the
-/// process with the package's message.  This interface throws no exception
-/// of its own (only the standard library's std::bad_alloc can arise), and
-/// a second live zorle::package ends the process with a message on standard
-/// error, like the package's other start-up errors.
+/// process with the package's message.  A variable index outside
+/// 1 .. package::var_count() ends it in the same form, naming the member
+/// ("ERROR (zorle::package::var): Bad v = 1000" on standard output, a pause
+/// of 5 seconds, status 1).  This interface throws no exception of its own
+/// (only the standard library's std::bad_alloc can arise), and a second
+/// live zorle::package ends the process with a message on standard error,
+/// like the package's other start-up errors.
+///
+/// One-variable operations.  bdd::restrict, exists(v), forall(v) and
+/// compose(v, g) use the companion library's cached paths (zorle_restrict,
+/// zorle_exists, zorle_forall, zorle_compose), in time linear in the nodes
+/// above the variable, not the package's Zorle_Restrict, Zorle_E, Zorle_A
+/// and Zorle_Compose, which walk every path; so they need zorle::tools.
 ///
 /// Threads: one package per process, used from one thread at a time.
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +53,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -79,6 +91,7 @@ struct runtime {
     package *current = nullptr;        // the live package object, if any
     zorle_cache *tool_cache = nullptr; // its tools' computed table
     int32_t threshold = INT32_MAX;     // collect automatically from this node count on
+    int32_t reorder_at = INT32_MAX;    // sift automatically from this node count on
 };
 inline runtime state;
 
@@ -87,10 +100,28 @@ inline runtime state;
     std::exit(1);
 }
 
+// An argument error, in the form of the package's own: one line on
+// standard output, a pause of 5 seconds, status 1.
+[[noreturn, gnu::cold, gnu::noinline]] inline void bad_variable(const char *member, variable v) {
+    std::printf("ERROR (%s): Bad v = %d\n", member, v);
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    std::exit(1);
+}
+
+// Refuses a variable that is not one of the package's (1 .. var_count()).
+inline void check_variable(variable v, const char *member) noexcept {
+    if (v < 1 || v >= zorleVariableTable.size) [[unlikely]]
+        bad_variable(member, v);
+}
+
 inline void collect_automatically();
+inline void sift_automatically();
 
 // Run before every operation that makes nodes.
 inline void before_operation() noexcept {
+    if (zorleNodeTable.num >= state.reorder_at) [[unlikely]]
+        sift_automatically();
     if (zorleNodeTable.num >= state.threshold) [[unlikely]]
         collect_automatically();
 }
@@ -156,10 +187,11 @@ public:
     }
     ~bdd() { unlink(); }
 
-    /// The constant true.
-    static bdd one() noexcept { return bdd(zorle_termTrue); }
-    /// The constant false.
-    static bdd zero() noexcept { return bdd(zorle_termFalse); }
+    /// The constant true; null when no package object is alive, as every
+    /// bdd becomes when its package goes.
+    static bdd one() noexcept { return detail::state.current != nullptr ? bdd(zorle_termTrue) : bdd(); }
+    /// The constant false; null when no package object is alive.
+    static bdd zero() noexcept { return detail::state.current != nullptr ? bdd(zorle_termFalse) : bdd(); }
 
     /// The edge, valid until the next operation of this interface unless
     /// a bdd holds it or it is fortified.
@@ -184,9 +216,9 @@ public:
     void fortify() const noexcept { Zorle_Fortify(edge_); }
 
     friend bdd operator~(const bdd &f) noexcept { return bdd(Zorle_NOT(f.edge_)); }
-    friend bdd operator&(const bdd &f, const bdd &g) noexcept { return ite_edges(f.edge_, g.edge_, zorle_termFalse); }
-    friend bdd operator|(const bdd &f, const bdd &g) noexcept { return ite_edges(f.edge_, zorle_termTrue, g.edge_); }
-    friend bdd operator^(const bdd &f, const bdd &g) noexcept { return ite_edges(f.edge_, Zorle_NOT(g.edge_), g.edge_); }
+    friend bdd operator&(const bdd &f, const bdd &g) noexcept { return binary(ZORLE_OP_AND, f.edge_, g.edge_); }
+    friend bdd operator|(const bdd &f, const bdd &g) noexcept { return binary(ZORLE_OP_OR, f.edge_, g.edge_); }
+    friend bdd operator^(const bdd &f, const bdd &g) noexcept { return binary(ZORLE_OP_XOR, f.edge_, g.edge_); }
     bdd &operator&=(const bdd &g) noexcept { return *this = *this & g; }
     bdd &operator|=(const bdd &g) noexcept { return *this = *this | g; }
     bdd &operator^=(const bdd &g) noexcept { return *this = *this ^ g; }
@@ -197,25 +229,30 @@ public:
     /// if f then g else h.
     friend bdd ite(const bdd &f, const bdd &g, const bdd &h) noexcept { return ite_edges(f.edge_, g.edge_, h.edge_); }
 
-    /// The function with v fixed to value.
+    /// The function with v fixed to value (tools: zorle_restrict, with the
+    /// package's tools table).
     bdd restrict(variable v, bool value) const noexcept {
+        detail::check_variable(v, "zorle::bdd::restrict");
         detail::before_operation();
-        return bdd(Zorle_Restrict(edge_, v, value ? 1 : 0));
+        return bdd(zorle_restrict(detail::state.tool_cache, edge_, v, value ? 1 : 0));
     }
-    /// There exists v: f.
+    /// There exists v: f (tools: zorle_exists over v alone).
     bdd exists(variable v) const noexcept {
+        detail::check_variable(v, "zorle::bdd::exists");
         detail::before_operation();
-        return bdd(Zorle_E(edge_, v));
+        return bdd(zorle_exists(detail::state.tool_cache, edge_, zorleVariableTable.table[v].term));
     }
-    /// For all v: f.
+    /// For all v: f (tools: zorle_forall over v alone).
     bdd forall(variable v) const noexcept {
+        detail::check_variable(v, "zorle::bdd::forall");
         detail::before_operation();
-        return bdd(Zorle_A(edge_, v));
+        return bdd(zorle_forall(detail::state.tool_cache, edge_, zorleVariableTable.table[v].term));
     }
-    /// The function with g put in place of v.
+    /// The function with g put in place of v (tools: zorle_compose).
     bdd compose(variable v, const bdd &g) const noexcept {
+        detail::check_variable(v, "zorle::bdd::compose");
         detail::before_operation();
-        return bdd(Zorle_Compose(edge_, v, g.edge_));
+        return bdd(zorle_compose(detail::state.tool_cache, edge_, v, g.edge_));
     }
 
     /// @name Tools (link zorle::tools)
@@ -302,7 +339,28 @@ public:
 private:
     friend class package;
     friend void new_generation() noexcept;
+    friend void detail::sift_automatically();
 
+    // With automatic sifting, an operation that outgrows the next sifting's
+    // threshold gives up, the package sifts, and the operation starts
+    // again, with twice the room on every try.
+    static bdd binary(zorle_binary_op op, Zorle_Edge f, Zorle_Edge g) noexcept {
+        if (detail::state.reorder_at == INT32_MAX) {
+            switch (op) {
+            case ZORLE_OP_AND: return ite_edges(f, g, zorle_termFalse);
+            case ZORLE_OP_OR: return ite_edges(f, zorle_termTrue, g);
+            case ZORLE_OP_XOR: return ite_edges(f, Zorle_NOT(g), g);
+            }
+        }
+        detail::before_operation();
+        int32_t limit = detail::state.reorder_at;
+        for (;;) {
+            const Zorle_Edge r = zorle_apply_limited(detail::state.tool_cache, op, f, g, limit);
+            if (r.node != nullptr) return bdd(r);
+            detail::sift_automatically();
+            limit = std::max(detail::state.reorder_at, limit > INT32_MAX / 2 ? INT32_MAX : 2 * limit);
+        }
+    }
     static bdd ite_edges(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) noexcept {
         detail::before_operation();
         return bdd(Zorle_ITE(f, g, h));
@@ -421,6 +479,30 @@ inline void detail::collect_automatically() {
     state.threshold = std::max(zorleNodeTable.generated, kept > INT32_MAX / 2 ? INT32_MAX : 2 * kept);
 }
 
+// The companion library's automatic sifting, at this safe point, with
+// every bdd object as a root: due once the live nodes have reached the
+// threshold, and then at twice what the sifting left; a collection when
+// only the obsolete ones fill the table.
+inline void detail::sift_automatically() {
+    new_generation();
+    std::vector<Zorle_Edge> roots;
+    bdd::each_root([&](Zorle_Edge e) {
+        if (e.node != nullptr) roots.push_back(e);
+    });
+    // Sifted when the live nodes fill the table to the threshold, else
+    // collected.
+    if (zorle_reorder_checkpoint(roots.data(), static_cast<int32_t>(roots.size())) == 0) Zorle_Garbage();
+    // The threshold after this safe point, or after the builder's.
+    zorle_reorder_stats stats;
+    zorle_reorder_statistics(&stats);
+    state.reorder_at =
+        stats.next_threshold > 0 ? static_cast<int32_t>(std::min<int64_t>(stats.next_threshold, INT32_MAX)) : INT32_MAX;
+    if (state.threshold != INT32_MAX) {
+        const int32_t kept = zorleNodeTable.num;
+        state.threshold = std::max(zorleNodeTable.generated, kept > INT32_MAX / 2 ? INT32_MAX : 2 * kept);
+    }
+}
+
 /// Ends the current generation when it goes out of scope: what was made
 /// inside and is no longer held by a bdd object becomes collectable.
 class generation_scope {
@@ -438,6 +520,14 @@ struct options {
     int32_t eax_cache_size = ZORLE_DEFAULT_EAX_CACHE_SIZE; ///< zorleEAxCacheSize
     int32_t tool_cache_size = 262139;                     ///< entries of the tools' table
     bool automatic_collection = true;                      ///< collect when the nodes run out
+    /// Sift automatically (off by default): before an operation once the
+    /// table holds reorder_threshold nodes, then at twice what the sifting
+    /// left; and inside &, | and ^, which give up and start again when they
+    /// outgrow that size.  The companion library's zorle_circuit_build sifts
+    /// between gates meanwhile.
+    bool automatic_reordering = false;
+    int32_t reorder_threshold = 4004; ///< the table size of the first sifting
+    double reorder_max_growth = 1.2;  ///< see zorle_reorder_options
 };
 
 /// The package: started by the constructor, shut down by the destructor.
@@ -455,9 +545,17 @@ public:
         zorleEAxCacheSize = o.eax_cache_size;
         Zorle_Init();
         tools_ = zorle_cache_new(o.tool_cache_size);
-        detail::state = {this, tools_, o.automatic_collection ? zorleNodeTable.generated : INT32_MAX};
+        detail::state = {this, tools_, o.automatic_collection ? zorleNodeTable.generated : INT32_MAX, INT32_MAX};
+        if (o.automatic_reordering) {
+            zorle_reorder_options r;
+            zorle_reorder_defaults(&r);
+            r.max_growth = o.reorder_max_growth;
+            zorle_reorder_automatic(std::max(o.reorder_threshold, 1), &r);
+            detail::state.reorder_at = std::max(o.reorder_threshold, 1);
+        }
     }
     ~package() {
+        if (detail::state.reorder_at != INT32_MAX) zorle_reorder_automatic(0, nullptr);
         bdd::each_root([](Zorle_Edge &e) { e = Zorle_Edge{nullptr, 0}; });
         zorle_cache_free(tools_);
         detail::state = {};
@@ -472,14 +570,20 @@ public:
         return bdd(Zorle_FoaTerminal(name));
     }
     bdd var(const std::string &name) const noexcept { return var(name.c_str()); }
-    /// The function of variable v.
-    bdd var(variable v) const noexcept { return bdd(zorleVariableTable.table[v].term); }
+    /// The function of variable v, 1 .. var_count().
+    bdd var(variable v) const noexcept {
+        detail::check_variable(v, "zorle::package::var");
+        return bdd(zorleVariableTable.table[v].term);
+    }
     /// The variable called name, or a null bdd when there is none.
     bdd find_var(const std::string &name) const noexcept { return bdd(Zorle_FindTerminal(name.c_str())); }
     /// The number of variables.
     int32_t var_count() const noexcept { return zorleVariableTable.size - 1; }
-    /// The name of variable v.
-    std::string_view var_name(variable v) const noexcept { return Zorle_GetIthVariableName(v); }
+    /// The name of variable v, 1 .. var_count().
+    std::string_view var_name(variable v) const noexcept {
+        detail::check_variable(v, "zorle::package::var_name");
+        return Zorle_GetIthVariableName(v);
+    }
 
     /// The positive cube of vars: the set of variables for exists, forall
     /// and and_exists (tools).
@@ -505,12 +609,62 @@ public:
         zorle::new_generation();
         Zorle_Garbage();
     }
+    /// The variable order: the variable at each level, level 0 first.
+    std::vector<variable> order() const {
+        std::vector<variable> vars(static_cast<size_t>(var_count()));
+        zorle_order_get(vars.data(), static_cast<int32_t>(vars.size()));
+        return vars;
+    }
+    /// The level of variable v, 1 .. var_count().
+    int32_t level_of(variable v) const noexcept {
+        detail::check_variable(v, "zorle::package::level_of");
+        return zorleVariableTable.table[v].order;
+    }
+    /// Sets the order: vars[k] at level k, a permutation of all variables
+    /// (anything else ends the process with the companion library's
+    /// message).  Every bdd object keeps its function and its edge.
+    void set_order(std::span<const variable> vars) noexcept {
+        zorle::new_generation();
+        const std::vector<Zorle_Edge> held = roots();
+        zorle_order_set(vars.data(), static_cast<int32_t>(vars.size()), held.data(), static_cast<int32_t>(held.size()),
+                        nullptr);
+    }
+    void set_order(std::initializer_list<variable> vars) noexcept {
+        set_order(std::span<const variable>(vars.begin(), vars.size()));
+    }
+    /// Makes the variables a group that sifting keeps together, in their
+    /// order; they must lie at adjacent levels now (see zorle_reorder_group).
+    void group(std::span<const variable> vars) noexcept {
+        zorle_reorder_group(vars.data(), static_cast<int32_t>(vars.size()));
+    }
+    void group(std::initializer_list<variable> vars) noexcept {
+        group(std::span<const variable>(vars.begin(), vars.size()));
+    }
+    /// Sifts now; returns the nodes in the table afterwards, the constant
+    /// not counted.  Every bdd object keeps its function and its edge.
+    int64_t reorder(double max_growth = 1.2) noexcept {
+        zorle::new_generation();
+        const std::vector<Zorle_Edge> held = roots();
+        zorle_reorder_options o;
+        zorle_reorder_defaults(&o);
+        o.max_growth = max_growth;
+        return zorle_sift(held.data(), static_cast<int32_t>(held.size()), &o);
+    }
+
     /// The tools' computed table that the members use by default.
     zorle_cache *tool_cache() const noexcept { return tools_; }
     /// Nodes in the table now, the constant included.
     int32_t nodes() const noexcept { return Zorle_NodeTableNum(); }
 
 private:
+    static std::vector<Zorle_Edge> roots() {
+        std::vector<Zorle_Edge> held;
+        bdd::each_root([&](Zorle_Edge e) {
+            if (e.node != nullptr) held.push_back(e);
+        });
+        return held;
+    }
+
     zorle_cache *tools_ = nullptr;
 };
 

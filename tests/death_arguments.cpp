@@ -63,6 +63,16 @@ const Case cases[] = {
      },
      "ERROR (Zorle_ITE): Bad f\n"},
 
+    // Nodes of the constant's variable 0 reach the constant's null
+    // successors as cofactors; the then call meets one as its h.
+    {"IteOnTheConstantsVariable",
+     [] {
+         const Zorle_Edge n0 = Zorle_FoaNode(0, zorle_termFalse, zorle_termTrue);
+         const Zorle_Edge m0 = Zorle_FoaNode(0, a(), zorle_termTrue);
+         (void)Zorle_ITE(n0, m0, zorle_termFalse);
+     },
+     "ERROR (Zorle_ITE): h = NULL!\n"},
+
     {"RestrictNullF", [] { (void)Zorle_Restrict(null, 1, 1); }, "ERROR (Zorle_Restrict): f = NULL!\n"},
     {"RestrictBadF", [] { (void)Zorle_Restrict(obsolete(), 1, 1); }, "ERROR (Zorle_Restrict): Bad f\n"},
     {"RestrictNegativeV", [] { (void)Zorle_Restrict(a(), -1, 0); }, "ERROR (Zorle_Restrict): Bad v = -1\n"},

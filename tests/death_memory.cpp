@@ -1,6 +1,13 @@
 // Failures that end the process at once: configuration values outside the
 // package's range, and every allocation failure, made to happen by failing
 // the n-th allocation.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -35,6 +42,15 @@ void startFailing(int n) {
     Zorle_Init();
 }
 
+// Parity of n levels made by find-or-add alone: every node has both
+// successors on the next node, so a walk keeps a then side waiting at every
+// level.
+Zorle_Edge parityChain(int32_t n) {
+    Zorle_Edge p = Zorle_FoaNode(n, zorle_termFalse, zorle_termTrue);
+    for (int32_t v = n - 1; v >= 1; --v) p = Zorle_FoaNode(v, p, Zorle_NOT(p));
+    return p;
+}
+
 const Case cases[] = {
     {"BlockSizeOne", [] { zt::start({.block = 1}); }, Stream::err,
      "Zorle_Init: zorleBlockSize must be at least 2, not 1!\n"},
@@ -57,13 +73,14 @@ const Case cases[] = {
     {"InitBuckets", [] { startFailing(1); }, Stream::err, "Zorle_Init (Node table): Out of memoy!\n"},
     {"InitVariableTable", [] { startFailing(2); }, Stream::err, "Zorle_Init (Variable table): Out of memoy!\n"},
     {"InitConstantName", [] { startFailing(3); }, Stream::err, "Zorle_Init (Variable table): Out of memoy!\n"},
-    {"InitConstantNode", [] { startFailing(4); }, Stream::err, "Zorle_Init (Constant node): Out of memoy!\n"},
-    {"InitFirstBlock", [] { startFailing(5); }, Stream::err, "Zorle_Init (Nodes): Out of memoy!\n"},
-    {"InitBlockTable", [] { startFailing(6); }, Stream::err, "Zorle_Init (Block table): Out of memoy!\n"},
-    {"InitIteCache", [] { startFailing(7); }, Stream::err, "Zorle_Init (ITE CACHE): Out of memoy!\n"},
-    {"InitIteCallback", [] { startFailing(8); }, Stream::out, "Zorle_AddCache: Out of memoy!\n"},
-    {"InitEAxCache", [] { startFailing(9); }, Stream::err, "Zorle_Init (EAx CACHE): Out of memoy!\n"},
-    {"InitEAxCallback", [] { startFailing(10); }, Stream::out, "Zorle_AddCache: Out of memoy!\n"},
+    {"InitNameIndex", [] { startFailing(4); }, Stream::err, "Zorle_Init (Name index): Out of memoy!\n"},
+    {"InitConstantNode", [] { startFailing(5); }, Stream::err, "Zorle_Init (Constant node): Out of memoy!\n"},
+    {"InitFirstBlock", [] { startFailing(6); }, Stream::err, "Zorle_Init (Nodes): Out of memoy!\n"},
+    {"InitBlockTable", [] { startFailing(7); }, Stream::err, "Zorle_Init (Block table): Out of memoy!\n"},
+    {"InitIteCache", [] { startFailing(8); }, Stream::err, "Zorle_Init (ITE CACHE): Out of memoy!\n"},
+    {"InitIteCallback", [] { startFailing(9); }, Stream::out, "Zorle_AddCache: Out of memoy!\n"},
+    {"InitEAxCache", [] { startFailing(10); }, Stream::err, "Zorle_Init (EAx CACHE): Out of memoy!\n"},
+    {"InitEAxCallback", [] { startFailing(11); }, Stream::out, "Zorle_AddCache: Out of memoy!\n"},
     {"AddCache",
      [] {
          zt::start();
@@ -105,6 +122,26 @@ const Case cases[] = {
          zt::var("a");
      },
      Stream::err, "Zorle_FoaTerminal (name): Out of memoy!\n"},
+    {"FoaTerminalNameIndex",
+     [] {
+         // The index grows while the table's entry and the name are made,
+         // as the third allocation of the variable that fills it.
+         zt::start();
+         for (int i = 0; i < 100000; ++i) {
+             zt::failAllocation(3);
+             zt::var(("v" + std::to_string(i)).c_str());
+             zt::failAllocation(0);
+         }
+     },
+     Stream::err, "Zorle_FoaTerminal (name index): Out of memoy!\n"},
+    {"WalkStack",
+     [] {
+         zt::start();
+         const Zorle_Edge p = parityChain(10000);
+         zt::failAllocation(1);
+         Zorle_NodeSelect(p);
+     },
+     Stream::err, "Zorle_NodeSelect (walk stack): Out of memoy!\n"},
     {"About",
      [] {
          zt::start();
@@ -142,12 +179,13 @@ int allocationsBy(const std::function<void()> &body) {
 }
 
 // The failure cases above are every allocation there is: start-up makes
-// ten (nine without a quantification cache), a variable two, a further
-// block two, and nothing else allocates.
+// eleven (ten without a quantification cache), a variable two (three when
+// the name index grows), a further block two, a walk that outgrows the walk
+// stack one, and nothing else allocates.
 TEST(Allocations, EachHasItsFailureCase) {
-    EXPECT_EQ(allocationsBy([] { zt::start({.block = 11, .ite = 7, .eax = 5}); }), 10);
+    EXPECT_EQ(allocationsBy([] { zt::start({.block = 11, .ite = 7, .eax = 5}); }), 11);
     Zorle_Exit();
-    EXPECT_EQ(allocationsBy([] { zt::start({.eax = 0}); }), 9);
+    EXPECT_EQ(allocationsBy([] { zt::start({.eax = 0}); }), 10);
     EXPECT_EQ(allocationsBy([] { (void)zt::var("a"); }), 2);
     const Zorle_Edge a = zt::var("a"), b = zt::var("b"), c = zt::var("c");
     EXPECT_EQ(allocationsBy([&] {
@@ -169,6 +207,15 @@ TEST(Allocations, EachHasItsFailureCase) {
         << "the operations allocate only node blocks";
     EXPECT_EQ(allocationsBy([] { Zorle_Exit(); }), 0);
 
+    // A walk that keeps 6000 nodes waiting doubles the walk stack once, and
+    // the stack stays for the next walks.
+    zt::start();
+    const Zorle_Edge p = parityChain(6000);
+    EXPECT_EQ(allocationsBy([&] { Zorle_NodeSelect(p); }), 1);
+    EXPECT_EQ(allocationsBy([&] { Zorle_NodeRepair(p); }), 0);
+    EXPECT_EQ(allocationsBy([&] { (void)Zorle_NodeNumber(p); }), 0);
+    Zorle_Exit();
+
     zt::start({.block = 2});
     (void)zt::var("x");
     (void)zt::var("y");
@@ -178,6 +225,43 @@ TEST(Allocations, EachHasItsFailureCase) {
     EXPECT_EQ(zorleNodeTable.blocknumber, blocks + 1);
     Zorle_Exit();
     zt::restoreDefaults();
+}
+#endif
+
+#ifndef ZORLE_NO_FAILING_ALLOC
+// The largest block size asks for 16 GB of buckets, which the system
+// grants, and then for 154 GB of node records, which it refuses: start-up
+// fails with the interface's message before it has touched the buckets.
+TEST(ImmediateFailure, StartUpThatCannotSucceedTouchesLittleMemory) {
+    std::ifstream policy("/proc/sys/vm/overcommit_memory");
+    int overcommit = 0;
+    if (policy >> overcommit && overcommit == 1)
+        GTEST_SKIP() << "the system grants every allocation, so the node records would be touched";
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[0]);
+        zt::start({.block = INT32_MAX});
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(text, "Zorle_Init (Nodes): Out of memoy!\n");
+    EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "peak resident memory in KiB";
+    EXPECT_LT(seconds, 5.0);
 }
 #endif
 

@@ -40,6 +40,25 @@ const Case cases[] = {
          (void)zorle_cube(v, 2);
      },
      "ERROR (zorle_cube): Bad v = 9\n"},
+    {"restrict_null_f", [] { (void)zorle_restrict(nullptr, zorle_termNull, 1, 1); },
+     "ERROR (zorle_restrict): f = NULL!\n"},
+    {"restrict_bad_variable", [] { (void)zorle_restrict(nullptr, zt::var("a"), 9, 1); },
+     "ERROR (zorle_restrict): Bad v = 9\n"},
+    {"restrict_cube_not_a_cube",
+     [] {
+         const Zorle_Edge a = zt::var("a");
+         (void)zorle_restrict_cube(nullptr, a, zt::AND(a, zt::OR(zt::var("b"), zt::var("c"))));
+     },
+     "ERROR (zorle_restrict_cube): Bad cube\n"},
+    {"restrict_cube_false", [] { (void)zorle_restrict_cube(nullptr, zt::var("a"), zorle_termFalse); },
+     "ERROR (zorle_restrict_cube): Bad cube\n"},
+    {"compose_bad_g_where_f_lacks_v",
+     [] {
+         const Zorle_Edge a = zt::var("a");
+         (void)zt::var("b");
+         (void)zorle_compose(nullptr, a, 2, obsolete());
+     },
+     "ERROR (zorle_compose): Bad g\n"},
     {"compose_vector_bad_g",
      [] {
          const Zorle_Edge a = zt::var("a");
@@ -71,6 +90,22 @@ const Case cases[] = {
      "ERROR (zorle_order_set): Bad v = 0\n"},
     {"sift_bad_root", [] { const Zorle_Edge f = obsolete(); (void)zorle_sift(&f, 1, nullptr); },
      "ERROR (zorle_sift): Bad root\n"},
+    {"group_not_adjacent",
+     [] {
+         zt::var("a"), zt::var("b"), zt::var("c");
+         const Zorle_Variable group[] = {1, 3};
+         zorle_reorder_group(group, 2);
+     },
+     "ERROR (zorle_reorder_group): Bad group: the variables are not at adjacent levels, each once\n"},
+    {"order_set_splits_a_group",
+     [] {
+         zt::var("a"), zt::var("b"), zt::var("c");
+         const Zorle_Variable group[] = {1, 2};
+         zorle_reorder_group(group, 2);
+         const Zorle_Variable order[] = {1, 3, 2};
+         zorle_order_set(order, 3, nullptr, 0, nullptr);
+     },
+     "ERROR (zorle_order_set): Bad order: the group of variable 2 is split\n"},
     {"variable_at_bad_level", [] { (void)zt::var("a"); (void)zorle_variable_at(1); },
      "ERROR (zorle_variable_at): Bad level = 1\n"},
 };

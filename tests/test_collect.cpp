@@ -49,11 +49,11 @@ TEST_F(Package, CollectionFreesWhatWasNeitherFortifiedNorRefreshed) {
     Zorle_Fortify(fortified);
     const Zorle_Edge boundary = Zorle_FoaNode(3, zorle_termFalse, Zorle_NOT(c));
     ASSERT_EQ(zorleNewNodes, boundary.node);
-    const int32_t numBefore = zorleNodeTable.num;
+    const int32_t numBefore = Zorle_NodeTableNum();
     Zorle_IncCounter();
     Zorle_Fresh(kept);
     Zorle_Garbage();
-    EXPECT_EQ(zorleNodeTable.garbage, 1);
+    EXPECT_EQ(Zorle_NodeTableGarbage(), 1);
     const auto freed = freeSet();
     EXPECT_TRUE(freed.count(dropped.node));
     EXPECT_FALSE(freed.count(kept.node));
@@ -61,13 +61,13 @@ TEST_F(Package, CollectionFreesWhatWasNeitherFortifiedNorRefreshed) {
     EXPECT_FALSE(freed.count(boundary.node)) << "the boundary node is not examined";
     EXPECT_EQ(zorleFirstNewNode, boundary.node);
     // dropped is a single node; the other nodes of this run are kept.
-    EXPECT_EQ(zorleNodeTable.num, numBefore - 1);
+    EXPECT_EQ(Zorle_NodeTableNum(), numBefore - 1);
     // The fortified function is still found by find-or-add.
     EXPECT_EQ(zt::XOR(a, c), fortified);
     EXPECT_EQ(zt::checkInvariants({.ordered = false}), "");
     // A second collection in this generation does nothing.
     Zorle_Garbage();
-    EXPECT_EQ(zorleNodeTable.garbage, 1);
+    EXPECT_EQ(Zorle_NodeTableGarbage(), 1);
 }
 
 TEST_F(Package, RefreshedNodeMovesBehindTheNewOnes) {
@@ -152,13 +152,13 @@ TEST_F(Package, FortifyCountsEveryNodeMadePermanent) {
     const Zorle_Edge f = zt::OR(zt::AND(a, b), c);
     const int32_t nodes = Zorle_NodeNumber(f);
     Zorle_IncCounter();
-    const int32_t numf = zorleNodeTable.numf;
+    const int32_t numf = Zorle_NodeTableNumF();
     Zorle_Fortify(f); // fortifying an obsolete function is allowed
     // Every node of f but the constant and c's terminal was not fortified.
-    EXPECT_EQ(zorleNodeTable.numf, numf + nodes - 2);
+    EXPECT_EQ(Zorle_NodeTableNumF(), numf + nodes - 2);
     EXPECT_EQ(Zorle_isOK(f), 1);
     Zorle_Fortify(Zorle_NOT(f));
-    EXPECT_EQ(zorleNodeTable.numf, numf + nodes - 2) << "fortifying again changes nothing";
+    EXPECT_EQ(Zorle_NodeTableNumF(), numf + nodes - 2) << "fortifying again changes nothing";
 }
 
 TEST_F(Package, SelectedNodesCountAsObsolete) {
@@ -171,6 +171,58 @@ TEST_F(Package, SelectedNodesCountAsObsolete) {
     Zorle_SelectNode(x);
     Zorle_Garbage();
     EXPECT_TRUE(freeSet().count(x.node));
+}
+
+// 2^31 + 7 generations from start-up take zorleCount past INT32_MAX; the
+// stamps are renumbered on the way, and every node keeps its state.
+TEST_F(Package, StatesOutliveTheLargestGeneration) {
+    const Zorle_Edge a = zt::var("a"), b = zt::var("b"), c = zt::var("c");
+    const Zorle_Edge kept = zt::AND(a, b);
+    Zorle_Fortify(kept);
+    const Zorle_Edge old = zt::OR(b, c);
+    const int64_t generations = (int64_t{1} << 31) + 7;
+    int64_t done = 0;
+    for (; done < generations - 16; ++done) Zorle_IncCounter();
+
+    // Over the last generations live is refreshed each time, and two nodes
+    // stay selected: kept, fortified, and held, fresh when it was selected.
+    const Zorle_Edge live = zt::XOR(a, c);
+    const int32_t liveNodes = Zorle_NodeNumber(live);
+    const Zorle_Edge held = zt::AND(b, Zorle_NOT(c));
+    (void)zt::AND(a, c); // the boundary of the next collection
+    Zorle_SelectNode(held);
+    Zorle_SelectNode(kept);
+    for (; done < generations; ++done) {
+        Zorle_IncCounter();
+        Zorle_Fresh(live);
+    }
+    Zorle_DeselectNode(held);
+    Zorle_DeselectNode(kept);
+
+    EXPECT_GT(zorleCount, 0);
+    EXPECT_EQ(Zorle_isOK(kept), 1);
+    EXPECT_EQ(kept.node->count, 0);
+    EXPECT_EQ(Zorle_isOK(live), 1);
+    EXPECT_EQ(Zorle_isOK(old), 0);
+    EXPECT_EQ(Zorle_isOK(held), 0);
+    EXPECT_EQ(Zorle_NodeNumber(live), liveNodes);
+    EXPECT_EQ(Zorle_isOK(live), 1) << "still fresh after the count";
+
+    const int32_t made = zorleNodeTable.add;
+    Zorle_Garbage();
+    const std::unordered_set<Zorle_Node *> freed = freeSet();
+    EXPECT_TRUE(freed.count(old.node));
+    EXPECT_TRUE(freed.count(held.node));
+    EXPECT_FALSE(freed.count(live.node));
+    EXPECT_FALSE(freed.count(kept.node));
+    EXPECT_EQ(zt::XOR(a, c), live);
+    EXPECT_EQ(Zorle_FoaNode(1, zorle_termFalse, b), kept);
+    EXPECT_EQ(zorleNodeTable.add, made) << "found, not made";
+    EXPECT_EQ(zt::checkInvariants({.afterCollection = true}), "");
+    // And on into the next generations.
+    Zorle_IncCounter();
+    EXPECT_EQ(Zorle_isOK(live), 0);
+    EXPECT_EQ(Zorle_isOK(kept), 1);
 }
 
 } // namespace

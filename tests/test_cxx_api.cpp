@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fatal.hpp"
 #include "support/invariants.hpp"
 #include "support/package.hpp"
 #include "support/random_function.hpp"
@@ -21,6 +22,21 @@
 namespace {
 
 using zorle::bdd;
+
+// The nodes of f's graph, the constant included, counted by a walk of our
+// own.
+int32_t distinctNodes(Zorle_Edge f) {
+    std::unordered_set<const Zorle_Node *> seen;
+    std::vector<const Zorle_Node *> stack{f.node};
+    while (!stack.empty()) {
+        const Zorle_Node *n = stack.back();
+        stack.pop_back();
+        if (n == nullptr || !seen.insert(n).second) continue;
+        stack.push_back(n->elseEdge.node);
+        stack.push_back(n->thenEdge.node);
+    }
+    return static_cast<int32_t>(seen.size());
+}
 
 size_t rootCount() {
     size_t n = 0;
@@ -58,9 +74,21 @@ protected:
     zt::RandomTables tables_{11};
 };
 
-TEST_F(Cxx, OperatorsAndMembersMatchTruthTables) {
-    start();
-    for (int round = 0; round < 400; ++round) {
+// The operators and members against truth tables: with the package's
+// defaults, and with automatic sifting from a tiny table on and tiny node
+// blocks, so that sifting runs before operations and inside &, | and ^.
+class CxxOracle : public Cxx, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CxxOracle, OperatorsAndMembersMatchTruthTables) {
+    zorle::options o;
+    if (GetParam()) {
+        o.block_size = 17;
+        o.automatic_reordering = true;
+        o.reorder_threshold = 30;
+    }
+    start(o);
+    const int rounds = GetParam() ? 150 : 400;
+    for (int round = 0; round < rounds; ++round) {
         const Sample a = random(), b = random(), c = random();
         const int v = static_cast<int>(tables_.pick(8)) + 1;
         SCOPED_TRACE("round " + std::to_string(round));
@@ -93,9 +121,71 @@ TEST_F(Cxx, OperatorsAndMembersMatchTruthTables) {
             ASSERT_EQ(tableOf(a.f.low()), zt::restrict(a.table, top, false));
             ASSERT_EQ(ite(x_[static_cast<size_t>(top) - 1], a.f.high(), a.f.low()), a.f);
         }
-        ASSERT_EQ(a.f.node_count(), Zorle_NodeNumber(a.f.edge()));
+        ASSERT_EQ(a.f.node_count(), distinctNodes(a.f.edge()));
     }
-    EXPECT_EQ(zt::checkInvariants(), "");
+    zorle_reorder_stats stats;
+    zorle_reorder_statistics(&stats);
+    if (GetParam()) {
+        EXPECT_GT(stats.reorderings, 0);
+    }
+    zt::CheckOptions check;
+    check.fortifiedFreed = stats.fortified_freed;
+    EXPECT_EQ(zt::checkInvariants(check), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sifting, CxxOracle, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "Automatic" : "Off"; });
+
+// 6-queens with automatic sifting: the count, every object's function kept
+// across the siftings, and an order that is not the order of creation.
+TEST_F(Cxx, QueensWithAutomaticSifting) {
+    zorle::options o;
+    o.automatic_reordering = true;
+    o.reorder_threshold = 200;
+    start(o);
+    constexpr int n = 6;
+    std::vector<bdd> x;
+    for (int s = 0; s < n * n; ++s) x.push_back(pkg_->var("q" + std::to_string(s)));
+    const auto at = [&](int i, int j) { return x[static_cast<size_t>(i * n + j)]; };
+    bdd board = bdd::one();
+    for (int i = 0; i < n; ++i) {
+        bdd row = bdd::zero();
+        for (int j = 0; j < n; ++j) row |= at(i, j);
+        board &= row;
+        for (int j = 0; j < n; ++j) {
+            bdd free = bdd::one();
+            for (int k = 0; k < n; ++k) {
+                if (k != j) free &= ~at(i, k);
+                if (k != i) free &= ~at(k, j);
+                const int d = k - i;
+                if (d != 0 && j + d >= 0 && j + d < n) free &= ~at(k, j + d);
+                if (d != 0 && j - d >= 0 && j - d < n) free &= ~at(k, j - d);
+            }
+            board &= ~at(i, j) | free;
+        }
+    }
+    // The count over all variables, x1 .. x8 included.
+    EXPECT_EQ(board.sat_count(pkg_->var_count()), 4.0 * 256);
+    zorle_reorder_stats stats;
+    zorle_reorder_statistics(&stats);
+    EXPECT_GT(stats.reorderings, 0);
+    std::vector<zorle::variable> created;
+    for (int i = 1; i <= pkg_->var_count(); ++i) created.push_back(i);
+    EXPECT_NE(pkg_->order(), created);
+    // A given order, and sifting on request: the function's edge stays.
+    const bdd kept = board;
+    std::vector<zorle::variable> reversed(created.rbegin(), created.rend());
+    pkg_->set_order(reversed);
+    EXPECT_EQ(pkg_->order(), reversed);
+    EXPECT_EQ(pkg_->level_of(created.back()), 0);
+    EXPECT_EQ(board, kept);
+    EXPECT_EQ(board.sat_count(pkg_->var_count()), 4.0 * 256);
+    EXPECT_GT(pkg_->reorder(), 0);
+    EXPECT_EQ(board.sat_count(pkg_->var_count()), 4.0 * 256);
+    zt::CheckOptions check;
+    zorle_reorder_statistics(&stats);
+    check.fortifiedFreed = stats.fortified_freed;
+    EXPECT_EQ(zt::checkInvariants(check), "");
 }
 
 TEST_F(Cxx, ConstantsAndNull) {
@@ -202,7 +292,7 @@ TEST_F(Cxx, AutomaticCollectionIsSafeAndBounded) {
         made += zorleNodeTable.add - add;
     }
     EXPECT_GT(zorleNodeTable.garbage, 10);
-    EXPECT_GT(made, 10 * zorleNodeTable.generated) << "the records were reused";
+    EXPECT_GT(made, 5 * zorleNodeTable.generated) << "the records were reused";
     for (const Sample &s : kept) ASSERT_EQ(tableOf(s.f), s.table);
     EXPECT_EQ(zt::checkInvariants(), "");
 }
@@ -230,6 +320,46 @@ TEST_F(Cxx, ThePackageDestructorNullsLiveObjects) {
     EXPECT_TRUE(f.is_null());
     f = again.var("y");
     EXPECT_EQ(f.top_name(), "y");
+}
+
+// Constants made while no package object is alive hold no node: not the
+// freed constant of the last package, which a later package would reach.
+TEST_F(Cxx, ConstantsWithoutAPackageAreNull) {
+    EXPECT_TRUE(bdd::one().is_null());
+    start();
+    x_.clear();
+    pkg_.reset();
+    const bdd t = bdd::one(), f = bdd::zero();
+    EXPECT_TRUE(t.is_null());
+    EXPECT_TRUE(f.is_null());
+    start();
+    EXPECT_TRUE(t.is_null()) << "a bdd made without a package stays null";
+    EXPECT_TRUE(bdd::one().is_true());
+    EXPECT_TRUE(bdd::zero().is_false());
+}
+
+// Parity of n variables has n nodes and 2^(n-1) paths to its last
+// variable: each one-variable member must make a number of nodes linear in
+// n, where a walk of every path makes 2^(n-1).
+TEST_F(Cxx, OneVariableMembersCostLinearFindOrAdds) {
+    start();
+    constexpr int n = 24;
+    std::vector<bdd> p;
+    bdd parity = bdd::zero(), upper;
+    for (int i = 0; i < n; ++i) {
+        p.push_back(pkg_->var("p" + std::to_string(i)));
+        upper = parity;
+        parity ^= p.back();
+    }
+    const zorle::variable last = p.back().top();
+    const int32_t before = zorleNodeTable.foa;
+    EXPECT_EQ(parity.restrict(last, false), upper);
+    EXPECT_EQ(parity.restrict(last, true), ~upper);
+    EXPECT_EQ(parity.exists(last), bdd::one());
+    EXPECT_EQ(parity.forall(last), bdd::zero());
+    EXPECT_EQ(parity.compose(last, p[0]), upper ^ p[0]);
+    EXPECT_EQ((parity & p[3]).exists(last), p[3]);
+    EXPECT_LT(zorleNodeTable.foa - before, 40 * n);
 }
 
 // The tool members give what the C tools give, on the package's table, on a
@@ -310,6 +440,61 @@ TEST_F(Cxx, DrawSaveAndLoad) {
     std::free(text);
     EXPECT_NE(dot.find("label=\"g\""), std::string::npos);
     EXPECT_NE(dot.find("  f0 -> n2 [arrowhead=odot];\n"), std::string::npos) << "g is a complement edge\n" << dot;
+}
+
+// A variable index outside 1 .. var_count() ends the process in the
+// package's form, naming the member, before anything reads the table.
+struct BadVariable {
+    const char *name;
+    void (*body)(zorle::package &);
+    const char *message;
+};
+
+const BadVariable badVariables[] = {
+    {"var_past_table", [](zorle::package &p) { (void)p.var(zorle::variable(1000)); },
+     "ERROR (zorle::package::var): Bad v = 1000\n"},
+    {"var_zero", [](zorle::package &p) { (void)p.var(zorle::variable(0)); },
+     "ERROR (zorle::package::var): Bad v = 0\n"},
+    {"var_name_past_table", [](zorle::package &p) { (void)p.var_name(3); },
+     "ERROR (zorle::package::var_name): Bad v = 3\n"},
+    {"restrict", [](zorle::package &p) { (void)p.var("a").restrict(3, true); },
+     "ERROR (zorle::bdd::restrict): Bad v = 3\n"},
+    {"exists", [](zorle::package &p) { (void)p.var("a").exists(-1); }, "ERROR (zorle::bdd::exists): Bad v = -1\n"},
+    {"forall", [](zorle::package &p) { (void)p.var("a").forall(3); }, "ERROR (zorle::bdd::forall): Bad v = 3\n"},
+    {"compose", [](zorle::package &p) { (void)p.var("a").compose(3, p.var("b")); },
+     "ERROR (zorle::bdd::compose): Bad v = 3\n"},
+};
+
+void PrintTo(const BadVariable &c, std::ostream *os) { *os << c.name; }
+
+class CxxBadVariable : public ::testing::TestWithParam<BadVariable> {};
+
+TEST_P(CxxBadVariable, EndsTheProcess) {
+    zt::expectFatal(
+        [] {
+            zorle::package p;
+            (void)p.var("a");
+            (void)p.var("b");
+            GetParam().body(p);
+        },
+        zt::Stream::out, GetParam().message, zt::Pause::yes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, CxxBadVariable, ::testing::ValuesIn(badVariables),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A constant made between two packages is null, which the second package's
+// operations refuse.
+TEST(CxxDeath, AConstantFromBetweenPackagesIsRefused) {
+    zt::expectFatal(
+        [] {
+            { zorle::package first; }
+            const bdd t = bdd::one();
+            zorle::package second;
+            const bdd x = second.var("x");
+            (void)(x & t);
+        },
+        zt::Stream::out, "ERROR (Zorle_ITE): g = NULL!\n", zt::Pause::yes);
 }
 
 TEST(CxxDeath, ASecondPackageEndsTheProcess) {

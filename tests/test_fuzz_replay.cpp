@@ -1,6 +1,7 @@
 // The fuzz target's inputs as tests of the normal suite: the committed seed
 // corpus, and every input that ever found a fault (fuzz/regressions/, one
-// test each), run through the same program of calls as the fuzzer.
+// test each, beside the README that the directory always holds), run
+// through the same program of calls as the fuzzer.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -11,31 +12,25 @@
 
 #include <gtest/gtest.h>
 
+#include "support/inputs.hpp"
+
 #include "program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> inputsIn(const fs::path &dir) {
-    std::vector<fs::path> inputs;
-    if (fs::is_directory(dir))
-        for (const auto &entry : fs::directory_iterator(dir))
-            if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') inputs.push_back(entry.path());
-    std::sort(inputs.begin(), inputs.end());
-    return inputs;
-}
+const fs::path regressions = fs::path(ZORLE_FUZZ_DIR) / "regressions";
 
 std::string run(const fs::path &input, zfuzz::Figures *figures = nullptr) {
-    std::ifstream in(input, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = zt::bytesOf(input);
     return zfuzz::runProgram(bytes.data(), bytes.size(), figures);
 }
 
 // The corpus as one test; it must also go on making the package collect,
 // grow its blocks and meet cache conflicts, or it no longer tests them.
 TEST(FuzzCorpus, EveryInputRunsClean) {
-    const auto inputs = inputsIn(fs::path(ZORLE_FUZZ_DIR) / "corpus");
+    const auto inputs = zt::inputsIn(fs::path(ZORLE_FUZZ_DIR) / "corpus");
     ASSERT_GE(inputs.size(), 10u) << "the seed corpus is missing";
     int64_t calls = 0, collections = 0, grown = 0, overwrites = 0, hits = 0;
     for (const fs::path &input : inputs) {
@@ -56,16 +51,18 @@ TEST(FuzzCorpus, EveryInputRunsClean) {
 
 class FuzzRegression : public ::testing::TestWithParam<fs::path> {};
 
-TEST_P(FuzzRegression, RunsClean) { EXPECT_EQ(run(GetParam()), ""); }
-
-std::string testName(const ::testing::TestParamInfo<fs::path> &info) {
-    std::string name = info.param.filename().string();
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
+// The replay below has an instance per input; with the directory gone it
+// would have none and say nothing.
+TEST(FuzzRegressions, DirectoryIsThere) {
+    ASSERT_TRUE(fs::is_directory(regressions)) << regressions << " is missing";
+    EXPECT_TRUE(fs::is_regular_file(regressions / "README.md")) << "the directory says what it holds";
+    RecordProperty("inputs", std::to_string(zt::inputsIn(regressions).size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, FuzzRegression, ::testing::ValuesIn(inputsIn(fs::path(ZORLE_FUZZ_DIR) / "regressions")),
-                         testName);
+TEST_P(FuzzRegression, RunsClean) { EXPECT_EQ(run(GetParam()), ""); }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FuzzRegression, ::testing::ValuesIn(zt::inputsIn(regressions)), zt::inputTestName);
+// No input has found a fault yet; DirectoryIsThere stands for the empty set.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FuzzRegression);
 
 } // namespace

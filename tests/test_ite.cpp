@@ -38,9 +38,9 @@ TEST_F(Ite, TerminalCasesLeaveTheCacheAlone) {
 
 TEST_F(Ite, SwappedConjunctionHitsTheSameEntry) {
     const Zorle_Edge ab = Zorle_ITE(a, b, F);
-    const int32_t find = zorleIteCache.find;
+    const int32_t find = Zorle_IteCacheFind();
     EXPECT_EQ(Zorle_ITE(b, a, F), ab);
-    EXPECT_EQ(zorleIteCache.find, find + 1);
+    EXPECT_EQ(Zorle_IteCacheFind(), find + 1);
 }
 
 TEST_F(Ite, ComplementedArgumentsGiveComplementedResults) {
@@ -55,9 +55,9 @@ TEST_F(Ite, NegatedConditionHitsTheSameEntry) {
     const Zorle_Edge h = zt::OR(b, c);
     ASSERT_NE(g.node, h.node);
     const Zorle_Edge r = Zorle_ITE(a, g, h);
-    const int32_t find = zorleIteCache.find;
+    const int32_t find = Zorle_IteCacheFind();
     EXPECT_EQ(Zorle_ITE(Zorle_NOT(a), h, g), r);
-    EXPECT_EQ(zorleIteCache.find, find + 1);
+    EXPECT_EQ(Zorle_IteCacheFind(), find + 1);
 }
 
 TEST_F(Ite, CacheCounters) {
@@ -66,14 +66,13 @@ TEST_F(Ite, CacheCounters) {
     b = zt::var("b");
     c = zt::var("c");
     (void)zt::AND(a, b);
-    EXPECT_EQ(zorleIteCache.overwrite, 0);
+    EXPECT_EQ(Zorle_IteCacheOverwrite(), 0);
     EXPECT_GT(zorleIteCache.search, 0);
     const int32_t search = zorleIteCache.search;
     (void)zt::AND(b, c);
     EXPECT_EQ(zorleIteCache.search, search + 1);
-    EXPECT_EQ(zorleIteCache.overwrite, 1);
     EXPECT_EQ(Zorle_IteCacheOverwrite(), 1);
-    EXPECT_EQ(Zorle_IteCacheFind(), zorleIteCache.find);
+    EXPECT_EQ(Zorle_IteCacheFind(), 0) << "two different triples";
     const auto *entry = static_cast<const Zorle_IteEntry *>(zorleIteCache.table);
     EXPECT_EQ(entry->ok, 1);
     EXPECT_EQ(entry->result, zt::AND(b, c));
@@ -85,9 +84,9 @@ TEST_F(Ite, HitRefreshesAnObsoleteResult) {
     Zorle_IncCounter();
     Zorle_Fresh(g);
     ASSERT_EQ(Zorle_isOK(r), 0);
-    const int32_t find = zorleIteCache.find;
+    const int32_t find = Zorle_IteCacheFind();
     EXPECT_EQ(Zorle_ITE(a, g, c), r);
-    EXPECT_EQ(zorleIteCache.find, find + 1);
+    EXPECT_EQ(Zorle_IteCacheFind(), find + 1);
     EXPECT_EQ(Zorle_isOK(r), 1);
 }
 

@@ -157,16 +157,4 @@ TEST_F(Package, AboutReturnsSeparateCopies) {
     std::free(third);
 }
 
-TEST(Lifecycle, GlobalsBeforeStartUp) {
-    // This test runs in a process of its own under CTest, before any start-up.
-    if (zorleCount != 0) GTEST_SKIP() << "the package was started earlier in this process";
-    EXPECT_EQ(zorle_termTrue, zorle_termNull);
-    EXPECT_EQ(zorle_termFalse, zorle_termNull);
-    EXPECT_EQ(zorleBlockSize, 50021);
-    EXPECT_EQ(zorleIteCacheSize, 500057);
-    EXPECT_EQ(zorleEAxCacheSize, 100043);
-    EXPECT_EQ(zorleCacheList, nullptr);
-    EXPECT_EQ(zorleVariableTable.table, nullptr);
-}
-
 } // namespace

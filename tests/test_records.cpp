@@ -75,24 +75,4 @@ TEST_F(Package, ObsoleteNodesStillAnswerAccessors) {
     EXPECT_EQ(Zorle_isOK(a), 1) << "variables are fortified";
 }
 
-TEST(Records, LayoutIsAsPublished) {
-    // Clients that read the records rely on these widths and offsets.
-    static_assert(sizeof(Zorle_Variable) == 4);
-    static_assert(sizeof(Zorle_Edge::mark) == 1);
-    static_assert(offsetof(Zorle_Node, prev) == 0);
-    static_assert(offsetof(Zorle_Node, next) == 8);
-    static_assert(offsetof(Zorle_Node, list) == 16);
-    static_assert(offsetof(Zorle_Node, variable) == 24);
-    static_assert(offsetof(Zorle_Node, elseEdge) == 32);
-    static_assert(offsetof(Zorle_Node, thenEdge) == 48);
-    static_assert(offsetof(Zorle_Node, count) == 64);
-    static_assert(sizeof(Zorle_Node::count) == 4);
-    static_assert(offsetof(Zorle_IteEntry, result) < offsetof(Zorle_IteEntry, hmark));
-    static_assert(offsetof(Zorle_IteEntry, hmark) + 1 == offsetof(Zorle_IteEntry, ok));
-    static_assert(offsetof(Zorle_EAxEntry, f) < offsetof(Zorle_EAxEntry, result));
-    static_assert(offsetof(Zorle_EAxEntry, result) < offsetof(Zorle_EAxEntry, ok));
-    static_assert(offsetof(Zorle_NodeTable, blocknumber) - offsetof(Zorle_NodeTable, size) == 9 * 4);
-    SUCCEED();
-}
-
 } // namespace

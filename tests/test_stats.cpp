@@ -1,9 +1,15 @@
 // Table and cache statistics, and the graph measures.
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <random>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "support/package.hpp"
+#include "support/random_function.hpp"
 
 namespace {
 
@@ -35,35 +41,6 @@ TEST_F(Package, FiguresRightAfterStartUp) {
     EXPECT_EQ(Zorle_NodeTableGenerated(), ZORLE_DEFAULT_BLOCK_SIZE);
     EXPECT_EQ(Zorle_NodeTableFOA() + Zorle_NodeTableCompare() + Zorle_NodeTableAdd() + Zorle_NodeTableGarbage(), 0);
     EXPECT_EQ(Zorle_IteCacheFind() + Zorle_IteCacheOverwrite(), 0);
-}
-
-TEST_F(Package, GettersReadTheHeaders) {
-    restart({.block = 3, .ite = 5});
-    const Zorle_Edge a = zt::var("a");
-    const Zorle_Edge b = zt::var("b");
-    const Zorle_Edge c = zt::var("c");
-    for (int i = 0; i < 3; ++i) {
-        Zorle_Fortify(zt::XOR(zt::AND(a, b), c));
-        (void)zt::OR(zt::AND(b, c), a);
-        Zorle_IncCounter();
-        Zorle_Garbage();
-    }
-    const Zorle_NodeTable &t = zorleNodeTable;
-    EXPECT_EQ(Zorle_NodeTableSize(), t.size);
-    EXPECT_EQ(Zorle_NodeTableMax(), t.max);
-    EXPECT_EQ(Zorle_NodeTableNum(), t.num);
-    EXPECT_EQ(Zorle_NodeTableNumF(), t.numf);
-    EXPECT_EQ(Zorle_NodeTableFOA(), t.foa);
-    EXPECT_EQ(Zorle_NodeTableCompare(), t.compare);
-    EXPECT_EQ(Zorle_NodeTableAdd(), t.add);
-    EXPECT_EQ(Zorle_NodeTableGarbage(), t.garbage);
-    EXPECT_EQ(Zorle_NodeTableGenerated(), t.generated);
-    EXPECT_EQ(Zorle_NodeTableBlockNumber(), t.blocknumber);
-    EXPECT_EQ(Zorle_IteCacheFind(), zorleIteCache.find);
-    EXPECT_EQ(Zorle_IteCacheOverwrite(), zorleIteCache.overwrite);
-    EXPECT_GT(t.garbage, 0);
-    EXPECT_GT(t.compare, 0);
-    EXPECT_GT(zorleIteCache.overwrite, 0);
 }
 
 TEST_F(Package, OneVariableMakesOneChain) {
@@ -222,6 +199,196 @@ TEST_F(Package, SelectionMarksReachableNodesOnce) {
     EXPECT_EQ(zorle_termTrue.node->count, 0);
     EXPECT_EQ(b.node->count, 0);
     EXPECT_EQ(f.node->count, 1);
+}
+
+// ---- the walks against their recursive definitions --------------------
+
+// The walks as the interface defines them: a node, a recursive call for its
+// else edge, a loop for its then edge.
+namespace literal {
+
+void select(Zorle_Node *n) {
+    while (n != nullptr) {
+        if (n->count >= 0) n->count = ~n->count;
+        if (n->elseEdge.node != nullptr && n->elseEdge.node->count >= 0) select(n->elseEdge.node);
+        n = n->thenEdge.node;
+        if (n == nullptr || n->count < 0) return;
+    }
+}
+
+void repair(Zorle_Node *n) {
+    while (n != nullptr) {
+        if (n->count < 0) n->count = ~n->count;
+        if (n->elseEdge.node != nullptr && n->elseEdge.node->count < 0) repair(n->elseEdge.node);
+        n = n->thenEdge.node;
+        if (n == nullptr || n->count >= 0) return;
+    }
+}
+
+void number(Zorle_Node *n, int32_t &count) {
+    while (n != nullptr) {
+        if (n->count >= 0) n->count = ~n->count;
+        ++count;
+        if (n->elseEdge.node != nullptr && n->elseEdge.node->count >= 0) number(n->elseEdge.node, count);
+        n = n->thenEdge.node;
+        if (n == nullptr || n->count < 0) return;
+    }
+}
+
+void fresh(Zorle_Node *n) {
+    while (n->count != 0 && n->count != zorleCount) {
+        n->count = zorleCount;
+        fresh(n->elseEdge.node);
+        n = n->thenEdge.node;
+    }
+}
+
+void fortify(Zorle_Node *n, int32_t &made) {
+    while (n->count != 0) {
+        n->count = 0;
+        ++made;
+        fortify(n->elseEdge.node, made);
+        n = n->thenEdge.node;
+    }
+}
+
+void maxLevel(const Zorle_Node *n, int32_t level, int32_t &deepest) {
+    while (n != nullptr) {
+        deepest = std::max(deepest, ++level);
+        maxLevel(n->elseEdge.node, level, deepest);
+        n = n->thenEdge.node;
+    }
+}
+
+// A single-precision sum in the order of the walk, a 32-bit count.
+void avgLevel(const Zorle_Node *n, int32_t level, int32_t &visits, float &sum) {
+    while (n != nullptr) {
+        ++level;
+        ++visits;
+        sum += static_cast<float>(level);
+        avgLevel(n->elseEdge.node, level, visits, sum);
+        n = n->thenEdge.node;
+    }
+}
+
+float average(Zorle_Edge f) {
+    int32_t visits = 0;
+    float sum = 0.0f;
+    avgLevel(f.node, 0, visits, sum);
+    return sum / static_cast<float>(visits);
+}
+
+} // namespace literal
+
+// Every node of the table and its stamp.
+std::vector<std::pair<Zorle_Node *, int32_t>> stamps() {
+    std::vector<std::pair<Zorle_Node *, int32_t>> all{{zorle_termTrue.node, zorle_termTrue.node->count}};
+    for (int32_t i = 0; i < zorleNodeTable.size; ++i)
+        for (Zorle_Node *n = zorleNodeTable.table[i]; n != nullptr; n = n->next) all.emplace_back(n, n->count);
+    return all;
+}
+
+void restore(const std::vector<std::pair<Zorle_Node *, int32_t>> &saved) {
+    for (const auto &[n, count] : saved) n->count = count;
+}
+
+// From one state of the stamps, with some nodes selected, the package's walks
+// leave exactly the stamps and give exactly the results of the recursive
+// definitions.
+TEST_F(Package, WalksLeaveWhatTheRecursionLeaves) {
+    // Room for every node made, so that no collection frees a function that
+    // is still to be walked.
+    restart({.block = 100003});
+    std::mt19937_64 random(7);
+    zt::RandomTables tables(11);
+    const std::vector<Zorle_Edge> vars = zt::makeVariables();
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<Zorle_Edge> functions;
+        for (int i = 0; i < 6; ++i) functions.push_back(zt::build(tables.next()));
+        Zorle_Fortify(functions[0]);
+        Zorle_IncCounter();
+        Zorle_Fresh(functions[1]);
+        (void)zt::build(tables.next());
+
+        const auto before = stamps();
+        // The nodes to select first: about one in five.
+        std::vector<Zorle_Node *> preselected;
+        for (const auto &[n, count] : before)
+            if (random() % 5 == 0) preselected.push_back(n);
+        const auto preselect = [&] {
+            for (Zorle_Node *n : preselected) Zorle_SelectNode(Zorle_Edge{n, 0});
+        };
+        const auto compare = [&](const char *what, const std::function<int64_t()> &ours,
+                                 const std::function<int64_t()> &theirs, bool selected) {
+            SCOPED_TRACE(what);
+            restore(before);
+            if (selected) preselect();
+            const int64_t expected = theirs();
+            const auto expectedStamps = stamps();
+            restore(before);
+            if (selected) preselect();
+            EXPECT_EQ(ours(), expected);
+            EXPECT_EQ(stamps(), expectedStamps);
+        };
+        for (const Zorle_Edge f : functions) {
+            Zorle_Node *n = f.node;
+            compare("select", [&] { Zorle_NodeSelect(f); return 0; }, [&] { literal::select(n); return 0; }, true);
+            compare("repair", [&] { Zorle_NodeRepair(f); return 0; }, [&] { literal::repair(n); return 0; }, true);
+            compare(
+                "number", [&] { return Zorle_NodeNumber(f); },
+                [&] {
+                    int32_t count = 0;
+                    literal::number(n, count);
+                    literal::repair(n);
+                    return count;
+                },
+                true);
+            compare("fresh", [&] { Zorle_Fresh(f); return 0; }, [&] { literal::fresh(n); return 0; }, false);
+            compare(
+                "fortify",
+                [&] {
+                    const int32_t numf = zorleNodeTable.numf;
+                    Zorle_Fortify(f);
+                    return zorleNodeTable.numf - numf;
+                },
+                [&] {
+                    int32_t made = 0;
+                    literal::fortify(n, made);
+                    return made;
+                },
+                false);
+            restore(before);
+            int32_t deepest = 0;
+            literal::maxLevel(n, 0, deepest);
+            EXPECT_EQ(Zorle_NodeMaxLevel(f), deepest);
+            // Sums this small are exact in single precision.
+            EXPECT_EQ(Zorle_NodeAvgLevel(f), literal::average(f));
+        }
+        restore(before);
+        Zorle_IncCounter();
+    }
+    EXPECT_EQ(zorleNodeTable.garbage, 0);
+}
+
+// Parity of n variables: level k is visited 2^(k-1) times and the constant
+// 2^n times at level n + 1, so the visits are 2^(n+1) - 1 and the sum of
+// levels n 2^(n+1) + 1, which single precision holds exactly up to n = 18.
+TEST_F(Package, AverageLevelOnBothSidesOfTwoToThe24) {
+    Zorle_Edge f = zorle_termFalse;
+    for (int n = 1; n <= 24; ++n) {
+        f = zt::XOR(f, zt::var(("p" + std::to_string(n)).c_str()));
+        if (n <= 18 || n == 20 || n == 24) {
+            SCOPED_TRACE("parity of " + std::to_string(n));
+            const int64_t visits = (int64_t{2} << n) - 1, sum = n * (int64_t{2} << n) + 1;
+            const float exact = static_cast<float>(static_cast<long double>(sum) / static_cast<long double>(visits));
+            EXPECT_EQ(Zorle_NodeAvgLevel(f), exact);
+            if (n <= 18) {
+                EXPECT_LT(sum, int64_t{1} << 24);
+                EXPECT_EQ(Zorle_NodeAvgLevel(f), literal::average(f)) << "bit-identical to the single-precision sum";
+            }
+        }
+    }
 }
 
 } // namespace

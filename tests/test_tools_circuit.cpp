@@ -163,6 +163,67 @@ TEST_F(Package, BuildsRandomCircuitsAsSimulated) {
     }
 }
 
+// Gates of more than 16 inputs fold in rounds, with a generation between
+// them: every kind, inputs repeated and complemented, built with a block of
+// a few nodes so that collections run between the rounds.
+TEST_F(Package, BuildsWideGatesAsSimulated) {
+    const char *kinds[] = {"and", "nand", "or", "nor", "xor", "xnor"};
+    std::mt19937 random(5);
+    std::string text;
+    for (int i = 0; i < 8; ++i) text += "INPUT(x" + std::to_string(i) + ")\nn" + std::to_string(i) + " = not(x" +
+                                        std::to_string(i) + ")\n";
+    int gates = 0;
+    for (const char *kind : kinds)
+        for (const int fanin : {16, 17, 18, 31, 33, 64}) {
+            std::string line = "w" + std::to_string(gates++) + " = " + kind + "(";
+            for (int i = 0; i < fanin; ++i) {
+                const unsigned s = random() % 16;
+                // Mostly true literals, so that the and gates are not all false.
+                line += (i ? ", " : "") + std::string(s < 12 ? "x" : "n") + std::to_string(s % 8);
+            }
+            text += line + ")\n";
+        }
+    text += "z = and(w0, w7, w14, w21, w28, w35, w1, w8, w15, w22, w29, w2, w9, w16, w23, w30, w3, w10)\n";
+    const Circuit c = parse(text);
+    ASSERT_NE(c, nullptr);
+    restart({.block = 5, .ite = 7, .eax = 3});
+    expectBuiltAsSimulated(*c);
+    EXPECT_GT(Zorle_NodeTableGarbage(), 10);
+}
+
+// One and gate over n inputs: folded left to right it would make n^2 / 2
+// nodes within one generation; in rounds it keeps about 2 n.
+TEST_F(Package, BuildsAWideAndInLittleRoom) {
+    const int n = 3000;
+    std::string text, list;
+    for (int i = 0; i < n; ++i) {
+        text += "INPUT(x" + std::to_string(i) + ")\n";
+        list += (i ? ", x" : "x") + std::to_string(i);
+    }
+    text += "OUTPUT(y)\ny = and(" + list + ")\n";
+    const Circuit c = parse(text);
+    ASSERT_NE(c, nullptr);
+    std::vector<Zorle_Edge> signals(size_t(n + 1));
+    zorle_circuit_build(c.get(), signals.data());
+    const Zorle_Edge y = signals[size_t(n)];
+    EXPECT_EQ(Zorle_NodeNumber(y), n + 1);
+    uint64_t count = 0;
+    ASSERT_EQ(zorle_sat_count_exact(y, n, &count), 1);
+    EXPECT_EQ(count, 1u);
+    EXPECT_LT(Zorle_NodeTableMax(), 10 * n);
+}
+
+// "1" names the package's constant, and numbers are common signal names:
+// an input called 1 gets a variable of another name, which no other signal
+// of the circuit has.
+TEST_F(Package, BuildsAnInputNamedOne) {
+    const Circuit c = parse("INPUT(1)\nINPUT(1')\nINPUT(2)\nOUTPUT(3)\n3 = nand(1, 2)\n4 = xor(1', 1)\n5 = not(1)\n");
+    ASSERT_NE(c, nullptr);
+    expectBuiltAsSimulated(*c);
+    EXPECT_STREQ(Zorle_GetIthVariableName(1), "1''");
+    EXPECT_STREQ(Zorle_GetIthVariableName(2), "1'");
+}
+
 TEST_F(Package, ReadsAndBuildsAShippedCircuit) {
     zorle_circuit_error error;
     const Circuit c17(zorle_circuit_read(ZORLE_CIRCUITS_DIR "/c17.bench", &error));
@@ -228,6 +289,16 @@ TEST(CircuitRead, ReportsFilesThatCannotBeRead) {
     EXPECT_EQ(zorle_circuit_read("/nonexistent/c0.bench", &error), nullptr);
     EXPECT_EQ(error.line, 0);
     EXPECT_EQ(std::string(error.message), "/nonexistent/c0.bench: cannot open: No such file or directory");
+
+    // A directory opens, but reading it fails; so does reading the memory
+    // of a process at address 0.
+    EXPECT_EQ(zorle_circuit_read(ZORLE_CIRCUITS_DIR, &error), nullptr);
+    EXPECT_EQ(error.line, 0);
+    EXPECT_EQ(std::string(error.message), ZORLE_CIRCUITS_DIR ": cannot read: Is a directory");
+    EXPECT_EQ(zorle_circuit_read("/proc/self/mem", &error), nullptr);
+    EXPECT_EQ(std::string(error.message), "/proc/self/mem: read error: Input/output error");
+    EXPECT_EQ(zorle_circuit_read(nullptr, &error), nullptr);
+    EXPECT_EQ(std::string(error.message), "(null): no file named");
 
     // A file with a NUL byte inside a name is refused at that line.
     char path[] = "/tmp/zorle-circuit-XXXXXX";

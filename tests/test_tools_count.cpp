@@ -1,17 +1,22 @@
-// Satisfying-assignment counts, checked against truth tables.
+// Satisfying-assignment counts, checked against truth tables, and the
+// counts kept between calls.
 #include <cmath>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <gmpxx.h>
+
 #include "support/package.hpp"
 #include "support/truth.hpp"
+#include "zorle.hpp"
 #include "zorle_tools.h"
 
 namespace {
 
 using zt::Package;
+using zt::Table;
 
 TEST_F(Package, CountsOfSmallFunctions) {
     const Zorle_Edge a = zt::var("a"), b = zt::var("b"), c = zt::var("c");
@@ -150,3 +155,67 @@ TEST_F(Package, CountsOfASparseFunction) {
 }
 
 } // namespace
+
+// Every kind of count, called again and again, interleaved, with nvars
+// that cover the function and nvars that do not: a count that stopped at a
+// variable outside the first nvars leaves nothing behind that a later call
+// takes for a count.  The C++ member goes through zorle.hpp.
+TEST(CountMemo, RepeatedAndInterleavedCallsOfEveryKind) {
+    zorle::package pkg;
+    const zorle::bdd a = pkg.var("a"), b = pkg.var("b"), c = pkg.var("c"), d = pkg.var("d");
+    const zorle::bdd abc = a & b & c;
+    const std::vector<zorle::bdd> functions = {abc, ~abc, a | c, b ^ d, ~a, a & ~b, zorle::bdd::one(),
+                                               zorle::bdd::zero()};
+    enum Kind { real, log2, mpz, exact, random, cxx };
+    const int32_t nvarsSequence[] = {2, 3, 1, 4, 2, 0, 3, 5, 1, 2};
+    mpz_class mpzCount;
+    for (int round = 0; round < 2; ++round) {
+        for (const int32_t nvars : nvarsSequence) {
+            for (size_t i = 0; i < functions.size(); ++i) {
+                const Zorle_Edge f = functions[i].edge();
+                const Table t = zt::tableOf(f);
+                int32_t needs = 0; // the variables f depends on all lie before it
+                for (int v = 1; v <= 4; ++v)
+                    if (zt::restrict(t, v, false) != zt::restrict(t, v, true)) needs = v;
+                const bool inside = nvars >= needs;
+                const double count = std::ldexp(static_cast<double>(t.count()), nvars - zt::kMaxVars);
+                for (const Kind kind : {real, log2, mpz, exact, random, cxx}) {
+                    SCOPED_TRACE("round " + std::to_string(round) + ", nvars " + std::to_string(nvars) +
+                                 ", function " + std::to_string(i) + ", kind " + std::to_string(kind));
+                    switch (kind) {
+                    case real: EXPECT_EQ(zorle_sat_count(f, nvars), inside ? count : -1.0); break;
+                    case cxx: EXPECT_EQ(functions[i].sat_count(nvars), inside ? count : -1.0); break;
+                    case log2:
+                        if (inside)
+                            EXPECT_EQ(zorle_sat_count_log2(f, nvars), std::log2(count));
+                        else
+                            EXPECT_TRUE(std::isnan(zorle_sat_count_log2(f, nvars)));
+                        break;
+                    case mpz:
+                        mpzCount = -7;
+                        EXPECT_EQ(zorle_sat_count_mpz(mpzCount.get_mpz_t(), f, nvars), inside ? 1 : 0);
+                        EXPECT_EQ(mpzCount, inside ? mpz_class(count) : mpz_class(-7));
+                        break;
+                    case exact: {
+                        uint64_t value = 99;
+                        EXPECT_EQ(zorle_sat_count_exact(f, nvars, &value), inside ? 1 : 0);
+                        EXPECT_EQ(value, inside ? static_cast<uint64_t>(count) : 99u);
+                        break;
+                    }
+                    case random: {
+                        std::vector<unsigned char> values(static_cast<size_t>(nvars), 9);
+                        const int drawn = zorle_sat_random(f, nvars, 5 + static_cast<uint64_t>(i), values.data());
+                        EXPECT_EQ(drawn, !inside ? -1 : count == 0.0 ? 0 : 1);
+                        if (drawn == 1) {
+                            uint32_t bits = 0;
+                            for (int32_t k = 0; k < nvars; ++k) bits |= static_cast<uint32_t>(values[k]) << k;
+                            EXPECT_TRUE(t[bits]) << "the assignment satisfies f";
+                        }
+                        break;
+                    }
+                    }
+                }
+            }
+        }
+    }
+}

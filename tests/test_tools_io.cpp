@@ -1,6 +1,7 @@
 // Drawings and the saved-function format: the DOT text read back as a graph
 // and evaluated, saving and loading across packages whose variables come in
 // another order or do not exist yet, and malformed input with its line.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -13,6 +14,7 @@
 #include "support/package.hpp"
 #include "support/random_function.hpp"
 #include "support/truth.hpp"
+#include "zorle.hpp"
 #include "zorle_tools.h"
 
 namespace {
@@ -131,6 +133,37 @@ TEST_F(Package, DrawingsReadBackAsTheFunctions) {
     }
 }
 
+// The text itself: nodes numbered depth first, each after its else and then
+// successors' graphs, the constant when it is first met; shared nodes drawn
+// once; the functions' boxes after their graphs, then the ranks.
+TEST_F(Package, DrawingTextInItsNumberingOrder) {
+    const Zorle_Edge a = zt::var("a"), b = zt::var("b"), c = zt::var("c");
+    const Zorle_Edge functions[] = {Zorle_ITE(a, b, c), Zorle_NOT(Zorle_ITE(a, c, b))};
+    const char *names[] = {"f", nullptr};
+    EXPECT_EQ(captured([&](FILE *out) { zorle_dot(out, functions, names, 2); }),
+              "digraph zorle {\n"
+              "  n0 [shape=square, label=\"1\"];\n"
+              "  n1 [shape=circle, label=\"c\"];\n"
+              "  n1 -> n0;\n"
+              "  n1 -> n0 [style=dashed, arrowhead=odot];\n"
+              "  n2 [shape=circle, label=\"b\"];\n"
+              "  n2 -> n0;\n"
+              "  n2 -> n0 [style=dashed, arrowhead=odot];\n"
+              "  n3 [shape=circle, label=\"a\"];\n"
+              "  n3 -> n2;\n"
+              "  n3 -> n1 [style=dashed];\n"
+              "  f0 [shape=box, label=\"f\"];\n"
+              "  f0 -> n3;\n"
+              "  n4 [shape=circle, label=\"a\"];\n"
+              "  n4 -> n1;\n"
+              "  n4 -> n2 [style=dashed];\n"
+              "  f1 [shape=box, label=\"f1\"];\n"
+              "  f1 -> n4 [arrowhead=odot];\n"
+              "  { rank=source; f0; f1; }\n"
+              "  { rank=same; n3; n4; }\n"
+              "}\n");
+}
+
 TEST_F(Package, SavedFunctionsLoadBackIdentical) {
     zt::makeVariables();
     zt::RandomTables tables(3);
@@ -222,8 +255,9 @@ TEST_F(Package, NamesWithAnyCharactersRoundTrip) {
 
 TEST_F(Package, MalformedInputNamesItsLineAndMakesNothing) {
     const Zorle_Edge keep = zt::var("kept");
+    using namespace std::string_literals;
     struct Case {
-        const char *text;
+        std::string text;
         int32_t line;
         const char *message;
     } cases[] = {
@@ -251,6 +285,9 @@ TEST_F(Package, MalformedInputNamesItsLineAndMakesNothing) {
         {"zorle-bdd 1\nnodes 1\nend\n", 2, "unknown line 'nodes'"},
         {"zorle-bdd 1\nend\nroot \"f\" 0\n", 3, "text after 'end'"},
         {"zorle-bdd 1\nend extra\n", 2, "expected 'end' alone"},
+        // A raw NUL would cut the name short and merge "a\0b" with "a\0c".
+        {"zorle-bdd 1\nvar 1 \"a\0b\"\nvar 2 \"a\0c\"\nend\n"s, 2, "a name cannot hold a NUL byte"},
+        {"zorle-bdd 1\nroot \"f\0\" 0\nend\n"s, 2, "a name cannot hold a NUL byte"},
     };
     for (const Case &c : cases) {
         const int32_t nodes = zorleNodeTable.num, made = zorleNodeTable.add, variables = zorleVariableTable.size;
@@ -293,3 +330,87 @@ TEST_F(Package, ReadsHandWrittenFiles) {
 }
 
 } // namespace
+
+// The conjunction of x0 .. x(n-1), saved from a package with that order.
+std::string savedChain(int n) {
+    zt::start();
+    std::vector<Zorle_Variable> v;
+    for (int i = 0; i < n; ++i) v.push_back(Zorle_GetVariable(zt::var(("x" + std::to_string(i)).c_str())));
+    Zorle_Edge chain = zorle_termTrue;
+    for (int i = n - 1; i >= 0; --i) chain = Zorle_FoaNode(v[static_cast<size_t>(i)], zorle_termFalse, chain);
+    const std::string text = captured([&](FILE *out) { zorle_save(out, &chain, nullptr, 1); });
+    Zorle_Exit();
+    return text;
+}
+
+// Loaded into the reverse order, every node line of a chain makes a
+// function as large as the chain so far, which only the next line needs.
+// The loader lets them go: the table's peak stays far below the n^2 / 2
+// nodes made, and a function the caller holds fresh stays OK and whole.
+TEST(SaveLoad, ReversedChainKeepsOnlyWhatLaterLinesNeed) {
+    const int n = 2000;
+    const std::string text = savedChain(n);
+    zt::start();
+    for (int i = n - 1; i >= 0; --i) (void)zt::var(("x" + std::to_string(i)).c_str());
+    const Zorle_Edge x0 = Zorle_FindTerminal("x0"), x1 = Zorle_FindTerminal("x1"), x5 = Zorle_FindTerminal("x5");
+    const Zorle_Edge mine = zt::OR(zt::AND(x0, x1), Zorle_NOT(x5));
+    const int32_t before = zorleNodeTable.num;
+    zorle_loaded loaded = loadText(text);
+    ASSERT_EQ(loaded.count, 1) << loaded.error;
+    EXPECT_GT(zorleNodeTable.add - before, n * (n / 2 - 10)) << "the reversed order makes n^2 / 2 nodes";
+    EXPECT_LT(Zorle_NodeTableMax(), 300000) << "what no later line needs is collected";
+    const Zorle_Edge chain = loaded.functions[0];
+    EXPECT_EQ(Zorle_NodeNumber(chain), n + 1);
+    uint64_t count = 0;
+    ASSERT_EQ(zorle_sat_count_exact(chain, n, &count), 1);
+    EXPECT_EQ(count, 1u);
+    EXPECT_TRUE(Zorle_isOK(mine));
+    EXPECT_EQ(zorle_sat_count_log2(mine, n), std::log2(5.0) + (n - 3)) << "the caller's function is whole";
+    EXPECT_EQ(zt::AND(mine, chain), zt::AND(chain, zt::OR(x0, Zorle_NOT(x5))));
+    zorle_loaded_free(&loaded);
+    Zorle_Exit();
+}
+
+// A root may stand between node lines: its node lives to the end, also when
+// later lines use it and the loader opens generations after them.
+TEST(SaveLoad, ARootBeforeTheLinesThatUseItsNode) {
+    const int n = 2000;
+    std::string text = savedChain(n);
+    // Past the loader's first generation, which records what is fresh.
+    const int k = 1500;
+    const size_t after = text.find("\nnode " + std::to_string(k + 1) + " ");
+    ASSERT_NE(after, std::string::npos);
+    text.insert(after + 1, "root \"lowest\" " + std::to_string(k) + "\n");
+    zt::start();
+    for (int i = n - 1; i >= 0; --i) (void)zt::var(("x" + std::to_string(i)).c_str());
+    zorle_loaded loaded = loadText(text);
+    ASSERT_EQ(loaded.count, 2) << loaded.error;
+    EXPECT_GT(zorleCount, 1) << "the load opened generations";
+    Zorle_Edge lowest = zorle_termTrue; // x(n-k) and ... and x(n-1), x(n-1) on top
+    for (int i = n - k; i < n; ++i)
+        lowest = Zorle_FoaNode(Zorle_GetVariable(Zorle_FindTerminal(("x" + std::to_string(i)).c_str())),
+                               zorle_termFalse, lowest);
+    EXPECT_EQ(loaded.functions[0], lowest);
+    EXPECT_EQ(zorle_sat_count_log2(loaded.functions[1], n), 0.0);
+    zorle_loaded_free(&loaded);
+    Zorle_Exit();
+}
+
+// The C++ load keeps every live object across the loader's generations.
+TEST(SaveLoad, CxxObjectsLiveOnAcrossALargeLoad) {
+    const int n = 1500;
+    const std::string text = savedChain(n);
+    zorle::package pkg;
+    for (int i = n - 1; i >= 0; --i) (void)pkg.var("x" + std::to_string(i));
+    const zorle::bdd mine = pkg.var("x3") ^ pkg.var("x8");
+    FILE *in = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    const int32_t generation = zorleCount;
+    const zorle::loaded loaded = zorle::load(in);
+    std::fclose(in);
+    ASSERT_TRUE(loaded) << loaded.error;
+    EXPECT_GT(zorleCount, generation) << "the load opened generations";
+    EXPECT_TRUE(Zorle_isOK(mine.edge()));
+    EXPECT_EQ(mine.sat_count_log2(n), n - 1.0);
+    EXPECT_TRUE((loaded.functions[0] & mine).is_false()) << "x3 ^ x8 is 0 where all are 1";
+    EXPECT_EQ((loaded.functions[0] & ~mine).sat_count_log2(n), 0.0);
+}

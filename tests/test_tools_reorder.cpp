@@ -281,3 +281,146 @@ TEST_F(Package, AutomaticSiftingAtCheckpoints) {
 }
 
 } // namespace
+
+namespace {
+
+// The operations with a limit give Zorle_ITE's edges, and give up, leaving
+// a sound store, once the table reaches the limit.
+TEST_F(Package, LimitedOperations) {
+    const std::vector<Zorle_Edge> v = zt::makeVariables();
+    zt::RandomTables tables(11);
+    zorle_cache *cache = zorle_cache_new(64);
+    for (int i = 0; i < 60; ++i) {
+        const Zorle_Edge f = zt::build(tables.next()), g = zt::build(tables.next());
+        const struct {
+            zorle_binary_op op;
+            Zorle_Edge expected;
+        } cases[] = {{ZORLE_OP_AND, zt::AND(f, g)}, {ZORLE_OP_OR, zt::OR(f, g)}, {ZORLE_OP_XOR, zt::XOR(f, g)}};
+        for (const auto &c : cases) {
+            ASSERT_EQ(zorle_apply_limited(cache, c.op, f, g, 0), c.expected);
+            ASSERT_EQ(zorle_apply_limited(nullptr, c.op, zt::NOT(f), g, 0).node != nullptr, true);
+        }
+    }
+    // x1 xor ... xor x8 in pieces, with a limit the table reaches at once.
+    Zorle_Edge left = zorle_termFalse, right = zorle_termFalse;
+    for (int i = 1; i <= 4; ++i) left = zt::XOR(left, zt::AND(v[size_t(i)], v[size_t(9 - i)]));
+    for (int i = 1; i <= 4; ++i) right = zt::OR(right, zt::AND(v[size_t(i)], zt::NOT(v[size_t(i + 4)])));
+    Zorle_IncCounter();
+    Zorle_Fresh(left);
+    Zorle_Fresh(right);
+    const int32_t before = Zorle_NodeTableNum();
+    const Zorle_Edge gaveUp = zorle_apply_limited(cache, ZORLE_OP_AND, left, right, before + 1);
+    EXPECT_EQ(gaveUp.node, nullptr);
+    EXPECT_EQ(check(), "");
+    const Zorle_Edge done = zorle_apply_limited(cache, ZORLE_OP_AND, left, right, 0);
+    EXPECT_EQ(zt::tableOf(done), zt::tableOf(left) & zt::tableOf(right));
+    EXPECT_EQ(done, zt::AND(left, right));
+    zorle_cache_free(cache);
+}
+
+// Automatic sifting within the circuit builder gives the functions of the
+// builder without it, output by output.
+TEST_F(Package, CircuitBuilderWithAutomaticSifting) {
+    // Each output is the or of x_i and y_i over a prefix of the pairs, in
+    // the order x1 .. x6 y1 .. y6, which only reordering keeps small.
+    std::string text;
+    for (int i = 1; i <= 6; ++i) text += "INPUT(x" + std::to_string(i) + ")\n";
+    for (int i = 1; i <= 6; ++i) text += "INPUT(y" + std::to_string(i) + ")\n";
+    for (int i = 1; i <= 6; ++i) text += "p" + std::to_string(i) + " = and(x" + std::to_string(i) + ", y" + std::to_string(i) + ")\n";
+    text += "o1 = buf(p1)\n";
+    for (int i = 2; i <= 6; ++i) text += "o" + std::to_string(i) + " = or(o" + std::to_string(i - 1) + ", p" + std::to_string(i) + ")\n";
+    text += "OUTPUT(o6)\n";
+    zorle_circuit_error error;
+    zorle_circuit *c = zorle_circuit_parse(text.c_str(), nullptr, &error);
+    ASSERT_NE(c, nullptr) << error.message;
+    std::vector<Zorle_Edge> plain(static_cast<size_t>(c->ninputs + c->ngates));
+    zorle_circuit_build(c, plain.data());
+    std::vector<zt::Table> expected;
+    for (const Zorle_Edge e : plain) expected.push_back(zt::tableOf(e));
+    const int32_t plainNodes = Zorle_NodeNumber(plain[static_cast<size_t>(c->outputs[0])]);
+    restart({.block = 7, .ite = 3});
+    zorle_reorder_automatic(20, nullptr);
+    std::vector<Zorle_Edge> sifted(plain.size());
+    zorle_circuit_build(c, sifted.data());
+    zorle_reorder_automatic(0, nullptr);
+    zorle_reorder_stats stats;
+    zorle_reorder_statistics(&stats);
+    EXPECT_GT(stats.reorderings, 0);
+    for (size_t i = 0; i < sifted.size(); ++i) EXPECT_EQ(zt::tableOf(sifted[i]), expected[i]) << c->names[i];
+    // 13 in the best order; more than a hundred in the order of the lines.
+    EXPECT_GT(plainNodes, 100);
+    EXPECT_LT(Zorle_NodeNumber(sifted[static_cast<size_t>(c->outputs[0])]), plainNodes / 4);
+    EXPECT_EQ(check(), "");
+    zorle_circuit_free(c);
+}
+
+} // namespace
+
+namespace {
+
+// The tools follow the order as it is at each call: counts over the first
+// levels, an assignment by level, a substitution made before a reordering.
+TEST_F(Package, ToolsFollowTheOrder) {
+    const std::vector<Zorle_Edge> v = zt::makeVariables();
+    const Zorle_Edge f = zt::AND(v[1], zt::OR(v[7], v[8])); // depends on x1, x7, x8
+    const Zorle_Variable x1 = 1;
+    const Zorle_Edge g = zt::XOR(v[2], v[3]);
+    zorle_substitution *s = zorle_substitution_new(&x1, &g, 1);
+    EXPECT_EQ(zorle_sat_count(f, 3), -1.0) << "x7 and x8 lie below the first three levels";
+    const std::vector<Zorle_Variable> order{7, 8, 1, 2, 3, 4, 5, 6};
+    zorle_order_set(order.data(), 8, &f, 1, nullptr);
+    EXPECT_EQ(zorle_sat_count(f, 3), 3.0);
+    signed char values[3];
+    ASSERT_EQ(zorle_sat_one(f, 3, values), 1);
+    EXPECT_EQ(values[2], 1) << "level 2 holds x1";
+    const Zorle_Edge composed = zorle_compose_vector(nullptr, f, s);
+    EXPECT_EQ(zt::tableOf(composed), zt::compose(zt::tableOf(f), x1, zt::tableOf(g)));
+    EXPECT_EQ(composed, zt::AND(g, zt::OR(v[7], v[8])));
+    zorle_substitution_free(s);
+}
+
+} // namespace
+
+namespace {
+
+// Groups stay at adjacent levels, in their order, through sifting, and the
+// functions keep their tables.
+TEST_F(Package, GroupsMoveTogether) {
+    // Pairs (a_i, b_i) made apart, then brought together and grouped, in a
+    // function that sifting wants to take apart: the or of a_i and c_i.
+    std::vector<Zorle_Edge> a, b, c;
+    for (int i = 0; i < 4; ++i) a.push_back(zt::var(("a" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 4; ++i) b.push_back(zt::var(("b" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 4; ++i) c.push_back(zt::var(("c" + std::to_string(i)).c_str()));
+    std::vector<Zorle_Variable> order;
+    for (int i = 0; i < 4; ++i) order.push_back(Zorle_GetVariable(a[size_t(i)])), order.push_back(Zorle_GetVariable(b[size_t(i)]));
+    for (int i = 0; i < 4; ++i) order.push_back(Zorle_GetVariable(c[size_t(i)]));
+    Zorle_Edge f = zorle_termFalse;
+    for (int i = 0; i < 4; ++i)
+        f = zt::OR(f, zt::AND(zt::XOR(a[size_t(i)], b[size_t(i)]), c[size_t(i)]));
+    const zt::Table before = zt::tableOf(f);
+    zorle_order_set(order.data(), static_cast<int32_t>(order.size()), &f, 1, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        const Zorle_Variable pair[] = {order[size_t(2 * i)], order[size_t(2 * i + 1)]};
+        zorle_reorder_group(pair, 2);
+    }
+    Zorle_IncCounter();
+    Zorle_Fresh(f);
+    zorle_sift(&f, 1, nullptr);
+    EXPECT_EQ(zt::tableOf(f), before);
+    for (int i = 0; i < 4; ++i) {
+        const int32_t la = Zorle_GetVariableOrder(a[size_t(i)]), lb = Zorle_GetVariableOrder(b[size_t(i)]);
+        EXPECT_EQ(lb, la + 1) << "pair " << i;
+    }
+    // Sifting without the groups interleaves c_i with its pair and gains.
+    const int32_t grouped = Zorle_NodeNumber(f);
+    zorle_reorder_ungroup();
+    Zorle_IncCounter();
+    Zorle_Fresh(f);
+    zorle_sift(&f, 1, nullptr);
+    EXPECT_LE(Zorle_NodeNumber(f), grouped);
+    EXPECT_EQ(zt::tableOf(f), before);
+    EXPECT_EQ(check(), "");
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 #include "support/invariants.hpp"
 #include "support/package.hpp"
 #include "support/random_function.hpp"
+#include "support/tools_table.hpp"
 #include "support/truth.hpp"
 #include "zorle_tools.h"
 
@@ -33,39 +34,6 @@ Table composeTables(const Table &f, const std::vector<int> &vars, const std::vec
         r[a] = f[b];
     }
     return r;
-}
-
-// A live nodes check of the tools' table: no valid entry names a node that
-// is not OK.
-bool cacheNamesOnlyLiveNodes(const zorle_cache &c) {
-    auto ok = [](uintptr_t key) {
-        const auto *n = reinterpret_cast<const Zorle_Node *>(key & ~uintptr_t{1});
-        return n->count == 0 || n->count == zorleCount;
-    };
-    for (const zorle_cache::Entry &e : c.entries) {
-        const zorle_cache::Op op = e.op();
-        if (op == zorle_cache::none) continue;
-        if (!ok(e.fKey()) || !ok(e.result)) return false;
-        if (op == zorle_cache::relprod && !ok(e.g)) return false;
-        if (op != zorle_cache::compose && !ok(e.aux)) return false;
-    }
-    return true;
-}
-
-// Makes nodes, one per find-or-add, until the records are used up, so that
-// the next node made starts a collection (once a generation is opened).
-// Call it when no older generation is left, so that it cannot collect.
-void fillTable() {
-    std::vector<Zorle_Edge> pool{zorle_termTrue, zorle_termFalse};
-    for (Zorle_Variable v = zt::kMaxVars; v >= 1; --v) {
-        std::vector<Zorle_Edge> next = pool;
-        for (const Zorle_Edge e : pool)
-            for (const Zorle_Edge t : pool) {
-                if (zorleNodeTable.num >= zorleNodeTable.generated) return;
-                if (e != t) next.push_back(Zorle_FoaNode(v, e, t));
-            }
-        pool = std::move(next);
-    }
 }
 
 struct Setting {
@@ -107,7 +75,7 @@ TEST_P(SetOracle, MatchesTruthTablesAndIsCanonical) {
             // up: the calls below start with a collection that frees nodes
             // that earlier entries of the table name.
             Zorle_Garbage();
-            fillTable();
+            zt::fillTable();
             Zorle_IncCounter();
             for (const Zorle_Edge keep : {f, g, cube}) Zorle_Fresh(keep);
         }
@@ -154,7 +122,7 @@ TEST_P(SetOracle, MatchesTruthTablesAndIsCanonical) {
             if (round % 3 == 0) {
                 Zorle_Garbage();
                 if (cache != nullptr) {
-                    ASSERT_TRUE(cacheNamesOnlyLiveNodes(*cache));
+                    ASSERT_TRUE(zt::cacheNamesOnlyLiveNodes(*cache));
                 }
                 ASSERT_EQ(zt::checkInvariants(), "");
             }
@@ -215,7 +183,7 @@ TEST(ToolsCache, ServesOneRunAtATime) {
         }
         Zorle_IncCounter();
         Zorle_Garbage();
-        EXPECT_TRUE(cacheNamesOnlyLiveNodes(*cache));
+        EXPECT_TRUE(zt::cacheNamesOnlyLiveNodes(*cache));
         Zorle_Exit();
     }
     zt::restoreDefaults();

@@ -46,15 +46,15 @@ TEST_F(Package, EqualSuccessorsSkipTheCollectionCheck) {
 TEST_F(Package, SameTripleGivesSameNode) {
     const Zorle_Edge x = Zorle_FoaNode(1, F(), T());
     EXPECT_EQ(x.mark, 0);
-    EXPECT_EQ(zorleNodeTable.add, 1);
+    EXPECT_EQ(Zorle_NodeTableAdd(), 1);
     EXPECT_EQ(Zorle_FoaNode(1, F(), T()), x);
-    EXPECT_EQ(zorleNodeTable.add, 1);
-    EXPECT_EQ(zorleNodeTable.foa, 2);
-    EXPECT_EQ(zorleNodeTable.num, 2);
-    EXPECT_EQ(zorleNodeTable.max, 2);
+    EXPECT_EQ(Zorle_NodeTableAdd(), 1);
+    EXPECT_EQ(Zorle_NodeTableFOA(), 2);
+    EXPECT_EQ(Zorle_NodeTableNum(), 2);
+    EXPECT_EQ(Zorle_NodeTableMax(), 2);
     // Swapped constants give the complement on the same node.
     EXPECT_EQ(Zorle_FoaNode(1, T(), F()), Zorle_NOT(x));
-    EXPECT_EQ(zorleNodeTable.add, 1);
+    EXPECT_EQ(Zorle_NodeTableAdd(), 1);
 }
 
 TEST_F(Package, ThenEdgeIsNeverComplemented) {
@@ -108,25 +108,25 @@ TEST_F(Package, ChainOrderAndCompareCount) {
     EXPECT_EQ(b.node->prev, y.node);
 
     // Found first in its bucket: nothing counted.
-    int32_t before = zorleNodeTable.compare;
+    int32_t before = Zorle_NodeTableCompare();
     EXPECT_EQ(Zorle_FoaNode(3, F(), a), y);
-    EXPECT_EQ(zorleNodeTable.compare, before);
+    EXPECT_EQ(Zorle_NodeTableCompare(), before);
     // Behind two nodes of larger variable and one mismatch of the same one.
-    before = zorleNodeTable.compare;
+    before = Zorle_NodeTableCompare();
     EXPECT_EQ(Zorle_FoaNode(2, F(), a), z);
-    EXPECT_EQ(zorleNodeTable.compare, before + 2);
-    before = zorleNodeTable.compare;
+    EXPECT_EQ(Zorle_NodeTableCompare(), before + 2);
+    before = Zorle_NodeTableCompare();
     EXPECT_EQ(Zorle_FoaNode(1, F(), b), x);
-    EXPECT_EQ(zorleNodeTable.compare, before + 4);
+    EXPECT_EQ(Zorle_NodeTableCompare(), before + 4);
     // A miss at the end of the chain passes every node.
-    before = zorleNodeTable.compare;
+    before = Zorle_NodeTableCompare();
     const Zorle_Edge w = Zorle_FoaNode(1, F(), z);
-    EXPECT_EQ(zorleNodeTable.compare, before + 5);
+    EXPECT_EQ(Zorle_NodeTableCompare(), before + 5);
     expectChain({y.node, b.node, z.node, a.node, x.node, w.node});
     // A miss that stops at a node of smaller variable does not count it.
-    before = zorleNodeTable.compare;
+    before = Zorle_NodeTableCompare();
     const Zorle_Edge u = Zorle_FoaNode(2, F(), x);
-    EXPECT_EQ(zorleNodeTable.compare, before + 3);
+    EXPECT_EQ(Zorle_NodeTableCompare(), before + 3);
     expectChain({y.node, b.node, z.node, u.node, a.node, x.node, w.node});
     EXPECT_EQ(zt::checkInvariants({.ordered = false}), "");
 }
@@ -138,9 +138,9 @@ TEST_F(Package, CompareCountsThreeBehindTwoLargerAndOneMismatch) {
     (void)Zorle_FoaNode(3, F(), a);
     (void)Zorle_FoaNode(2, F(), a);
     const Zorle_Edge target = Zorle_FoaNode(2, a, T());
-    const int32_t before = zorleNodeTable.compare;
+    const int32_t before = Zorle_NodeTableCompare();
     EXPECT_EQ(Zorle_FoaNode(2, a, T()), target);
-    EXPECT_EQ(zorleNodeTable.compare, before + 3);
+    EXPECT_EQ(Zorle_NodeTableCompare(), before + 3);
 }
 
 TEST_F(Package, NodeListAppendsEveryNewNode) {
@@ -154,19 +154,19 @@ TEST_F(Package, NodeListAppendsEveryNewNode) {
 
 TEST_F(Package, FreeListGrowsByBlocks) {
     restart({.block = 3});
-    EXPECT_EQ(zorleNodeTable.generated, 3);
+    EXPECT_EQ(Zorle_NodeTableGenerated(), 3);
     zt::var("a");
     zt::var("b");
     zt::var("c");
     EXPECT_EQ(zorleFreeNodes, nullptr);
-    EXPECT_EQ(zorleNodeTable.blocknumber, 1);
+    EXPECT_EQ(Zorle_NodeTableBlockNumber(), 1);
     zt::var("d");
-    EXPECT_EQ(zorleNodeTable.blocknumber, 2);
-    EXPECT_EQ(zorleNodeTable.generated, 6);
-    EXPECT_EQ(zorleNodeTable.num, 5);
-    EXPECT_EQ(zorleNodeTable.max, 5);
+    EXPECT_EQ(Zorle_NodeTableBlockNumber(), 2);
+    EXPECT_EQ(Zorle_NodeTableGenerated(), 6);
+    EXPECT_EQ(Zorle_NodeTableNum(), 5);
+    EXPECT_EQ(Zorle_NodeTableMax(), 5);
     EXPECT_EQ(zt::freeCount(), 2);
-    EXPECT_EQ(zorleNodeTable.garbage, 0) << "no generation was ever opened";
+    EXPECT_EQ(Zorle_NodeTableGarbage(), 0) << "no generation was ever opened";
     EXPECT_EQ(zt::checkInvariants(), "");
 }
 

@@ -1,7 +1,8 @@
 // assign.cpp -- satisfying assignments: one, a uniformly random one, and
 // every disjoint cube of a function (its paths to true).  Assignments are
 // arrays indexed by the position in the order: 0, 1, or -1 for a variable
-// whose value does not matter.
+// whose value does not matter.  Every walk is a loop, at any depth.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -47,6 +48,9 @@ private:
     uint64_t state_;
 };
 
+// The paths from f to true, else side first, with a loop over the path
+// itself: the value of a node's variable in the cube says which side of it
+// the walk is on (0 else, 1 then).
 class CubeWalk {
 public:
     CubeWalk(int32_t nvars, zorle_cube_visitor visit, void *data)
@@ -54,20 +58,30 @@ public:
 
     // False once the visitor asked to stop.
     bool walk(Zorle_Edge f) {
-        if (isConstant(f)) {
-            if (f.mark != 0) return true;
-            ++cubes_;
-            return visit_(cube_.data(), static_cast<int32_t>(cube_.size()), data_) == 0;
+        std::vector<Zorle_Edge> path;
+        for (;;) {
+            for (; !isConstant(f); f = low(f)) {
+                cube_[static_cast<size_t>(levelOf(f))] = 0;
+                path.push_back(f);
+            }
+            if (f.mark == 0) {
+                ++cubes_;
+                if (visit_(cube_.data(), static_cast<int32_t>(cube_.size()), data_) != 0) return false;
+            }
+            // Up to the nearest node whose then side is still to be walked.
+            for (;;) {
+                if (path.empty()) return true;
+                const Zorle_Edge p = path.back();
+                signed char &value = cube_[static_cast<size_t>(levelOf(p))];
+                if (value == 0) {
+                    value = 1;
+                    f = high(p);
+                    break;
+                }
+                value = -1;
+                path.pop_back();
+            }
         }
-        signed char &value = cube_[static_cast<size_t>(levelOf(f))];
-        value = 0;
-        bool go = walk(low(f));
-        if (go) {
-            value = 1;
-            go = walk(high(f));
-        }
-        value = -1;
-        return go;
     }
 
     int64_t cubes() const { return cubes_; }
@@ -87,7 +101,7 @@ using namespace zorle::tools;
 
 extern "C" {
 
-ZORLE_TOOLS_API int zorle_sat_one(Zorle_Edge f, int32_t nvars, signed char *values) {
+ZORLE_TOOLS_API int zorle_sat_one(Zorle_Edge f, int32_t nvars, signed char *values) try {
     if (sameEdge(f, zorle_termFalse)) return 0;
     if (nvars < 0) return -1;
     std::vector<signed char> found(static_cast<size_t>(nvars), -1);
@@ -103,10 +117,12 @@ ZORLE_TOOLS_API int zorle_sat_one(Zorle_Edge f, int32_t nvars, signed char *valu
     }
     std::copy(found.begin(), found.end(), values);
     return 1;
+} catch (...) {
+    entryFailed("zorle_sat_one");
 }
 
-ZORLE_TOOLS_API int zorle_sat_random(Zorle_Edge f, int32_t nvars, uint64_t seed, unsigned char *values) {
-    Counter<Scaled> counter(nvars);
+ZORLE_TOOLS_API int zorle_sat_random(Zorle_Edge f, int32_t nvars, uint64_t seed, unsigned char *values) try {
+    Counter<Dual<Scaled>> counter(nvars);
     Scaled total;
     if (!counter.count(f, total)) return -1;
     if (total.mantissa == 0.0) return 0;
@@ -126,13 +142,17 @@ ZORLE_TOOLS_API int zorle_sat_random(Zorle_Edge f, int32_t nvars, uint64_t seed,
     }
     std::copy(found.begin(), found.end(), values);
     return 1;
+} catch (...) {
+    entryFailed("zorle_sat_random");
 }
 
-ZORLE_TOOLS_API int64_t zorle_for_each_cube(Zorle_Edge f, int32_t nvars, zorle_cube_visitor visit, void *data) {
+ZORLE_TOOLS_API int64_t zorle_for_each_cube(Zorle_Edge f, int32_t nvars, zorle_cube_visitor visit, void *data) try {
     if (nvars < 0 || lastOrder(f) >= nvars) return -1;
     CubeWalk walk(nvars, visit, data);
     walk.walk(f);
     return walk.cubes();
+} catch (...) {
+    entryFailed("zorle_for_each_cube");
 }
 
 } // extern "C"

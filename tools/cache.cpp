@@ -14,8 +14,9 @@ namespace {
 zorle_cache *registry = nullptr; // every live table, newest first
 uint64_t currentRun = 0;         // the run our callback was last registered in
 
-// Run by every collection before it frees anything.
-void toolsCacheGarbage() {
+// Run by every collection before it frees anything; allocates nothing, so
+// it cannot fail inside the package.
+void toolsCacheGarbage() noexcept {
     for (zorle_cache *c = registry; c != nullptr; c = c->next)
         if (c->run == currentRun) c->sweep();
     zorle::tools::dropCountMemo();
@@ -60,13 +61,13 @@ void zorle_cache::prepare() {
 
 void zorle_cache::clear() { std::fill(entries.begin(), entries.end(), Entry{}); }
 
-void zorle_cache::sweep() {
+void zorle_cache::sweep() noexcept {
     for (Entry &e : entries) {
         const Op op = e.op();
         if (op == none) continue;
         bool alive = named(e.fKey()) && named(e.result);
-        if (alive && op == relprod) alive = named(e.g);
-        if (alive && op != compose) alive = named(e.aux);
+        if (alive && (op == relprod || op == conj || op == exor)) alive = named(e.gKey());
+        if (alive && (op == exists || op == relprod || op == restrict)) alive = named(e.aux);
         if (!alive) e = Entry{};
     }
 }
@@ -91,25 +92,14 @@ CallCache::~CallCache() {
 
 extern "C" {
 
-ZORLE_TOOLS_API zorle_cache *zorle_cache_new(int32_t size) {
+ZORLE_TOOLS_API zorle_cache *zorle_cache_new(int32_t size) try {
     if (size < 1) {
         std::fprintf(stderr, "zorle_cache_new: size must be at least 1, not %d!\n", size);
         std::exit(1);
     }
-    zorle_cache *c = new (std::nothrow) zorle_cache(1);
-    if (c != nullptr) {
-        try {
-            c->entries.resize(static_cast<size_t>(size));
-        } catch (const std::bad_alloc &) {
-            delete c;
-            c = nullptr;
-        }
-    }
-    if (c == nullptr) {
-        std::fputs("zorle_cache_new: Out of memory!\n", stderr);
-        std::exit(1);
-    }
-    return c;
+    return new zorle_cache(size);
+} catch (...) {
+    zorle::tools::entryFailed("zorle_cache_new");
 }
 
 ZORLE_TOOLS_API void zorle_cache_free(zorle_cache *cache) { delete cache; }

@@ -1,8 +1,8 @@
 // cache.hpp -- the computed table of the tools that make nodes (set
-// quantification, relational product, vector composition): direct-mapped
-// entries keyed by an operation, up to two functions and one more word (a
-// variable cube's node or a substitution's serial number).  Internal to the
-// companion library.
+// quantification, relational product, composition and restriction):
+// direct-mapped entries keyed by an operation, up to two functions and one
+// more word (a cube's node or a substitution's serial number).  Internal to
+// the companion library.
 //
 // Soundness across collections: every live table is on one registry, and
 // one callback, registered with Zorle_AddCache once per package run, drops
@@ -19,17 +19,19 @@
 #include "zorle_tools.h"
 
 struct zorle_cache {
-    enum Op : uint8_t { none = 0, exists = 1, relprod = 2, compose = 3 };
+    enum Op : uint8_t { none = 0, exists = 1, relprod = 2, compose = 3, conj = 4, exor = 5, restrict = 6 };
 
     // 32 bytes, two to a cache line.  Nodes are at least 8-byte aligned:
-    // bit 0 of a key holds the mark, bits 1-2 of f's word the operation.
+    // bit 0 of a key holds the mark, bits 1-2 of f's word the operation's
+    // low two bits and bits 1-2 of g's word its high two.
     struct Entry {
-        uintptr_t f = 0;      // node | mark | op << 1; 0 when empty
-        uintptr_t g = 0;      // node | mark, or 0
-        uintptr_t aux = 0;    // a cube's node, or a substitution's number
+        uintptr_t f = 0;      // node | mark | (op & 3) << 1; 0 when empty
+        uintptr_t g = 0;      // node | mark | (op >> 2) << 1, or that alone
+        uintptr_t aux = 0;    // a cube's node | mark, or a substitution's serial
         uintptr_t result = 0; // node | mark
-        Op op() const { return static_cast<Op>((f >> 1) & 3); }
+        Op op() const { return static_cast<Op>(((f >> 1) & 3) | (((g >> 1) & 3) << 2)); }
         uintptr_t fKey() const { return f & ~uintptr_t{6}; }
+        uintptr_t gKey() const { return g & ~uintptr_t{6}; }
         Zorle_Edge resultEdge() const {
             return Zorle_Edge{reinterpret_cast<Zorle_Node *>(result & ~uintptr_t{1}),
                               static_cast<unsigned char>(result & 1)};
@@ -47,9 +49,12 @@ struct zorle_cache {
     void prepare();
     void clear();
     // Drops the entries that name a node that is not OK.
-    void sweep();
+    void sweep() noexcept;
 
     static uintptr_t key(Zorle_Edge e) { return reinterpret_cast<uintptr_t>(e.node) | e.mark; }
+
+    static uintptr_t fWord(Op op, uintptr_t f) { return f | static_cast<uintptr_t>(op & 3u) << 1; }
+    static uintptr_t gWord(Op op, uintptr_t g) { return g | static_cast<uintptr_t>(op >> 2u) << 1; }
 
     Entry &slot(Op op, uintptr_t f, uintptr_t g, uintptr_t aux) {
         uint64_t h = f * 0x9e3779b97f4a7c15ULL;
@@ -63,7 +68,7 @@ struct zorle_cache {
     Zorle_Edge find(Op op, uintptr_t f, uintptr_t g, uintptr_t aux) {
         ++lookups;
         const Entry &e = slot(op, f, g, aux);
-        if (e.f != (f | uintptr_t{op} << 1) || e.g != g || e.aux != aux) return Zorle_Edge{nullptr, 0};
+        if (e.f != fWord(op, f) || e.g != gWord(op, g) || e.aux != aux) return Zorle_Edge{nullptr, 0};
         ++hits;
         const Zorle_Edge r = e.resultEdge();
         if (!zorle::tools::isOK(r.node)) Zorle_Fresh(r);
@@ -71,7 +76,7 @@ struct zorle_cache {
     }
 
     void store(Op op, uintptr_t f, uintptr_t g, uintptr_t aux, Zorle_Edge result) {
-        slot(op, f, g, aux) = Entry{f | uintptr_t{op} << 1, g, aux, key(result)};
+        slot(op, f, g, aux) = Entry{fWord(op, f), gWord(op, g), aux, key(result)};
     }
 
     static_assert(sizeof(Entry) == 32);

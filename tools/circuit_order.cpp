@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "graph.hpp"
 #include "zorle_tools.h"
 
 namespace {
@@ -96,7 +97,7 @@ void weights(const zorle_circuit &c, int32_t *order) {
 
 extern "C" {
 
-ZORLE_TOOLS_API int zorle_circuit_order(const zorle_circuit *circuit, zorle_order_method method, int32_t *order) {
+ZORLE_TOOLS_API int zorle_circuit_order(const zorle_circuit *circuit, zorle_order_method method, int32_t *order) try {
     switch (method) {
     case ZORLE_ORDER_INPUT:
         for (int32_t i = 0; i < circuit->ninputs; ++i) order[i] = i;
@@ -105,6 +106,8 @@ ZORLE_TOOLS_API int zorle_circuit_order(const zorle_circuit *circuit, zorle_orde
     case ZORLE_ORDER_WEIGHT: weights(*circuit, order); return 1;
     }
     return 0;
+} catch (...) {
+    zorle::tools::entryFailed("zorle_circuit_order");
 }
 
 ZORLE_TOOLS_API const char *zorle_order_method_name(zorle_order_method method) {

@@ -12,14 +12,17 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <numeric>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "zorle_tools.h"
 
@@ -345,13 +348,13 @@ private:
     std::unordered_map<std::string, int32_t> outputLines_;
 };
 
-void report(zorle_circuit_error *error, const char *source, int32_t line, const std::string &message) {
+void report(zorle_circuit_error *error, const char *source, int32_t line, const char *message) noexcept {
     if (error == nullptr) return;
     error->line = line;
     if (line > 0)
-        std::snprintf(error->message, sizeof error->message, "%s:%d: %s", source, line, message.c_str());
+        std::snprintf(error->message, sizeof error->message, "%s:%d: %s", source, line, message);
     else
-        std::snprintf(error->message, sizeof error->message, "%s: %s", source, message.c_str());
+        std::snprintf(error->message, sizeof error->message, "%s: %s", source, message);
 }
 
 zorle_circuit *parseView(std::string_view text, const char *source, zorle_circuit_error *error) {
@@ -364,12 +367,55 @@ zorle_circuit *parseView(std::string_view text, const char *source, zorle_circui
         return &c->pub;
     } catch (const Fault &fault) {
         delete c;
-        report(error, source, fault.line, fault.message);
+        report(error, source, fault.line, fault.message.c_str());
     } catch (const std::bad_alloc &) {
+        delete c;
+        report(error, source, 0, "out of memory");
+    } catch (const std::length_error &) {
         delete c;
         report(error, source, 0, "out of memory");
     }
     return nullptr;
+}
+
+// Reads the whole file at path into text; returns false with what went
+// wrong in why.  Plain system calls: a directory, a file that fails to read
+// or memory that runs out is a message, never an exception.
+bool readFile(const char *path, std::string &text, char (&why)[160]) noexcept {
+    const auto failed = [&why](const char *what) {
+        std::snprintf(why, sizeof why, "%s: %s", what, std::strerror(errno));
+        return false;
+    };
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failed("cannot open");
+    struct stat status {};
+    bool whole = true;
+    if (fstat(fd, &status) != 0) {
+        whole = failed("cannot read");
+    } else if (S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        whole = failed("cannot read");
+    } else {
+        try {
+            if (S_ISREG(status.st_mode) && status.st_size > 0) text.reserve(static_cast<size_t>(status.st_size));
+            char buffer[16384];
+            for (;;) {
+                const ssize_t n = read(fd, buffer, sizeof buffer);
+                if (n == 0) break;
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    whole = failed("read error");
+                    break;
+                }
+                text.append(buffer, static_cast<size_t>(n));
+            }
+        } catch (const std::exception &) {
+            std::snprintf(why, sizeof why, "out of memory");
+            whole = false;
+        }
+    }
+    close(fd);
+    return whole;
 }
 
 } // namespace
@@ -382,20 +428,14 @@ ZORLE_TOOLS_API zorle_circuit *zorle_circuit_parse(const char *text, const char 
 }
 
 ZORLE_TOOLS_API zorle_circuit *zorle_circuit_read(const char *path, zorle_circuit_error *error) {
+    if (path == nullptr) {
+        report(error, "(null)", 0, "no file named");
+        return nullptr;
+    }
     std::string text;
-    try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            report(error, path, 0, std::string("cannot open: ") + std::strerror(errno));
-            return nullptr;
-        }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            report(error, path, 0, "read error");
-            return nullptr;
-        }
-    } catch (const std::bad_alloc &) {
-        report(error, path, 0, "out of memory");
+    char why[160];
+    if (!readFile(path, text, why)) {
+        report(error, path, 0, why);
         return nullptr;
     }
     return parseView(text, path, error);

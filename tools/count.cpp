@@ -1,9 +1,11 @@
 // count.cpp -- satisfying-assignment counts: as a double, as a base-2
 // logarithm, exactly as a GMP integer, and exactly in 64 bits when the
-// count fits.  The double counts of nodes are kept between calls.
+// count fits.  The double counts of nodes are kept between calls.  Every
+// entry point ends the process with a message when memory runs out.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "cache.hpp"
@@ -26,7 +28,7 @@ using RealPair = CountPair<Real>;
 // large table never pays for the arrays.
 class KeptCounts {
 public:
-    explicit KeptCounts(size_t = 0) {}
+    explicit KeptCounts(size_t = 0) noexcept {}
 
     const RealPair *find(const Zorle_Node *n) {
         if (blocks_.empty()) return map_.find(n);
@@ -116,6 +118,8 @@ private:
     std::vector<Block> blocks_;
     int32_t known_ = 0;
 };
+static_assert(std::is_nothrow_default_constructible_v<KeptCounts> && std::is_nothrow_move_assignable_v<KeptCounts>,
+              "the collection callback forgets the kept counts without allocating");
 
 // The double counts of the nodes counted so far, kept between calls for one
 // nvars in one package run: every node keeps its function until a
@@ -129,16 +133,37 @@ RealMemo realMemo;
 
 } // namespace
 
-void dropCountMemo() {
+void dropCountMemo() noexcept {
     realMemo.nvars = -1;
     realMemo.counts = KeptCounts();
 }
 
 } // namespace zorle::tools
 
+using zorle::tools::Dual;
+using zorle::tools::entryFailed;
+using zorle::tools::Exact;
+using zorle::tools::Real;
+using zorle::tools::Scaled;
+
+namespace {
+
+// The exact count of f, through the caller's use of its limbs; false when
+// f depends on a variable outside the first nvars.
+template <class Use>
+bool exactCount(Zorle_Edge f, int32_t nvars, Use use) {
+    Counter<Exact> counter(nvars);
+    Exact::Limbs result;
+    if (!counter.count(f, result)) return false;
+    use(counter.kind().limbs(result), result.size);
+    return true;
+}
+
+} // namespace
+
 extern "C" {
 
-ZORLE_TOOLS_API double zorle_sat_count(Zorle_Edge f, int32_t nvars) {
+ZORLE_TOOLS_API double zorle_sat_count(Zorle_Edge f, int32_t nvars) try {
     using zorle::tools::realMemo;
     const uint64_t run = zorle::tools::packageRun();
     if (realMemo.run != run || realMemo.nvars != nvars) {
@@ -147,33 +172,44 @@ ZORLE_TOOLS_API double zorle_sat_count(Zorle_Edge f, int32_t nvars) {
         realMemo.nvars = nvars;
     }
     realMemo.counts.addNewBlocks();
-    zorle::tools::Real result;
-    if (!Counter<zorle::tools::Real, zorle::tools::KeptCounts>(nvars, realMemo.counts).count(f, result))
-        return -1.0;
+    Real result;
+    if (!Counter<Dual<Real>, zorle::tools::KeptCounts>(nvars, realMemo.counts).count(f, result)) return -1.0;
     return result.value;
+} catch (...) {
+    entryFailed("zorle_sat_count");
 }
 
-ZORLE_TOOLS_API double zorle_sat_count_log2(Zorle_Edge f, int32_t nvars) {
-    zorle::tools::Scaled result;
-    if (!Counter<zorle::tools::Scaled>(nvars).count(f, result)) return NAN;
+ZORLE_TOOLS_API double zorle_sat_count_log2(Zorle_Edge f, int32_t nvars) try {
+    Scaled result;
+    if (!Counter<Dual<Scaled>>(nvars).count(f, result)) return NAN;
     return result.log2();
+} catch (...) {
+    entryFailed("zorle_sat_count_log2");
 }
 
-ZORLE_TOOLS_API int zorle_sat_count_mpz(mpz_ptr count, Zorle_Edge f, int32_t nvars) {
-    zorle::tools::Exact result;
-    if (!Counter<zorle::tools::Exact>(nvars).count(f, result)) return 0;
-    mpz_set(count, result.value.get_mpz_t());
-    return 1;
+ZORLE_TOOLS_API int zorle_sat_count_mpz(mpz_ptr count, Zorle_Edge f, int32_t nvars) try {
+    return exactCount(f, nvars, [count](const mp_limb_t *limbs, uint64_t size) {
+        mpz_t view;
+        mpz_set(count, mpz_roinit_n(view, limbs, static_cast<mp_size_t>(size)));
+    });
+} catch (...) {
+    entryFailed("zorle_sat_count_mpz");
 }
 
-ZORLE_TOOLS_API int zorle_sat_count_exact(Zorle_Edge f, int32_t nvars, uint64_t *count) {
-    zorle::tools::Exact result;
-    if (!Counter<zorle::tools::Exact>(nvars).count(f, result)) return 0;
-    if (mpz_sizeinbase(result.value.get_mpz_t(), 2) > 64) return 0;
+ZORLE_TOOLS_API int zorle_sat_count_exact(Zorle_Edge f, int32_t nvars, uint64_t *count) try {
+    static_assert(GMP_NUMB_BITS == 64, "a 64-bit count is one limb");
+    bool fits = false;
     uint64_t value = 0;
-    mpz_export(&value, nullptr, -1, sizeof value, 0, 0, result.value.get_mpz_t());
+    if (!exactCount(f, nvars, [&](const mp_limb_t *limbs, uint64_t size) {
+            fits = size <= 1;
+            value = size == 1 ? limbs[0] : 0;
+        }))
+        return 0;
+    if (!fits) return 0;
     *count = value;
     return 1;
+} catch (...) {
+    entryFailed("zorle_sat_count_exact");
 }
 
 } // extern "C"

@@ -1,18 +1,28 @@
 // counter.hpp -- satisfying-assignment counts over the graph of a function,
 // through the package's public records, complement marks included, for any
 // kind of count: a double, a scaled double that neither overflows nor
-// underflows, or an exact GMP integer.  Internal to the companion library.
+// underflows, or an exact integer.  Internal to the companion library.
 //
-// Every node gets two counts over the variables from its own level on: of
-// its function and of the complement.  Both are sums of its successors'
-// counts, so no count is ever the difference of two large ones and an
-// inexact count keeps its precision for sparse and dense functions alike.
+// The inexact kinds give every node two counts over the variables from its
+// own level on: of its function and of the complement.  Both are sums of
+// its successors' counts, so no count is ever the difference of two large
+// ones and an inexact count keeps its precision for sparse and dense
+// functions alike.  The exact kind keeps the function's count alone: the
+// complement's is 2^(variables below) minus it, exactly.
+//
+// The walk is a loop over an explicit stack, so a function of any depth
+// is counted on any thread.  A node's count goes into the memo only once
+// both of its successors' are known: a walk that stops (a variable outside
+// the count) leaves only whole counts behind, which a later call may use.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
-#include <gmpxx.h>
+#include <gmp.h>
 
 #include "graph.hpp"
 
@@ -61,35 +71,158 @@ struct Scaled {
     }
 };
 
-// An exact count.
-struct Exact {
-    mpz_class value;
-    static Exact one() { return {mpz_class(1)}; }
-    Exact plus(const Exact &other) const { return {value + other.value}; }
-    Exact times2(int32_t k) const {
-        Exact r;
-        mpz_mul_2exp(r.value.get_mpz_t(), value.get_mpz_t(), static_cast<mp_bitcnt_t>(k));
-        return r;
-    }
-};
-
 // The two counts of a node: of its function and of the complement.
 template <class Count>
 struct CountPair {
     Count on, off;
 };
 
+// A count kind tells what a node keeps (Stored), what the constant keeps,
+// how a node's is made from its successors' (each with its mark and level,
+// the node at level top), and the count of an edge's function over the
+// variables from its level on, times 2^shift.
+
+// The inexact kinds: both counts per node.
+template <class C>
+class Dual {
+public:
+    using Count = C;
+    using Stored = CountPair<C>;
+
+    explicit Dual(int32_t) {}
+
+    Stored constant() const { return {C::one(), C{}}; }
+
+    Stored node(const Stored &e, unsigned char eMark, int32_t eLevel, const Stored &t, unsigned char tMark,
+                int32_t tLevel, int32_t top) const {
+        const int32_t eSkip = eLevel - top - 1, tSkip = tLevel - top - 1;
+        const C &eOn = eMark != 0 ? e.off : e.on, &eOff = eMark != 0 ? e.on : e.off;
+        const C &tOn = tMark != 0 ? t.off : t.on, &tOff = tMark != 0 ? t.on : t.off;
+        return {C{}.plus(eOn.times2(eSkip)).plus(tOn.times2(tSkip)),
+                C{}.plus(eOff.times2(eSkip)).plus(tOff.times2(tSkip))};
+    }
+
+    Count count(const Stored &s, unsigned char mark, int32_t, int32_t shift) const {
+        return (mark != 0 ? s.off : s.on).times2(shift);
+    }
+};
+
+// The exact kind: non-negative integers of any size, as GMP limbs in one
+// growing array (no allocation per node), added and shifted with GMP's
+// low-level functions, which allocate nothing.  A count is a place in that
+// array; the array belongs to one counter.
+class Exact {
+public:
+    struct Limbs {
+        uint64_t at = 0;   // the least significant limb's index
+        uint64_t size = 0; // limbs, the most significant one not 0; 0 for 0
+    };
+    using Count = Limbs;
+    using Stored = Limbs;
+
+    explicit Exact(int32_t nvars) : nvars_(nvars), limbs_{1} {}
+
+    Stored constant() const { return {0, 1}; }
+
+    Stored node(Limbs e, unsigned char eMark, int32_t eLevel, Limbs t, unsigned char tMark, int32_t tLevel,
+                int32_t top) {
+        return sum(Term{e, eMark != 0, nvars_ - eLevel, eLevel - top - 1},
+                   Term{t, tMark != 0, nvars_ - tLevel, tLevel - top - 1});
+    }
+
+    Count count(Limbs s, unsigned char mark, int32_t level, int32_t shift) {
+        return sum(Term{s, mark != 0, nvars_ - level, shift}, Term{});
+    }
+
+    const mp_limb_t *limbs(Limbs c) const { return limbs_.data() + c.at; }
+
+private:
+    static constexpr uint64_t kBits = GMP_NUMB_BITS;
+    static_assert(GMP_NAIL_BITS == 0, "counts are whole limbs");
+
+    // (complemented ? 2^width - x : x) * 2^shift.
+    struct Term {
+        Limbs x{};
+        bool complemented = false;
+        int64_t width = 0;
+        int64_t shift = 0;
+    };
+
+    // 2^width - x at the end of the array, x being at most 2^width.
+    Limbs complementOf(Limbs x, int64_t width) {
+        const uint64_t n = static_cast<uint64_t>(width) / kBits + 1;
+        const uint64_t at = limbs_.size();
+        limbs_.resize(at + n, 0);
+        mp_limb_t *r = limbs_.data() + at;
+        r[n - 1] = mp_limb_t{1} << (static_cast<uint64_t>(width) % kBits);
+        if (x.size > 0)
+            mpn_sub(r, r, static_cast<mp_size_t>(n), limbs_.data() + x.at, static_cast<mp_size_t>(x.size));
+        return normalised({at, n});
+    }
+
+    Limbs normalised(Limbs c) const {
+        while (c.size > 0 && limbs_[c.at + c.size - 1] == 0) --c.size;
+        return c;
+    }
+
+    // x * 2^shift written into r, which holds zeros; returns the limbs
+    // written past the shift's whole limbs.
+    void shiftInto(mp_limb_t *r, Limbs x, int64_t shift) const {
+        const mp_limb_t *from = limbs_.data() + x.at;
+        const auto bits = static_cast<unsigned>(static_cast<uint64_t>(shift) % kBits);
+        r += static_cast<uint64_t>(shift) / kBits;
+        if (bits == 0)
+            std::memcpy(r, from, x.size * sizeof(mp_limb_t));
+        else
+            r[x.size] = mpn_lshift(r, from, static_cast<mp_size_t>(x.size), bits);
+    }
+
+    // The limbs x * 2^shift can take.
+    static uint64_t span(Limbs x, int64_t shift) {
+        return x.size == 0 ? 0 : x.size + static_cast<uint64_t>(shift) / kBits + 1;
+    }
+
+    // a + b, at the end of the array; whatever was made on the way is
+    // dropped again.
+    Limbs sum(Term a, Term b) {
+        const uint64_t start = limbs_.size();
+        const Limbs x = a.complemented ? complementOf(a.x, a.width) : a.x;
+        const Limbs y = b.complemented ? complementOf(b.x, b.width) : b.x;
+        const uint64_t n = std::max(span(x, a.shift), span(y, b.shift)) + 1;
+        const uint64_t scratch = y.size + 1;
+        const uint64_t at = limbs_.size();
+        limbs_.resize(at + n + scratch, 0);
+        mp_limb_t *r = limbs_.data() + at;
+        if (x.size > 0) shiftInto(r, x, a.shift);
+        if (y.size > 0) {
+            mp_limb_t *s = r + n;
+            shiftInto(s, y, b.shift % static_cast<int64_t>(kBits));
+            const uint64_t low = static_cast<uint64_t>(b.shift) / kBits;
+            mpn_add(r + low, r + low, static_cast<mp_size_t>(n - low), s, static_cast<mp_size_t>(scratch));
+        }
+        Limbs result = normalised({at, n});
+        std::memmove(limbs_.data() + start, r, result.size * sizeof(mp_limb_t));
+        limbs_.resize(start + result.size);
+        result.at = result.size > 0 ? start : 0;
+        return result;
+    }
+
+    int32_t nvars_;
+    std::vector<mp_limb_t> limbs_; // limb 0 is the constant's count, 1
+};
+
 // The counts of f over the first nvars variables of the order.  Memo maps
-// nodes to pairs (find, insert, prefetch), as NodeMap does.
-template <class Count, class Memo = NodeMap<CountPair<Count>>>
+// nodes to what the kind keeps (find, insert, prefetch), as NodeMap does.
+template <class Kind, class Memo = NodeMap<typename Kind::Stored>>
 class Counter {
 public:
-    using Pair = CountPair<Count>;
+    using Stored = typename Kind::Stored;
+    using Count = typename Kind::Count;
 
-    explicit Counter(int32_t nvars) : nvars_(nvars), memo_(&own_) {}
+    explicit Counter(int32_t nvars) : nvars_(nvars), kind_(nvars), memo_(&own_) {}
     // With a memo that outlives the call: it must hold counts over the same
     // nvars of nodes that are still in the table.
-    Counter(int32_t nvars, Memo &memo) : nvars_(nvars), memo_(&memo) {}
+    Counter(int32_t nvars, Memo &memo) : nvars_(nvars), kind_(nvars), memo_(&memo) {}
 
     // The level of an edge's node: its variable's order, nvars for the
     // constant, and beyond nvars for a variable outside the count.
@@ -105,9 +238,9 @@ public:
         if (nvars_ < 0) return false;
         const int32_t top = level(f);
         if (top > nvars_) return false;
-        const Pair p = pairOf(f, top);
-        if (!inside_) return false;
-        result = (f.mark != 0 ? p.off : p.on).times2(top);
+        Stored s;
+        if (!storedOf(f, top, s)) return false;
+        result = kind_.count(s, f.mark, top, top);
         return true;
     }
 
@@ -115,44 +248,86 @@ public:
     // edge that count() has walked.
     Count countOf(Zorle_Edge e, int32_t from) {
         const int32_t top = level(e);
-        const Pair p = pairOf(e, top);
-        return (e.mark != 0 ? p.off : p.on).times2(top - from);
+        Stored s;
+        storedOf(e, top, s);
+        return kind_.count(s, e.mark, top, top - from);
     }
 
+    Kind &kind() { return kind_; }
+
 private:
-    Pair pairOf(Zorle_Edge e, int32_t top) {
-        if (e.node->variable == 0) return {Count::one(), Count{}};
-        if (const Pair *found = memo_->find(e.node)) return *found;
-        Pair sum{Count{}, Count{}};
+    struct Frame {
+        const Zorle_Node *node;
+        int32_t top;
+        bool thenSide;     // the else successor's count is in elseCount
+        Stored elseCount{};
+    };
+
+    void enter(const Zorle_Node *n, int32_t top) {
         // The then successor is walked second: its node and its slot load
         // while the else successor's subgraph is counted.
-        const Zorle_Node *later = e.node->thenEdge.node;
+        const Zorle_Node *later = n->thenEdge.node;
         __builtin_prefetch(later);
         memo_->prefetch(later);
-        for (const Zorle_Edge child : {e.node->elseEdge, e.node->thenEdge}) {
-            const int32_t below = level(child);
-            if (below > nvars_ || below <= top) {
-                inside_ = false;
-                return sum;
-            }
-            const Pair p = pairOf(child, below);
-            const int32_t skipped = below - top - 1;
-            const Count on = (child.mark != 0 ? p.off : p.on).times2(skipped);
-            const Count off = (child.mark != 0 ? p.on : p.off).times2(skipped);
-            sum = {sum.on.plus(on), sum.off.plus(off)};
+        stack_.push_back(Frame{n, top, false, {}});
+    }
+
+    // What f's node keeps, f at level top; false when the graph below
+    // reaches a variable outside the count.
+    bool storedOf(Zorle_Edge f, int32_t top, Stored &out) {
+        if (isConstant(f)) {
+            out = kind_.constant();
+            return true;
         }
-        memo_->insert(e.node, sum);
-        return sum;
+        if (const Stored *found = memo_->find(f.node)) {
+            out = *found;
+            return true;
+        }
+        const Stored constant = kind_.constant();
+        stack_.clear();
+        enter(f.node, top);
+        for (;;) {
+            const Frame &frame = stack_.back();
+            const Zorle_Node *n = frame.node;
+            const Zorle_Edge child = frame.thenSide ? n->thenEdge : n->elseEdge;
+            const int32_t below = level(child);
+            if (below > nvars_ || below <= frame.top) return false;
+            const Stored *known = isConstant(child) ? &constant : memo_->find(child.node);
+            if (known == nullptr) {
+                enter(child.node, below);
+                continue;
+            }
+            // A successor's count is known: finish every frame it completes.
+            Stored value = *known;
+            for (;;) {
+                Frame &open = stack_.back();
+                if (!open.thenSide) {
+                    open.elseCount = value;
+                    open.thenSide = true;
+                    break;
+                }
+                const Zorle_Node *done = open.node;
+                value = kind_.node(open.elseCount, done->elseEdge.mark, level(done->elseEdge), value,
+                                   done->thenEdge.mark, level(done->thenEdge), open.top);
+                memo_->insert(done, value);
+                stack_.pop_back();
+                if (stack_.empty()) {
+                    out = value;
+                    return true;
+                }
+            }
+        }
     }
 
     int32_t nvars_;
-    bool inside_ = true;
+    Kind kind_;
     Memo own_{0};
     Memo *memo_;
+    std::vector<Frame> stack_;
 };
 
 // Forgets the counts that zorle_sat_count keeps between calls; run by the
-// tools' collection callback, before any node is freed.
-void dropCountMemo();
+// tools' collection callback, before any node is freed.  Allocates nothing.
+void dropCountMemo() noexcept;
 
 } // namespace zorle::tools

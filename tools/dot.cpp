@@ -2,8 +2,8 @@
 // name, one circle per node labelled with its variable's name, the constant
 // as a square "1"; then edges solid, else edges dashed, and every
 // complemented edge ending in an open circle.  Nodes of one variable share
-// a rank.  Nodes are numbered in the order of a depth-first walk, so equal
-// functions give equal text.
+// a rank.  Nodes are numbered in the order of a depth-first walk (a loop,
+// at any depth), so equal functions give equal text.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,26 +33,34 @@ class Drawing {
 public:
     explicit Drawing(FILE *out) : out_(out) {}
 
-    // The number of e's node, drawing it and everything below first.
+    // The number of e's node, drawing it and everything below first: the
+    // else successor's graph, then the then successor's, then the node.
     int32_t draw(Zorle_Edge e) {
         if (const int32_t *known = numbers_.find(e.node)) return *known;
-        if (isConstant(e)) {
-            const int32_t id = number(e.node);
-            std::fprintf(out_, "  n%d [shape=square, label=\"1\"];\n", id);
-            return id;
+        if (isConstant(e)) return drawConstant(e.node);
+        stack_.push_back({e.node, 0, 0, 0});
+        for (;;) {
+            Frame &top = stack_.back();
+            if (top.next < 2) {
+                const Zorle_Node *child = top.next == 0 ? top.node->elseEdge.node : top.node->thenEdge.node;
+                int32_t id = 0;
+                if (const int32_t *known = numbers_.find(child)) {
+                    id = *known;
+                } else if (child->variable == 0) {
+                    id = drawConstant(child);
+                } else {
+                    stack_.push_back({child, 0, 0, 0});
+                    continue;
+                }
+                (top.next++ == 0 ? top.elseId : top.thenId) = id;
+                continue;
+            }
+            const int32_t id = drawNode(top.node, top.elseId, top.thenId);
+            stack_.pop_back();
+            if (stack_.empty()) return id;
+            Frame &parent = stack_.back();
+            (parent.next++ == 0 ? parent.elseId : parent.thenId) = id;
         }
-        const int32_t elseId = draw(e.node->elseEdge);
-        const int32_t thenId = draw(e.node->thenEdge);
-        const int32_t id = number(e.node);
-        const int32_t level = levelOf(e);
-        if (static_cast<size_t>(level) >= ranks_.size()) ranks_.resize(static_cast<size_t>(level) + 1);
-        ranks_[static_cast<size_t>(level)].push_back(id);
-        std::fprintf(out_, "  n%d [shape=circle, label=%s];\n", id,
-                     dotQuoted(Zorle_GetIthVariableName(e.node->variable)).c_str());
-        std::fprintf(out_, "  n%d -> n%d;\n", id, thenId);
-        std::fprintf(out_, "  n%d -> n%d [style=dashed%s];\n", id, elseId,
-                     e.node->elseEdge.mark != 0 ? ", arrowhead=odot" : "");
-        return id;
     }
 
     void ranks() {
@@ -65,6 +73,31 @@ public:
     }
 
 private:
+    struct Frame {
+        const Zorle_Node *node;
+        int next; // the successor to draw next: 0 else, 1 then, 2 done
+        int32_t elseId, thenId;
+    };
+
+    int32_t drawConstant(const Zorle_Node *one) {
+        const int32_t id = number(one);
+        std::fprintf(out_, "  n%d [shape=square, label=\"1\"];\n", id);
+        return id;
+    }
+
+    int32_t drawNode(const Zorle_Node *n, int32_t elseId, int32_t thenId) {
+        const int32_t id = number(n);
+        const int32_t level = orderOf(n->variable);
+        if (static_cast<size_t>(level) >= ranks_.size()) ranks_.resize(static_cast<size_t>(level) + 1);
+        ranks_[static_cast<size_t>(level)].push_back(id);
+        std::fprintf(out_, "  n%d [shape=circle, label=%s];\n", id,
+                     dotQuoted(Zorle_GetIthVariableName(n->variable)).c_str());
+        std::fprintf(out_, "  n%d -> n%d;\n", id, thenId);
+        std::fprintf(out_, "  n%d -> n%d [style=dashed%s];\n", id, elseId,
+                     n->elseEdge.mark != 0 ? ", arrowhead=odot" : "");
+        return id;
+    }
+
     int32_t number(const Zorle_Node *n) {
         numbers_.insert(n, next_);
         return next_++;
@@ -73,6 +106,7 @@ private:
     FILE *out_;
     NodeMap<int32_t> numbers_;
     std::vector<std::vector<int32_t>> ranks_;
+    std::vector<Frame> stack_;
     int32_t next_ = 0;
 };
 
@@ -84,7 +118,7 @@ using namespace zorle::tools;
 
 extern "C" {
 
-ZORLE_TOOLS_API int zorle_dot(FILE *out, const Zorle_Edge *functions, const char *const *names, int32_t n) {
+ZORLE_TOOLS_API int zorle_dot(FILE *out, const Zorle_Edge *functions, const char *const *names, int32_t n) try {
     Drawing drawing(out);
     std::fputs("digraph zorle {\n", out);
     for (int32_t i = 0; i < n; ++i) {
@@ -101,6 +135,8 @@ ZORLE_TOOLS_API int zorle_dot(FILE *out, const Zorle_Edge *functions, const char
     drawing.ranks();
     std::fputs("}\n", out);
     return std::fflush(out) == 0 && std::ferror(out) == 0 ? 1 : 0;
+} catch (...) {
+    entryFailed("zorle_dot");
 }
 
 } // extern "C"

@@ -1,7 +1,8 @@
 // graph.hpp -- what every tool needs to walk and build functions through the
 // package's public records: the level of a node, liveness, the successors
 // with a mark applied, the join of two cofactors under a variable, a map
-// keyed by node, and the fatal funnel for the tools' argument errors.
+// keyed by node, and the fatal funnels for the tools' argument errors and
+// for the failures (allocation above all) of their C entry points.
 // Internal to the companion library; not installed.
 #pragma once
 
@@ -54,6 +55,17 @@ inline Zorle_Edge orEdges(Zorle_Edge a, Zorle_Edge b) { return Zorle_ITE(a, zorl
 // output, a pause of 5 seconds, exit status 1.
 [[noreturn, gnu::cold, gnu::format(printf, 1, 2)]] void argumentError(const char *format, ...);
 
+// The end of a C entry point that failed to allocate: "tool: Out of
+// memory!" on standard error, exit status 1, at once.
+[[noreturn, gnu::cold]] void outOfMemory(const char *tool) noexcept;
+
+// Called from the catch (...) handler that closes every C entry point that
+// can throw: no exception leaves the companion library.  An allocation
+// failure (std::bad_alloc, or std::length_error for a size beyond reach)
+// ends as outOfMemory does; any other exception, which only a caller's
+// callback can raise, ends with "tool: exception: what!" and status 1.
+[[noreturn, gnu::cold]] void entryFailed(const char *tool) noexcept;
+
 // Refuses a function argument without a node ("f = NULL!") or whose node is
 // not alive ("Bad f"), naming the tool and the argument.
 inline void checkFunction(Zorle_Edge f, const char *tool, const char *argument) {
@@ -103,11 +115,13 @@ struct WalkAllocator {
 
 // An open-addressing map from nodes to values, for the walks that visit
 // every node once; a key and its value share a slot, so a lookup touches
-// one place.  Grows by doubling; no deletion.
+// one place.  Grows by doubling; no deletion.  A map made for 0 entries
+// allocates nothing until its first insertion.
 template <class Value>
 class NodeMap {
 public:
     explicit NodeMap(size_t expected = 64) {
+        if (expected == 0) return;
         size_t capacity = 16;
         while (capacity < 2 * expected) capacity *= 2;
         slots_.resize(capacity);
@@ -115,6 +129,7 @@ public:
 
     // The value of n, or nullptr.
     Value *find(const Zorle_Node *n) {
+        if (slots_.empty()) return nullptr;
         for (size_t i = slot(n);; i = (i + 1) & (slots_.size() - 1)) {
             if (slots_[i].key == n) return &slots_[i].value;
             if (slots_[i].key == nullptr) return nullptr;
@@ -142,7 +157,9 @@ public:
     }
 
     // Starts loading the slot where n would be, for a lookup soon after.
-    void prefetch(const Zorle_Node *n) const { __builtin_prefetch(&slots_[slot(n)]); }
+    void prefetch(const Zorle_Node *n) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[slot(n)]);
+    }
 
 private:
     struct Slot {
@@ -159,7 +176,7 @@ private:
     }
 
     void grow() {
-        std::vector<Slot, WalkAllocator<Slot>> old(slots_.size() * 2);
+        std::vector<Slot, WalkAllocator<Slot>> old(slots_.empty() ? 16 : slots_.size() * 2);
         old.swap(slots_);
         size_ = 0;
         for (Slot &s : old)

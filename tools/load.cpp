@@ -4,6 +4,7 @@
 // found by name, and created in the file's order when the package does not
 // have them yet; every node is built as ITE on its variable, which gives
 // the right function in any variable order.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "format.hpp"
@@ -94,6 +96,10 @@ public:
                 }
                 return true;
             }
+            if (c == '\0') {
+                error = "a name cannot hold a NUL byte";
+                return false;
+            }
             if (c != '\\') {
                 out += c;
                 continue;
@@ -139,6 +145,52 @@ private:
     size_t at_ = 0;
 };
 
+// When the loader opens generations of its own, and what it keeps across
+// them.  A load that makes few nodes opens none; a larger one opens one
+// whenever it has made twice as many nodes since the last as the table
+// held after that one's collection (at least kMinimum), so the work of
+// refreshing and collecting stays a fraction of the work of building.
+// Before its first generation it records the nodes that are fresh at that
+// moment (the caller's fresh functions among them, which must stay OK
+// across the load) and refreshes them at every generation.
+class LoadGenerations {
+public:
+    static constexpr uint32_t kMinimum = uint32_t{1} << 16;
+
+    void start() { opened(); }
+
+    // Whether the nodes made since the last generation call for another.
+    bool due() const { return static_cast<uint32_t>(zorleNodeTable.add) - madeAt_ >= threshold_; }
+
+    bool recorded() const { return recorded_; }
+
+    // The fresh nodes on the node list, which holds every node that is not
+    // known to be fortified, oldest first: every node comes after its
+    // successors, so each refresh finds them refreshed already.
+    void record() {
+        recorded_ = true;
+        for (Zorle_Node *n = zorleFirstNewNode;; n = n->list) {
+            if (n->count == zorleCount) fresh_.push_back(n);
+            if (n == zorleNewNodes) break;
+        }
+    }
+
+    void refresh() const {
+        for (Zorle_Node *n : fresh_) Zorle_Fresh(Zorle_Edge{n, 0});
+    }
+
+    void opened() {
+        madeAt_ = static_cast<uint32_t>(zorleNodeTable.add);
+        threshold_ = std::max(kMinimum, 2 * static_cast<uint32_t>(zorleNodeTable.num));
+    }
+
+private:
+    bool recorded_ = false;
+    std::vector<Zorle_Node *> fresh_;
+    uint32_t madeAt_ = 0;
+    uint32_t threshold_ = kMinimum;
+};
+
 class Reader {
 public:
     // Reads and checks all of in; false with the error set when malformed.
@@ -180,19 +232,24 @@ public:
     }
 
     // Makes the variables and nodes; returns the roots' functions.
-    std::vector<Zorle_Edge> build() const {
+    std::vector<Zorle_Edge> build() {
         std::vector<Zorle_Edge> terms;
         for (const std::string &name : variables_) terms.push_back(Zorle_FindTerminal(name.c_str()));
         for (size_t i = 0; i < terms.size(); ++i)
             if (terms[i].node == nullptr) terms[i] = Zorle_FoaTerminal(variables_[i].c_str());
-        std::vector<Zorle_Edge> made{zorle_termTrue};
+        made_.assign(1, zorle_termTrue);
+        made_.reserve(nodes_.size() + 1);
+        generations_.start();
         for (const NodeLine &n : nodes_) {
             const Zorle_Edge term = terms[static_cast<size_t>(n.variable) - 1];
-            const Zorle_Edge e = edgeOf(made, n.low), t = edgeOf(made, n.high);
-            made.push_back(join(term.node->variable, t, e));
+            const Zorle_Edge e = edgeOf(made_, n.low), t = edgeOf(made_, n.high);
+            const auto k = static_cast<int32_t>(made_.size());
+            made_.push_back(join(term.node->variable, t, e));
+            if (lastUse_[static_cast<size_t>(k)] > k) live_.push_back(k);
+            if (generations_.due()) newGeneration(k);
         }
         std::vector<Zorle_Edge> roots;
-        for (const Root &r : roots_) roots.push_back(edgeOf(made, r.edge));
+        for (const Root &r : roots_) roots.push_back(edgeOf(made_, r.edge));
         return roots;
     }
 
@@ -223,8 +280,8 @@ private:
         if (!line.name(name, why)) return fail(line.numberOfLine(), "%s", why.c_str());
         if (!line.done()) return fail(line.numberOfLine(), "text after the variable's name");
         if (name == "1") return fail(line.numberOfLine(), "\"1\" names the constant, not a variable");
-        for (const std::string &known : variables_)
-            if (known == name) return fail(line.numberOfLine(), "variable \"%s\" declared twice", name.c_str());
+        if (!declared_.insert(name).second)
+            return fail(line.numberOfLine(), "variable \"%s\" declared twice", name.c_str());
         variables_.push_back(name);
         return true;
     }
@@ -247,6 +304,9 @@ private:
             return fail(at, "variable %d is not declared above", n.variable);
         if (!checkRef(n.low, at, "the else edge") || !checkRef(n.high, at, "the then edge")) return false;
         nodes_.push_back(n);
+        lastUse_.push_back(0);
+        usedBy(n.low, k);
+        usedBy(n.high, k);
         return true;
     }
 
@@ -257,6 +317,7 @@ private:
         if (!line.name(r.name, why)) return fail(at, "%s", why.c_str());
         if (!line.ref(r.edge) || !line.done()) return fail(at, "expected 'root \"NAME\" EDGE'");
         if (!checkRef(r.edge, at, "the function")) return false;
+        usedBy(r.edge, kForever);
         roots_.push_back(std::move(r));
         return true;
     }
@@ -272,9 +333,40 @@ private:
         return false;
     }
 
+    // Records that line (a node line's number, or kForever for a root)
+    // uses r; a root may come before the node lines that use its node too.
+    void usedBy(Ref r, int32_t line) {
+        int32_t &last = lastUse_[static_cast<size_t>(r.node)];
+        last = std::max(last, line);
+    }
+
+    // Opens a generation after node line k: refreshes the functions that
+    // were fresh when the load opened its first one, and the node lines
+    // that a later line or a root still uses, so that everything else the
+    // load has made may go; then collects.
+    void newGeneration(int32_t k) {
+        if (!generations_.recorded()) generations_.record();
+        Zorle_IncCounter();
+        generations_.refresh();
+        size_t kept = 0;
+        for (const int32_t j : live_)
+            if (lastUse_[static_cast<size_t>(j)] > k) live_[kept++] = j;
+        live_.resize(kept);
+        for (const int32_t j : live_) Zorle_Fresh(made_[static_cast<size_t>(j)]);
+        Zorle_Garbage();
+        generations_.opened();
+    }
+
+    static constexpr int32_t kForever = INT32_MAX;
+
     std::vector<std::string> variables_;
+    std::unordered_set<std::string> declared_;
     std::vector<NodeLine> nodes_;
     std::vector<Root> roots_;
+    std::vector<int32_t> lastUse_{0}; // by node: the last node line that uses it, kForever for a root
+    std::vector<Zorle_Edge> made_;    // by node: its function, while it is in use
+    std::vector<int32_t> live_;       // the node lines made and still in use (or not yet checked)
+    LoadGenerations generations_;
     int32_t errorLine_ = 0;
     std::string error_;
 };
@@ -285,7 +377,7 @@ private:
 
 extern "C" {
 
-ZORLE_TOOLS_API int zorle_load(FILE *in, zorle_loaded *result) {
+ZORLE_TOOLS_API int zorle_load(FILE *in, zorle_loaded *result) try {
     *result = zorle_loaded{};
     zorle::tools::Reader reader;
     if (!reader.read(in)) {
@@ -299,19 +391,15 @@ ZORLE_TOOLS_API int zorle_load(FILE *in, zorle_loaded *result) {
     result->count = static_cast<int32_t>(n);
     result->functions = static_cast<Zorle_Edge *>(std::calloc(n + 1, sizeof(Zorle_Edge)));
     result->names = static_cast<char **>(std::calloc(n + 1, sizeof(char *)));
-    if (result->functions == nullptr || result->names == nullptr) {
-        std::fputs("zorle_load: Out of memory!\n", stderr);
-        std::exit(1);
-    }
+    if (result->functions == nullptr || result->names == nullptr) zorle::tools::outOfMemory("zorle_load");
     for (size_t i = 0; i < n; ++i) {
         result->functions[i] = roots[i];
         result->names[i] = strdup(reader.roots()[i].name.c_str());
-        if (result->names[i] == nullptr) {
-            std::fputs("zorle_load: Out of memory!\n", stderr);
-            std::exit(1);
-        }
+        if (result->names[i] == nullptr) zorle::tools::outOfMemory("zorle_load");
     }
     return 1;
+} catch (...) {
+    zorle::tools::entryFailed("zorle_load");
 }
 
 ZORLE_TOOLS_API void zorle_loaded_free(zorle_loaded *result) {

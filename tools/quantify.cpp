@@ -7,6 +7,7 @@
 // the current top are passed over, and the walk ends where the cube does.
 // Their results depend only on variables below the current top, so the
 // cofactors are joined with find-or-add directly.
+#include "../src/store/large_stack.hpp"
 #include "cache.hpp"
 #include "graph.hpp"
 #include "zorle_tools.h"
@@ -35,6 +36,9 @@ inline Zorle_Edge cubeFrom(Zorle_Edge cube, int32_t level) {
 }
 
 Zorle_Edge existsRec(zorle_cache &cache, Zorle_Edge f, Zorle_Edge cube) {
+    // Deep functions go on on the large stack.
+    if (deep::beyondBudget()) [[unlikely]]
+        return deep::continueDeeper([&] { return existsRec(cache, f, cube); });
     if (isConstant(f)) return f;
     const int32_t top = levelOf(f);
     cube = cubeFrom(cube, top);
@@ -57,6 +61,9 @@ Zorle_Edge existsRec(zorle_cache &cache, Zorle_Edge f, Zorle_Edge cube) {
 }
 
 Zorle_Edge relprodRec(zorle_cache &cache, Zorle_Edge f, Zorle_Edge g, Zorle_Edge cube) {
+    // Deep functions go on on the large stack.
+    if (deep::beyondBudget()) [[unlikely]]
+        return deep::continueDeeper([&] { return relprodRec(cache, f, g, cube); });
     if (sameEdge(f, zorle_termFalse) || sameEdge(g, zorle_termFalse)) return zorle_termFalse;
     if (f.node == g.node) return f.mark == g.mark ? existsRec(cache, f, cube) : zorle_termFalse;
     if (sameEdge(f, zorle_termTrue)) return existsRec(cache, g, cube);
@@ -94,28 +101,37 @@ using namespace zorle::tools;
 
 extern "C" {
 
-ZORLE_TOOLS_API Zorle_Edge zorle_exists(zorle_cache *cache, Zorle_Edge f, Zorle_Edge vars) {
+ZORLE_TOOLS_API Zorle_Edge zorle_exists(zorle_cache *cache, Zorle_Edge f, Zorle_Edge vars) try {
+    const zorle::deep::Budget budget("zorle_exists");
     checkFunction(f, "zorle_exists", "f");
     checkCube(vars, "zorle_exists");
     if (isConstant(f) || isConstant(vars)) return f;
     CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) : 0);
     return existsRec(*c, f, vars);
+} catch (...) {
+    entryFailed("zorle_exists");
 }
 
-ZORLE_TOOLS_API Zorle_Edge zorle_forall(zorle_cache *cache, Zorle_Edge f, Zorle_Edge vars) {
+ZORLE_TOOLS_API Zorle_Edge zorle_forall(zorle_cache *cache, Zorle_Edge f, Zorle_Edge vars) try {
+    const zorle::deep::Budget budget("zorle_forall");
     checkFunction(f, "zorle_forall", "f");
     checkCube(vars, "zorle_forall");
     if (isConstant(f) || isConstant(vars)) return f;
     CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) : 0);
     return complement(existsRec(*c, complement(f), vars));
+} catch (...) {
+    entryFailed("zorle_forall");
 }
 
-ZORLE_TOOLS_API Zorle_Edge zorle_relprod(zorle_cache *cache, Zorle_Edge f, Zorle_Edge g, Zorle_Edge vars) {
+ZORLE_TOOLS_API Zorle_Edge zorle_relprod(zorle_cache *cache, Zorle_Edge f, Zorle_Edge g, Zorle_Edge vars) try {
+    const zorle::deep::Budget budget("zorle_relprod");
     checkFunction(f, "zorle_relprod", "f");
     checkFunction(g, "zorle_relprod", "g");
     checkCube(vars, "zorle_relprod");
     CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) + Zorle_NodeNumber(g) : 0);
     return relprodRec(*c, f, g, vars);
+} catch (...) {
+    entryFailed("zorle_relprod");
 }
 
 } // extern "C"

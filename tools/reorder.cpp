@@ -38,6 +38,8 @@ void checkOptions(const zorle_reorder_options *o, const char *tool) {
 
 struct Statistics {
     uint64_t run = 0;
+    std::vector<int32_t> groups; // by variable: its group, 0 for none
+    int32_t lastGroup = 0;
     int64_t reorderings = 0;
     int64_t swaps = 0;
     double seconds = 0.0;
@@ -48,7 +50,10 @@ Statistics statistics_;
 // The figures of this package run.
 Statistics &statistics() {
     const uint64_t run = packageRun();
-    if (statistics_.run != run) statistics_ = Statistics{run};
+    if (statistics_.run != run) {
+        statistics_ = Statistics{};
+        statistics_.run = run;
+    }
     return statistics_;
 }
 
@@ -59,7 +64,7 @@ void run(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *o
     Statistics &figures = statistics();
     const double start = now();
     {
-        Engine engine(roots, nroots, options != nullptr && options->roots_only != 0);
+        Engine engine(roots, nroots, options != nullptr && options->roots_only != 0, figures.groups);
         act(engine);
         engine.finish();
         figures.swaps += engine.swaps();
@@ -67,6 +72,7 @@ void run(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *o
     }
     ++figures.reorderings;
     figures.seconds += now() - start;
+
 }
 
 struct Automatic {
@@ -109,7 +115,7 @@ ZORLE_TOOLS_API Zorle_Variable zorle_variable_at(int32_t level) {
 }
 
 ZORLE_TOOLS_API void zorle_order_set(const Zorle_Variable *order, int32_t n, const Zorle_Edge *roots, int32_t nroots,
-                                     const zorle_reorder_options *options) {
+                                     const zorle_reorder_options *options) try {
     static const char tool[] = "zorle_order_set";
     const int32_t nvars = zorleVariableTable.size - 1;
     if (n != nvars || (n > 0 && order == nullptr))
@@ -123,13 +129,27 @@ ZORLE_TOOLS_API void zorle_order_set(const Zorle_Variable *order, int32_t n, con
         seen[static_cast<size_t>(v)] = 1;
         same = same && orderOf(v) == k;
     }
+    // A group must stay at adjacent levels.
+    const std::vector<int32_t> &groups = statistics().groups;
+    std::vector<int32_t> lastLevel(static_cast<size_t>(nvars) + 1, -1);
+    for (int32_t k = 0; k < n; ++k) {
+        const size_t v = static_cast<size_t>(order[k]);
+        const int32_t g = v < groups.size() ? groups[v] : 0;
+        if (g == 0) continue;
+        const int32_t previous = lastLevel[static_cast<size_t>(g)];
+        if (previous >= 0 && previous != k - 1)
+            argumentError("ERROR (%s): Bad order: the group of variable %d is split\n", tool, order[k]);
+        lastLevel[static_cast<size_t>(g)] = k;
+    }
     checkRoots(roots, nroots, tool);
     checkOptions(options, tool);
     if (same) return;
     run(roots, nroots, options, [&](Engine &engine) { engine.permute(order); });
+} catch (...) {
+    entryFailed("zorle_order_set");
 }
 
-ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options) {
+ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options) try {
     static const char tool[] = "zorle_sift";
     checkRoots(roots, nroots, tool);
     checkOptions(options, tool);
@@ -140,6 +160,38 @@ ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, cons
         live = engine.live();
     });
     return live;
+} catch (...) {
+    entryFailed("zorle_sift");
+}
+
+ZORLE_TOOLS_API void zorle_reorder_group(const Zorle_Variable *vars, int32_t n) try {
+    static const char tool[] = "zorle_reorder_group";
+    const int32_t nvars = zorleVariableTable.size - 1;
+    if (n < 1 || vars == nullptr) argumentError("ERROR (%s): Bad group: %d variables\n", tool, n);
+    Statistics &figures = statistics();
+    figures.groups.resize(static_cast<size_t>(nvars) + 1, 0);
+    std::vector<int32_t> levels;
+    for (int32_t i = 0; i < n; ++i) {
+        const Zorle_Variable v = vars[i];
+        if (v < 1 || v > nvars) argumentError("ERROR (%s): Bad v = %d\n", tool, v);
+        if (figures.groups[static_cast<size_t>(v)] != 0)
+            argumentError("ERROR (%s): Bad group: variable %d is in a group already\n", tool, v);
+        levels.push_back(orderOf(v));
+    }
+    std::sort(levels.begin(), levels.end());
+    for (size_t i = 1; i < levels.size(); ++i)
+        if (levels[i] != levels[i - 1] + 1)
+            argumentError("ERROR (%s): Bad group: the variables are not at adjacent levels, each once\n", tool);
+    ++figures.lastGroup;
+    for (int32_t i = 0; i < n; ++i) figures.groups[static_cast<size_t>(vars[i])] = figures.lastGroup;
+} catch (...) {
+    entryFailed("zorle_reorder_group");
+}
+
+ZORLE_TOOLS_API void zorle_reorder_ungroup(void) {
+    Statistics &figures = statistics();
+    figures.groups.clear();
+    figures.lastGroup = 0;
 }
 
 ZORLE_TOOLS_API void zorle_reorder_automatic(int32_t threshold, const zorle_reorder_options *options) {
@@ -153,17 +205,29 @@ ZORLE_TOOLS_API void zorle_reorder_automatic(int32_t threshold, const zorle_reor
     automatic.next = threshold;
 }
 
-ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nroots) {
+ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nroots) try {
     if (automatic.threshold == 0) return 0;
     const uint64_t run = packageRun();
     if (automatic.run != run) {
         automatic.run = run;
         automatic.next = automatic.threshold;
     }
-    if (zorleNodeTable.num - 1 < automatic.next) return 0;
+    // Due when the live nodes have reached the threshold (the constant
+    // counts, as zorle_apply_limited counts it): the table's nodes but the
+    // obsolete ones, which are all on the node list up to the generation
+    // boundary.
+    if (zorleNodeTable.num < automatic.next) return 0;
+    int64_t obsolete = 0;
+    for (const Zorle_Node *n = zorleFirstNewNode;; n = n->list) {
+        obsolete += isOK(n) ? 0 : 1;
+        if (n == zorleFreshNodes) break;
+    }
+    if (zorleNodeTable.num - obsolete < automatic.next) return 0;
     const int64_t live = zorle_sift(roots, nroots, &automatic.options);
     automatic.next = std::max<int64_t>(automatic.threshold, 2 * live);
     return 1;
+} catch (...) {
+    entryFailed("zorle_reorder_checkpoint");
 }
 
 ZORLE_TOOLS_API void zorle_reorder_statistics(zorle_reorder_stats *stats) {

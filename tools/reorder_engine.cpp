@@ -22,12 +22,14 @@ inline Zorle_Edge edgeOf(Zorle_Node *n, unsigned char mark) { return Zorle_Edge{
 
 } // namespace
 
-Engine::Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly) {
+Engine::Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly, std::vector<int32_t> groups)
+    : groups_(std::move(groups)) {
     Zorle_NodeTable &table = zorleNodeTable;
-    // Obsolete nodes go first.  The collection leaves at most its boundary
-    // node obsolete, whose successors may be freed records: no OK node
-    // refers to it, and it goes below without a look at them.
-    if (zorleFirstNewNode != zorleFreshNodes) Zorle_Garbage();
+    // Obsolete nodes go first, as a collection would free them, but without
+    // a sweep of the computed tables of its own: the one below drops every
+    // entry.  No OK node refers to an obsolete one, and an obsolete node's
+    // successors may be freed records (the boundary of the last
+    // collection), so it goes without a look at them.
     const int32_t generation = zorleCount;
 
     nvars_ = zorleVariableTable.size - 1;
@@ -60,10 +62,17 @@ Engine::Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly) {
         for (Zorle_Node *c : {n->elseEdge.node, n->thenEdge.node})
             if (c->variable != 0) setRefs(c, refs(c) + 1);
     });
+    // The nodes without parent and the roots: the functions whose supports
+    // hold those of all the others.
+    std::vector<Zorle_Node *> tops;
+    forEachNode([&](Zorle_Node *n) {
+        if (refs(n) == 0) tops.push_back(n);
+    });
+    for (int32_t i = 0; i < nroots; ++i)
+        if (roots[i].node->variable != 0) tops.push_back(roots[i].node);
     if (!rootsOnly)
-        forEachNode([](Zorle_Node *n) {
+        for (Zorle_Node *n : tops)
             if (refs(n) == 0) setRefs(n, 1);
-        });
     for (Zorle_Variable v = 1; v <= nvars_; ++v) {
         Zorle_Node *term = zorleVariableTable.table[v].term.node;
         setRefs(term, refs(term) + 1);
@@ -84,6 +93,7 @@ Engine::Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly) {
     forEachNode([generation](Zorle_Node *n) { n->count = n->list != nullptr ? 0 : generation; });
 
     peak_ = keys_;
+    findInteractions(tops);
     if (rootsOnly) {
         // What nothing kept reaches goes.
         std::vector<Zorle_Node *> unreferenced;
@@ -148,6 +158,52 @@ void Engine::finish() {
     table.num = static_cast<int32_t>(keys_ + 1);
     table.max = std::max(table.max, static_cast<int32_t>(std::min<int64_t>(peak_ + 1, INT32_MAX)));
     core::bump(table.add, static_cast<int32_t>(made_));
+}
+
+// Two variables interact when some kept function depends on both; only then
+// can a node of one have a child of the other, in any order.  The supports
+// are bit sets, made bottom-up for every node, at most 256 MiB of them;
+// beyond that every pair counts as interacting.
+void Engine::findInteractions(const std::vector<Zorle_Node *> &tops) {
+    words_ = static_cast<size_t>(nvars_) / 64 + 1;
+    const size_t nodes = static_cast<size_t>(keys_);
+    if (nodes * words_ * sizeof(uint64_t) > (size_t{256} << 20)) return;
+    std::vector<uint64_t> support(nodes * words_, 0);
+    size_t next = 0;
+    const auto row = [&](const Zorle_Node *n) {
+        return &support[reinterpret_cast<uintptr_t>(n->list) * words_];
+    };
+    for (int32_t level = nvars_ - 1; level >= 0; --level) {
+        const Zorle_Variable v = at_[static_cast<size_t>(level)];
+        for (Zorle_Node *bucket : levels_[static_cast<size_t>(v)].buckets) {
+            for (Zorle_Node *n = bucket; n != nullptr; n = n->next) {
+                n->list = reinterpret_cast<Zorle_Node *>(next++);
+                uint64_t *r = row(n);
+                r[static_cast<size_t>(v) / 64] |= uint64_t{1} << (v % 64);
+                for (const Zorle_Node *c : {n->elseEdge.node, n->thenEdge.node}) {
+                    if (c->variable == 0) continue;
+                    const uint64_t *rc = row(c);
+                    for (size_t w = 0; w < words_; ++w) r[w] |= rc[w];
+                }
+            }
+        }
+    }
+    interact_.assign((static_cast<size_t>(nvars_) + 1) * words_, 0);
+    for (const Zorle_Node *t : tops) {
+        const uint64_t *r = row(t);
+        for (size_t w = 0; w < words_; ++w) {
+            for (uint64_t bits = r[w]; bits != 0; bits &= bits - 1) {
+                const size_t v = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+                uint64_t *into = &interact_[v * words_];
+                for (size_t u = 0; u < words_; ++u) into[u] |= r[u];
+            }
+        }
+    }
+}
+
+bool Engine::interacts(Zorle_Variable x, Zorle_Variable y) const {
+    if (interact_.empty()) return true;
+    return (interact_[static_cast<size_t>(x) * words_ + static_cast<size_t>(y) / 64] >> (y % 64) & 1) != 0;
 }
 
 template <class F>
@@ -257,17 +313,16 @@ void Engine::swap(int32_t level) {
     const Zorle_Variable x = at_[static_cast<size_t>(level)], y = at_[static_cast<size_t>(level) + 1];
     Level &upper = levels_[static_cast<size_t>(x)], &lower = levels_[static_cast<size_t>(y)];
     ++swaps_;
-    if (upper.keys != 0 && lower.keys != 0) {
+    if (upper.keys != 0 && lower.keys != 0 && interacts(x, y)) {
         // The nodes of x that depend on y are taken out to be rewritten; the
         // others stay as they are, now one level lower.
-        Zorle_Node *rewrite = nullptr;
+        rewrite_.clear();
         for (Zorle_Node *&bucket : upper.buckets) {
             Zorle_Node **link = &bucket;
             while (Zorle_Node *n = *link) {
                 if (n->elseEdge.node->variable == y || n->thenEdge.node->variable == y) {
                     *link = n->next;
-                    n->list = rewrite;
-                    rewrite = n;
+                    rewrite_.push_back(n);
                 } else {
                     link = &n->next;
                 }
@@ -275,9 +330,7 @@ void Engine::swap(int32_t level) {
         }
         // n = x ? (y ? f11 : f10) : (y ? f01 : f00) becomes
         // y ? (x ? f11 : f01) : (x ? f10 : f00), in place.
-        while (rewrite != nullptr) {
-            Zorle_Node *n = rewrite;
-            rewrite = n->list;
+        for (Zorle_Node *n : rewrite_) {
             const Zorle_Edge t = n->thenEdge, e = n->elseEdge;
             Zorle_Edge f11 = t, f10 = t, f01 = e, f00 = e;
             if (t.node->variable == y) {
@@ -320,61 +373,122 @@ bool Engine::outOfBudget(const SiftLimits &limits) const {
     return limits.maxSeconds > 0.0 && now() - started_ >= limits.maxSeconds;
 }
 
-void Engine::siftVariable(Zorle_Variable v, const SiftLimits &limits) {
-    const int32_t last = nvars_ - 1;
-    int32_t at = orderOf(v);
+// The levels of v's block: the run of levels whose variables share v's
+// group, or v's level alone; the first level and the length.
+std::pair<int32_t, int32_t> Engine::blockOf(Zorle_Variable v) const {
+    const int32_t g = groupOf(v);
+    int32_t first = orderOf(v), end = first + 1;
+    if (g == 0) return {first, 1};
+    while (first > 0 && groupOf(at_[static_cast<size_t>(first) - 1]) == g) --first;
+    while (end < nvars_ && groupOf(at_[static_cast<size_t>(end)]) == g) ++end;
+    return {first, end - first};
+}
+
+// Exchanges the block of k levels at first with the m levels below it:
+// each of the lower variables moves up past the upper block, in turn.
+void Engine::exchange(int32_t first, int32_t k, int32_t m) {
+    for (int32_t j = 0; j < m; ++j)
+        for (int32_t level = first + k + j; level > first + j; --level) swap(level - 1);
+}
+
+// Sifting with two bounds: a move in one direction stops once the table
+// has grown past maxGrowth times its best size, or once no place further on
+// can beat the best: the levels the move has left behind keep their sizes,
+// and every variable with nodes keeps at least one.  A group moves as one
+// block past whole blocks.
+void Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
+    const std::pair<int32_t, int32_t> block = blockOf(v);
+    int32_t at = block.first;
+    const int32_t k = block.second;
     int64_t best = keys_;
     int32_t bestAt = at;
-    const auto bound = [&] { return static_cast<double>(keys_) > limits.maxGrowth * static_cast<double>(best); };
+    const auto keysAt = [&](int32_t level) { return levels_[static_cast<size_t>(at_[static_cast<size_t>(level)])].keys; };
+    // The keys of levels [from, to) and how many of them are not empty.
+    const auto span = [&](int32_t from, int32_t to, int64_t &sum, int64_t &nonEmpty) {
+        for (int32_t l = from; l < to; ++l) {
+            sum += keysAt(l);
+            nonEmpty += keysAt(l) != 0;
+        }
+    };
     const auto note = [&] {
         if (keys_ < best) {
             best = keys_;
             bestAt = at;
         }
     };
+    const auto grown = [&] { return static_cast<double>(keys_) > limits.maxGrowth * static_cast<double>(best); };
     const auto down = [&] {
-        while (at < last && !outOfBudget(limits)) {
-            swap(at);
-            ++at;
+        int64_t above = 0, nonEmpty = 0, unused = 0;
+        span(0, at, above, unused);
+        span(at, nvars_, unused, nonEmpty);
+        while (at + k < nvars_ && !outOfBudget(limits)) {
+            const int32_t m = blockOf(at_[static_cast<size_t>(at + k)]).second;
+            exchange(at, k, m);
+            int64_t passedEmpty = 0;
+            span(at, at + m, above, passedEmpty);
+            nonEmpty -= passedEmpty;
+            at += m;
             note();
-            if (bound()) break;
+            if (grown() || above + nonEmpty >= best) break;
         }
     };
     const auto up = [&] {
+        int64_t below = 0, nonEmpty = 0, unused = 0;
+        span(at + k, nvars_, below, unused);
+        span(0, at + k, unused, nonEmpty);
         while (at > 0 && !outOfBudget(limits)) {
-            swap(at - 1);
-            --at;
+            const int32_t first = blockOf(at_[static_cast<size_t>(at) - 1]).first;
+            const int32_t m = at - first;
+            exchange(first, m, k);
+            at = first;
+            int64_t passedEmpty = 0;
+            span(at + k, at + k + m, below, passedEmpty);
+            nonEmpty -= passedEmpty;
             note();
-            if (bound()) break;
+            if (grown() || below + nonEmpty >= best) break;
         }
     };
     // The nearer end first.
-    if (at > last - at) {
+    if (at > nvars_ - k - at) {
         down();
         up();
     } else {
         up();
         down();
     }
-    for (; at < bestAt; ++at) swap(at);
-    for (; at > bestAt; --at) swap(at - 1);
+    while (at < bestAt) {
+        const int32_t m = blockOf(at_[static_cast<size_t>(at + k)]).second;
+        exchange(at, k, m);
+        at += m;
+    }
+    while (at > bestAt) {
+        const int32_t first = blockOf(at_[static_cast<size_t>(at) - 1]).first;
+        exchange(first, at - first, k);
+        at = first;
+    }
 }
 
 bool Engine::sift(const SiftLimits &limits) {
     started_ = now();
     for (;;) {
         const int64_t before = keys_;
-        std::vector<Zorle_Variable> order;
-        for (Zorle_Variable v = 1; v <= nvars_; ++v)
-            if (levels_[static_cast<size_t>(v)].keys != 0) order.push_back(v);
-        std::stable_sort(order.begin(), order.end(), [&](Zorle_Variable a, Zorle_Variable b) {
-            return levels_[static_cast<size_t>(a)].keys > levels_[static_cast<size_t>(b)].keys;
-        });
-        if (limits.maxVariables > 0 && order.size() > static_cast<size_t>(limits.maxVariables))
-            order.resize(static_cast<size_t>(limits.maxVariables));
-        for (const Zorle_Variable v : order) {
+        // Blocks, the largest first: a group by the keys of all its levels.
+        std::vector<std::pair<int64_t, Zorle_Variable>> blocks;
+        std::vector<char> seen(groups_.empty() ? 0 : static_cast<size_t>(*std::max_element(groups_.begin(), groups_.end())) + 1, 0);
+        for (Zorle_Variable v = 1; v <= nvars_; ++v) {
+            const int32_t g = groupOf(v);
+            if (g != 0 && seen[static_cast<size_t>(g)]++ != 0) continue;
+            const auto [first, k] = blockOf(v);
+            int64_t keys = 0;
+            for (int32_t l = first; l < first + k; ++l) keys += levels_[static_cast<size_t>(at_[static_cast<size_t>(l)])].keys;
+            if (keys != 0) blocks.push_back({keys, v});
+        }
+        std::stable_sort(blocks.begin(), blocks.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        if (limits.maxVariables > 0 && blocks.size() > static_cast<size_t>(limits.maxVariables))
+            blocks.resize(static_cast<size_t>(limits.maxVariables));
+        for (const auto &[keys, v] : blocks) {
             if (outOfBudget(limits)) return false;
-            siftVariable(v, limits);
+            siftBlock(v, limits);
         }
         if (!limits.converge || keys_ >= before) return true;
     }

@@ -9,7 +9,7 @@
 //   prev   its reference count, as an integer: the edges from other nodes
 //          plus one for each reason to keep it (a root, a variable's own
 //          node, no parent)
-//   list   scratch, for the engine's temporary lists
+//   list   scratch
 //   count  its stamp, untouched; nodes the engine makes are fresh until the
 //          end, when those below a fortified node are fortified
 // A node whose count drops to 0 goes at once, and its children lose its
@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "zorle.h"
@@ -38,7 +39,9 @@ public:
     // Takes the store apart.  Obsolete nodes are collected first; every
     // root and every variable's own node is kept, and unless rootsOnly is
     // set every node that no other node refers to as well.
-    Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly);
+    // groups: by variable, the group it belongs to (0: none), or empty;
+    // sifting keeps every group at adjacent levels in its order.
+    Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly, std::vector<int32_t> groups = {});
     // Puts the store back together in the new order (finish() unless it ran).
     ~Engine();
     void finish();
@@ -71,6 +74,8 @@ private:
 
     template <class F>
     void forEachNode(F f);
+    void findInteractions(const std::vector<Zorle_Node *> &tops);
+    bool interacts(Zorle_Variable x, Zorle_Variable y) const;
     size_t slot(const Level &l, Zorle_Edge e, const Zorle_Node *t) const;
     void insert(Level &l, Zorle_Node *n);
     void grow(Level &l);
@@ -82,13 +87,22 @@ private:
         if (n->variable != 0) setRefs(n, refs(n) + 1);
     }
     void deref(Zorle_Node *n);
-    void siftVariable(Zorle_Variable v, const SiftLimits &limits);
+    int32_t groupOf(Zorle_Variable v) const {
+        return static_cast<size_t>(v) < groups_.size() ? groups_[static_cast<size_t>(v)] : 0;
+    }
+    std::pair<int32_t, int32_t> blockOf(Zorle_Variable v) const;
+    void exchange(int32_t first, int32_t k, int32_t m);
+    void siftBlock(Zorle_Variable v, const SiftLimits &limits);
     bool outOfBudget(const SiftLimits &limits) const;
 
     int32_t nvars_ = 0;
     std::vector<Level> levels_;           // by variable index
     std::vector<Zorle_Variable> at_;      // the variable at each level
+    std::vector<int32_t> groups_;         // by variable, its group or 0
     std::vector<Zorle_Node *> stack_;     // for the reference cascades
+    std::vector<Zorle_Node *> rewrite_;   // the nodes a swap rewrites
+    std::vector<uint64_t> interact_;      // by variable, a bit set of variables; empty: all
+    size_t words_ = 1;
     int64_t keys_ = 0;                    // nodes in the tables
     int64_t peak_ = 0;
     int64_t made_ = 0;

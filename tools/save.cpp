@@ -1,6 +1,7 @@
 // save.cpp -- writes functions in the saved-function text format
 // (format.hpp): the variables they depend on in the package's order, then
-// their nodes, each after its successors, then the functions.
+// their nodes, each after its successors, then the functions.  The nodes
+// are numbered by a loop, at any depth.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -16,16 +17,26 @@ namespace {
 
 class Writer {
 public:
-    // Numbers the variables and nodes below f.
+    // Numbers the variables and nodes below f, each node after its else
+    // and then successors' graphs, in that order.
     void number(Zorle_Edge f) {
-        if (isConstant(f) || nodes_.find(f.node) != nullptr) return;
-        number(f.node->elseEdge);
-        number(f.node->thenEdge);
-        nodes_.insert(f.node, static_cast<int32_t>(order_.size()) + 1);
-        order_.push_back(f.node);
-        const auto v = static_cast<size_t>(f.node->variable);
-        if (variables_.size() <= v) variables_.resize(v + 1, 0);
-        variables_[v] = 1;
+        if (!unnumbered(f.node)) return;
+        stack_.push_back({f.node, 0});
+        while (!stack_.empty()) {
+            Frame &top = stack_.back();
+            if (top.next < 2) {
+                const Zorle_Node *child = top.next++ == 0 ? top.node->elseEdge.node : top.node->thenEdge.node;
+                if (unnumbered(child)) stack_.push_back({child, 0});
+                continue;
+            }
+            const Zorle_Node *n = top.node;
+            stack_.pop_back();
+            nodes_.insert(n, static_cast<int32_t>(order_.size()) + 1);
+            order_.push_back(n);
+            const auto v = static_cast<size_t>(n->variable);
+            if (variables_.size() <= v) variables_.resize(v + 1, 0);
+            variables_[v] = 1;
+        }
     }
 
     void write(FILE *out, const Zorle_Edge *functions, const char *const *names, int32_t n) {
@@ -53,6 +64,13 @@ public:
     }
 
 private:
+    struct Frame {
+        const Zorle_Node *node;
+        int next; // the successor to look at next: 0 else, 1 then, 2 done
+    };
+
+    bool unnumbered(const Zorle_Node *n) { return n->variable != 0 && nodes_.find(n) == nullptr; }
+
     std::string edge(Zorle_Edge e) {
         const int32_t id = isConstant(e) ? 0 : *nodes_.find(e.node);
         return (e.mark != 0 ? "~" : "") + std::to_string(id);
@@ -61,6 +79,7 @@ private:
     NodeMap<int32_t> nodes_;
     std::vector<const Zorle_Node *> order_;
     std::vector<int32_t> variables_; // used (1), then the number in the file
+    std::vector<Frame> stack_;
 };
 
 } // namespace
@@ -69,11 +88,13 @@ private:
 
 extern "C" {
 
-ZORLE_TOOLS_API int zorle_save(FILE *out, const Zorle_Edge *functions, const char *const *names, int32_t n) {
+ZORLE_TOOLS_API int zorle_save(FILE *out, const Zorle_Edge *functions, const char *const *names, int32_t n) try {
     zorle::tools::Writer writer;
     for (int32_t i = 0; i < n; ++i) writer.number(functions[i]);
     writer.write(out, functions, names, n);
     return std::fflush(out) == 0 && std::ferror(out) == 0 ? 1 : 0;
+} catch (...) {
+    zorle::tools::entryFailed("zorle_save");
 }
 
 } // extern "C"

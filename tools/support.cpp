@@ -11,20 +11,24 @@ namespace zorle::tools {
 namespace {
 
 // Marks in seen[v] every variable v of f's graph.
-void collect(Zorle_Edge f, std::vector<char> &seen, NodeMap<char> &visited) {
-    while (!isConstant(f) && visited.find(f.node) == nullptr) {
-        visited.insert(f.node, 1);
-        seen[static_cast<size_t>(f.node->variable)] = 1;
-        collect(f.node->elseEdge, seen, visited);
-        f = f.node->thenEdge;
+void collect(Zorle_Edge f, std::vector<char> &seen) {
+    NodeMap<char> visited;
+    std::vector<const Zorle_Node *> stack{f.node};
+    while (!stack.empty()) {
+        const Zorle_Node *n = stack.back();
+        stack.pop_back();
+        if (n->variable == 0 || visited.find(n) != nullptr) continue;
+        visited.insert(n, 1);
+        seen[static_cast<size_t>(n->variable)] = 1;
+        stack.push_back(n->thenEdge.node);
+        stack.push_back(n->elseEdge.node);
     }
 }
 
 // f's variables in the order.
 std::vector<Zorle_Variable> supportOf(Zorle_Edge f) {
     std::vector<char> seen(static_cast<size_t>(zorleVariableTable.size), 0);
-    NodeMap<char> visited;
-    collect(f, seen, visited);
+    collect(f, seen);
     std::vector<Zorle_Variable> vars;
     for (Zorle_Variable v = 1; v < zorleVariableTable.size; ++v)
         if (seen[static_cast<size_t>(v)] != 0) vars.push_back(v);
@@ -48,19 +52,23 @@ using namespace zorle::tools;
 
 extern "C" {
 
-ZORLE_TOOLS_API int32_t zorle_support(Zorle_Edge f, Zorle_Variable *vars, int32_t capacity) {
+ZORLE_TOOLS_API int32_t zorle_support(Zorle_Edge f, Zorle_Variable *vars, int32_t capacity) try {
     const std::vector<Zorle_Variable> support = supportOf(f);
     const auto n = static_cast<int32_t>(support.size());
     for (int32_t i = 0; i < n && i < capacity; ++i) vars[i] = support[static_cast<size_t>(i)];
     return n;
+} catch (...) {
+    entryFailed("zorle_support");
 }
 
-ZORLE_TOOLS_API Zorle_Edge zorle_support_cube(Zorle_Edge f) {
+ZORLE_TOOLS_API Zorle_Edge zorle_support_cube(Zorle_Edge f) try {
     checkFunction(f, "zorle_support_cube", "f");
     return cubeOf(supportOf(f));
+} catch (...) {
+    entryFailed("zorle_support_cube");
 }
 
-ZORLE_TOOLS_API Zorle_Edge zorle_cube(const Zorle_Variable *vars, int32_t n) {
+ZORLE_TOOLS_API Zorle_Edge zorle_cube(const Zorle_Variable *vars, int32_t n) try {
     std::vector<Zorle_Variable> list;
     std::vector<char> listed(static_cast<size_t>(zorleVariableTable.size), 0);
     for (int32_t i = 0; i < n; ++i) {
@@ -70,6 +78,8 @@ ZORLE_TOOLS_API Zorle_Edge zorle_cube(const Zorle_Variable *vars, int32_t n) {
         seen = 1;
     }
     return cubeOf(std::move(list));
+} catch (...) {
+    entryFailed("zorle_cube");
 }
 
 } // extern "C"

@@ -6,6 +6,14 @@
  *
  * Variables are taken in the package's order: the variable with order k
  * (the k-th created, counting from 0) is the k-th variable of a count.
+ *
+ * Every walk over a graph (counts, assignments, cubes, support, saving,
+ * drawing) is a loop over a stack of its own, so a function of any depth
+ * is handled on any thread.  A call that cannot allocate what it needs
+ * ends the process at once with one line on standard error, in the form of
+ * the package's own, naming the call ("zorle_save: Out of memory!"), and
+ * exit status 1; the .bench reader returns its error instead.  No C++
+ * exception ever leaves a call of this library.
  */
 #ifndef ZORLE_TOOLS_H
 #define ZORLE_TOOLS_H
@@ -23,13 +31,17 @@
 #  define ZORLE_TOOLS_API
 #endif
 
+/* AIGER models: their records, reader and writer. */
+#include "zorle_aiger.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /** @file zorle_tools.h
  * @brief The companion library: counts, assignments, set quantification,
- * relational product, vector composition, drawings, saving and loading.
+ * relational product, restriction, composition, drawings, saving and
+ * loading.
  */
 
 /* ---- counting ------------------------------------------------------------
@@ -37,7 +49,9 @@ extern "C" {
  * which f is true.  f must depend on those variables only; the counts below
  * report a function that depends on a later variable (or a negative nvars)
  * as described with each.  Complement marks are taken into account.
- * Nothing is allocated in the package; no node is made.
+ * Nothing is allocated in the package; no node is made.  A count that
+ * meets a variable outside the first nvars leaves nothing behind that a
+ * later call could take for a count.
  */
 
 /** As a double: exact when nvars is at most 53, and whenever every
@@ -64,7 +78,9 @@ ZORLE_TOOLS_API double zorle_sat_count_log2(Zorle_Edge f, int32_t nvars);
 
 /** Exactly, at any size: stores the count in count (an initialised GMP
  * integer) and returns 1; returns 0 and leaves count alone when f depends
- * on a variable outside the first nvars (or nvars is negative). */
+ * on a variable outside the first nvars (or nvars is negative).  The count
+ * is worked out in storage of the library's own; count itself grows, when
+ * it must, through GMP's allocation functions, as every GMP integer does. */
 ZORLE_TOOLS_API int zorle_sat_count_mpz(mpz_ptr count, Zorle_Edge f, int32_t nvars);
 
 /* ---- assignments ---------------------------------------------------------
@@ -95,7 +111,9 @@ typedef int (*zorle_cube_visitor)(const signed char *cube, int32_t nvars, void *
 /** Calls visit for every path from f to true, else side first: the cubes
  * are pairwise disjoint and their union is f.  Returns the number of cubes
  * visited (the one that stopped the walk included), or -1 without a call
- * when f depends on a variable outside the first nvars. */
+ * when f depends on a variable outside the first nvars.  A visitor that
+ * throws a C++ exception ends the process with a message naming this call
+ * on standard error, status 1. */
 ZORLE_TOOLS_API int64_t zorle_for_each_cube(Zorle_Edge f, int32_t nvars, zorle_cube_visitor visit, void *data);
 
 /* ---- variables of a function and sets of variables -----------------------
@@ -119,8 +137,8 @@ ZORLE_TOOLS_API Zorle_Edge zorle_support_cube(Zorle_Edge f);
 ZORLE_TOOLS_API Zorle_Edge zorle_cube(const Zorle_Variable *vars, int32_t n);
 
 /* ---- the tools' computed table -------------------------------------------
- * Set quantification, relational product and vector composition remember
- * results in a computed table that the caller creates with the size it
+ * Set quantification, relational product, restriction and composition
+ * remember results in a computed table that the caller creates with the size it
  * chooses, and may share among them and across calls; NULL instead of a
  * table gives the call a table of its own, sized to its operands and freed
  * on return.  A table stays sound across collections: a callback that the
@@ -162,6 +180,56 @@ ZORLE_TOOLS_API Zorle_Edge zorle_exists(zorle_cache *cache, Zorle_Edge f, Zorle_
 ZORLE_TOOLS_API Zorle_Edge zorle_forall(zorle_cache *cache, Zorle_Edge f, Zorle_Edge vars);
 /** There exist the variables of vars: f and g, without building f and g. */
 ZORLE_TOOLS_API Zorle_Edge zorle_relprod(zorle_cache *cache, Zorle_Edge f, Zorle_Edge g, Zorle_Edge vars);
+
+/* ---- binary operations with a limit ---------------------------------------- */
+
+/** The operations of zorle_apply_limited. */
+typedef enum zorle_binary_op { ZORLE_OP_AND, ZORLE_OP_OR, ZORLE_OP_XOR } zorle_binary_op;
+
+/** f op g, the same edge as Zorle_ITE gives, unless the node table comes to
+ * hold limit nodes or more on the way: then it gives up and returns an edge
+ * without node (zorle_termNull), leaving what it made as fresh nodes that
+ * nothing refers to.  A limit of 0 or less means none.  A caller can then
+ * open a generation, reorder, and start again: this is how reordering works
+ * within one large operation while it never runs inside one.  Refuses f and g
+ * as zorle_exists does, and an unknown op ("Bad op = 7").  May collect
+ * garbage. */
+ZORLE_TOOLS_API Zorle_Edge zorle_apply_limited(zorle_cache *cache, zorle_binary_op op, Zorle_Edge f, Zorle_Edge g,
+                                               int32_t limit);
+
+/** As zorle_apply_limited; when it gives up, it also stores in partial (at
+ * most capacity of them, their number in *npartial) the parts of the result
+ * it had finished on its way down, fresh.  Kept alive through a reordering
+ * (as roots), they make the new order one that suits the operation, as a
+ * reordering in the middle of the operation would. */
+ZORLE_TOOLS_API Zorle_Edge zorle_apply_limited_partial(zorle_cache *cache, zorle_binary_op op, Zorle_Edge f,
+                                                       Zorle_Edge g, int32_t limit, Zorle_Edge *partial,
+                                                       int32_t capacity, int32_t *npartial);
+
+/* ---- restriction and composition of one variable --------------------------
+ * The cached counterparts of the package's Zorle_Restrict, Zorle_Compose
+ * (and, through zorle_exists and zorle_forall with the variable's function
+ * as vars, Zorle_E and Zorle_A), which walk every path: these visit each
+ * node once, in time linear in the nodes above the variable.  Results are
+ * ordered and canonical, and fresh.  Each refuses a function argument
+ * without node or not alive ("ERROR (zorle_restrict): f = NULL!", "Bad f",
+ * likewise "g") and a variable outside 1 .. zorleVariableTable.size - 1
+ * ("Bad v = 7"), in the form of zorle_exists.  Each may collect garbage.
+ */
+
+/** f with variable v fixed to value (any value other than 0 counts as 1). */
+ZORLE_TOOLS_API Zorle_Edge zorle_restrict(zorle_cache *cache, Zorle_Edge f, Zorle_Variable v, int value);
+
+/** f with the variables of cube fixed to the values its literals give: cube
+ * is a conjunction of literals, such as x and not y (true: none).  Refuses
+ * any other function, false included ("ERROR (zorle_restrict_cube): Bad
+ * cube"), and a cube without node or not alive ("cube = NULL!", "Bad
+ * cube"). */
+ZORLE_TOOLS_API Zorle_Edge zorle_restrict_cube(zorle_cache *cache, Zorle_Edge f, Zorle_Edge cube);
+
+/** f with g put in place of variable v: if g then f with v = 1 else f with
+ * v = 0.  g is checked on every call, also when f does not depend on v. */
+ZORLE_TOOLS_API Zorle_Edge zorle_compose(zorle_cache *cache, Zorle_Edge f, Zorle_Variable v, Zorle_Edge g);
 
 /* ---- vector composition --------------------------------------------------- */
 
@@ -218,9 +286,20 @@ typedef struct zorle_loaded {
 /** Reads saved functions from in, to its end.  Variables are found by name;
  * those the package lacks are created, in the file's order.  Returns 1 with
  * the functions (fresh, not fortified) in result.  On malformed input
- * returns 0 with the line and the message in result, having made no
- * variable and no node.  May collect garbage.  Release result with
- * zorle_loaded_free in both cases. */
+ * (a NUL byte inside a name included) returns 0 with the line and the
+ * message in result, having made no variable and no node.  May collect
+ * garbage.  Release result with zorle_loaded_free in both cases.
+ *
+ * A large load opens generations of its own, so that the functions of node
+ * lines that no later line or root uses may be collected: once it has made
+ * twice as many nodes since its last generation as the table held after
+ * that one's collection (and at least 65536), it opens a generation,
+ * refreshes what it still needs and collects.  Before its first generation
+ * it records the nodes that are fresh at that moment and refreshes them at
+ * every generation it opens, so the caller's fresh functions stay OK across
+ * the load; functions that were not OK before the load may be collected.
+ * zorleCount is then higher after the load than before.  A small load
+ * opens no generation. */
 ZORLE_TOOLS_API int zorle_load(FILE *in, zorle_loaded *result);
 /** Releases what zorle_load allocated in result (not the functions' nodes). */
 ZORLE_TOOLS_API void zorle_loaded_free(zorle_loaded *result);
@@ -233,8 +312,9 @@ ZORLE_TOOLS_API void zorle_loaded_free(zorle_loaded *result);
  * the order as it is at the time of the call.
  *
  * A reordering runs between operations, never inside one, and no selection
- * (Zorle_NodeSelect) may be in place.  It collects the obsolete nodes first
- * (as Zorle_Garbage would), then keeps
+ * (Zorle_NodeSelect) may be in place.  It frees the obsolete nodes first,
+ * as a collection would (garbage does not count it: the sweep of the
+ * computed tables below serves both), then keeps
  *   - every root passed in roots (functions, fresh or fortified),
  *   - every variable's own node,
  *   - unless options->roots_only is set, every node that no other node
@@ -294,10 +374,24 @@ ZORLE_TOOLS_API void zorle_order_set(const Zorle_Variable *order, int32_t n, con
  * two variables nothing happens. */
 ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options);
 
+/** Makes the n variables a group, which sifting keeps at adjacent levels in
+ * the order they have (a present- and a next-state variable of a model, the
+ * bits of a word): they must lie at adjacent levels now, each once, and in
+ * no other group ("Bad group: the variables are not at adjacent levels, each
+ * once", "Bad group: variable 3 is in a group already", "Bad v = 9").
+ * zorle_order_set refuses an order that splits a group ("Bad order: the
+ * group of variable 3 is split").  Groups last until zorle_reorder_ungroup
+ * or the next Zorle_Init. */
+ZORLE_TOOLS_API void zorle_reorder_group(const Zorle_Variable *vars, int32_t n);
+
+/** Dissolves every group. */
+ZORLE_TOOLS_API void zorle_reorder_ungroup(void);
+
 /** Automatic sifting at the caller's safe points: from now on,
- * zorle_reorder_checkpoint sifts once the table holds threshold nodes or
- * more, and then waits until it holds twice what that sifting left (at least
- * threshold) before the next.  0 turns it off (the default).  options may be
+ * zorle_reorder_checkpoint sifts once the table holds threshold live nodes
+ * or more (the constant and the fresh and fortified nodes: obsolete ones do
+ * not count), and then waits until it holds twice what that sifting left
+ * (at least threshold) before the next.  0 turns it off (the default).  options may be
  * NULL (the defaults). */
 ZORLE_TOOLS_API void zorle_reorder_automatic(int32_t threshold, const zorle_reorder_options *options);
 
@@ -370,16 +464,17 @@ typedef struct zorle_circuit {
 } zorle_circuit;
 
 /* Why a circuit was refused.  message reads "SOURCE:LINE: what is wrong"
- * (or "SOURCE: what is wrong" when line is 0: the file cannot be read, or
- * memory ran out), cut to fit. */
+ * (or "SOURCE: what is wrong" when line is 0: the file cannot be opened or
+ * read, it is a directory, or memory ran out), cut to fit. */
 typedef struct zorle_circuit_error {
     int32_t line;
     char message[256];
 } zorle_circuit_error;
 
 /* Reads the .bench file at path.  Returns the circuit, or NULL with *error
- * filled in (when error is not NULL) on a file that cannot be read or is
- * malformed: an unknown gate kind, a missing parenthesis, text after the
+ * filled in (when error is not NULL) on a path that cannot be opened or
+ * read (a directory, say: "PATH: cannot read: Is a directory") or a file
+ * that is malformed: an unknown gate kind, a missing parenthesis, text after the
  * closing one, an empty or badly formed signal name, a gate without inputs,
  * not or buf with other than one input, a signal defined twice, an output
  * declared twice, a signal used or declared as output but never defined,
@@ -427,16 +522,28 @@ ZORLE_TOOLS_API const char *zorle_order_method_name(zorle_order_method method);
 /* Builds the function of every signal with the running package and stores
  * it in signals[0 .. ninputs + ngates - 1]: first one variable per input,
  * through Zorle_FoaTerminal with the input's name, in the order of the
- * INPUT lines; then every gate in circuit->order, folding its inputs from
- * left to right (nand, nor and xnor are the complements of and, or and
- * xor).  Every gate's function is fortified, and a new generation is
- * opened after each gate, so the intermediate results of wide gates may be
- * collected while all signals live on.  After each gate comes a safe point
- * (zorle_reorder_checkpoint) with every signal made so far as a root, so
- * that automatic sifting, when it is on, reorders between gates.  Built on
- * a freshly started package, the inputs are the first ninputs variables of
- * the order, which is what the counts above take.  Fatal, as the package's
- * own calls are, when memory runs out. */
+ * INPUT lines (an input named "1", the name of the package's constant,
+ * gets the variable "1'", or "1''" and so on: the first name that no
+ * signal of the circuit has); then every gate in circuit->order, folding
+ * its inputs from left to right (nand, nor and xnor are the complements of
+ * and, or and xor).  A gate of more than 16 inputs folds them in rounds
+ * instead: each round combines neighbours in pairs, left to right, an odd
+ * last one carried to the next, and a new generation is opened between
+ * rounds with the round's results refreshed, so that an and over n
+ * variables takes work of the order of n log n and room of the order of n,
+ * not n^2.  Every gate's function is fortified, and a new generation is
+ * opened after each gate, so the intermediate results of every gate may be
+ * collected while all signals live on (and the caller's fresh functions do
+ * not survive the build).  After each gate comes a safe point
+ * (zorle_reorder_checkpoint) with every signal made so far as a root, and
+ * with automatic sifting on, every two-input step is built with
+ * zorle_apply_limited_partial at the next sifting's threshold: a step that
+ * gives up is started again after a sifting that keeps the gate's results
+ * and the parts of the step it had finished.  Built on a freshly started
+ * package, the inputs
+ * are the first ninputs variables of the order, which is what the counts
+ * above take.  Fatal, as the package's own calls are, when memory runs
+ * out. */
 ZORLE_TOOLS_API void zorle_circuit_build(const zorle_circuit *circuit, Zorle_Edge *signals);
 
 #ifdef __cplusplus

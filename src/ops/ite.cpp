@@ -1,9 +1,11 @@
 // ite.cpp -- if-then-else over BDDs with its direct-mapped computed table:
 // standard triples, complement normalisation, the cache probe, the
-// recursion on both cofactors, and the table's invalidation callback.
+// recursion on both cofactors (continued on the large stack when it runs
+// deep), and the table's invalidation callback.
 #include <cstdint>
 #include <cstdlib>
 
+#include "../store/large_stack.hpp"
 #include "../store/store.hpp"
 #include "../variables/variables.hpp"
 #include "ops.hpp"
@@ -124,6 +126,79 @@ inline bool normalise(Zorle_Edge &f, Zorle_Edge &g, Zorle_Edge &h, Zorle_Node *o
     return false;
 }
 
+// Stores the result of a normalised triple; an entry always takes the
+// newest result.
+inline void store(uint64_t index, Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, Zorle_Edge r) noexcept {
+    Zorle_IteEntry &slot = iteEntries()[index];
+    if (slot.ok == 1)
+        bump(zorleIteCache.overwrite);
+    else
+        slot.ok = 1;
+    slot.f = f.node;
+    slot.g = g.node;
+    slot.h = h.node;
+    slot.hmark = h.mark;
+    slot.result = r;
+}
+
+// One recursive call on cofactors where the top variable is 0, the
+// constant's: the constant node's successors are null edges, and a call on
+// them ends with ITE's own message for its null argument.
+ZORLE_COLD Zorle_Edge checkedRecur(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
+    if (f.node == nullptr) argumentError("ERROR (Zorle_ITE): f = NULL!\n");
+    if (g.node == nullptr) argumentError("ERROR (Zorle_ITE): g = NULL!\n");
+    if (h.node == nullptr) argumentError("ERROR (Zorle_ITE): h = NULL!\n");
+    return iteRecur(f, g, h);
+}
+
+// The miss path for a triple whose nodes are all of variable 0.  Only
+// Zorle_FoaNode, which checks no variable, makes such nodes besides the
+// constant; when the constant is among them its null successors become
+// cofactors, and the recursion refuses them.
+ZORLE_COLD Zorle_Edge expandOnConstantVariable(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, uint64_t index, bool c) {
+    Zorle_Edge f1, f0, g1, g0, h1, h0;
+    cofactors(f, 0, f1, f0);
+    cofactors(g, 0, g1, g0);
+    cofactors(h, 0, h1, h0);
+    const Zorle_Edge t = checkedRecur(f1, g1, h1);
+    const Zorle_Edge e = checkedRecur(f0, g0, h0);
+    const Zorle_Edge r = findOrAdd(0, e, t);
+    store(index, f, g, h, r);
+    return c ? complement(r) : r;
+}
+
+// The miss path of iteRecur for a normalised triple: the top variable, the
+// cofactors, both recursive calls, find-or-add and the store at index.
+__attribute__((always_inline)) inline Zorle_Edge expand(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, uint64_t index,
+                                                        bool c) {
+    Zorle_Node *const one = constantNode();
+    // The top variable is the one of least order among the three nodes.
+    const Zorle_Variable vf = f.node->variable, vg = g.node->variable, vh = h.node->variable;
+    const int32_t of = orderOf(vf), og = orderOf(vg), oh = orderOf(vh);
+    Zorle_Variable top;
+    if (of < og || g.node == one)
+        top = (of < oh || h.node == one) ? vf : vh;
+    else
+        top = (og <= oh || h.node == one) ? vg : vh;
+    if (ZORLE_UNLIKELY(top == 0)) return expandOnConstantVariable(f, g, h, index, c);
+
+    Zorle_Edge f1, f0, g1, g0, h1, h0;
+    cofactors(f, top, f1, f0);
+    cofactors(g, top, g1, g0);
+    cofactors(h, top, h1, h0);
+    Zorle_Edge t, e;
+    if (!terminal(f1, g1, h1, one, t)) t = iteRecur(f1, g1, h1);
+    if (!terminal(f0, g0, h0, one, e)) e = iteRecur(f0, g0, h0);
+    const Zorle_Edge r = findOrAdd(top, e, t);
+    store(index, f, g, h, r);
+    return c ? complement(r) : r;
+}
+
+// The miss path, continued on the large stack.
+ZORLE_COLD Zorle_Edge expandDeeper(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, uint64_t index, bool c) {
+    return deep::continueDeeper([&] { return expand(f, g, h, index, c); });
+}
+
 } // namespace
 
 // The recursion behind Zorle_ITE.  Its arguments are OK: the caller's were
@@ -144,36 +219,8 @@ Zorle_Edge iteRecur(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
             return c ? complement(hit.result) : hit.result;
         }
     }
-
-    // The top variable is the one of least order among the three nodes.
-    const Zorle_Variable vf = f.node->variable, vg = g.node->variable, vh = h.node->variable;
-    const int32_t of = orderOf(vf), og = orderOf(vg), oh = orderOf(vh);
-    Zorle_Variable top;
-    if (of < og || g.node == one)
-        top = (of < oh || h.node == one) ? vf : vh;
-    else
-        top = (og <= oh || h.node == one) ? vg : vh;
-
-    Zorle_Edge f1, f0, g1, g0, h1, h0;
-    cofactors(f, top, f1, f0);
-    cofactors(g, top, g1, g0);
-    cofactors(h, top, h1, h0);
-    Zorle_Edge t, e;
-    if (!terminal(f1, g1, h1, one, t)) t = iteRecur(f1, g1, h1);
-    if (!terminal(f0, g0, h0, one, e)) e = iteRecur(f0, g0, h0);
-    r = findOrAdd(top, e, t);
-
-    Zorle_IteEntry &slot = iteEntries()[index];
-    if (slot.ok == 1)
-        bump(zorleIteCache.overwrite);
-    else
-        slot.ok = 1;
-    slot.f = f.node;
-    slot.g = g.node;
-    slot.h = h.node;
-    slot.hmark = h.mark;
-    slot.result = r;
-    return c ? complement(r) : r;
+    if (ZORLE_UNLIKELY(deep::beyondBudget())) return expandDeeper(f, g, h, index, c);
+    return expand(f, g, h, index, c);
 }
 
 Zorle_Edge ite(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
@@ -184,6 +231,7 @@ Zorle_Edge ite(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
     if (ZORLE_UNLIKELY(!isOK(f.node, generation))) argumentError("ERROR (Zorle_ITE): Bad f\n");
     if (ZORLE_UNLIKELY(!isOK(g.node, generation))) argumentError("ERROR (Zorle_ITE): Bad g\n");
     if (ZORLE_UNLIKELY(!isOK(h.node, generation))) argumentError("ERROR (Zorle_ITE): Bad h\n");
+    const deep::Budget budget("Zorle_ITE");
     return iteRecur(f, g, h);
 }
 

@@ -4,9 +4,11 @@
 //
 // All four walk from the root down to the variable, else side first, with
 // no cache of their own; they stop at the constant node, at nodes of the
-// variable and at nodes whose variable lies below it.
+// variable and at nodes whose variable lies below it.  A walk that runs deep
+// goes on on the large stack.
 #include <cstdlib>
 
+#include "../store/large_stack.hpp"
 #include "../store/store.hpp"
 #include "../variables/variables.hpp"
 #include "ops.hpp"
@@ -54,40 +56,76 @@ inline bool independent(Zorle_Edge f, Zorle_Variable v) noexcept {
     return f.node == constantNode() || orderOf(f.node->variable) > orderOf(v);
 }
 
-Zorle_Edge restrictWalk(Zorle_Edge f, Zorle_Variable v, unsigned char value) {
-    if (independent(f, v)) return f;
-    const Zorle_Variable top = f.node->variable;
-    if (top == v) return transferMark(value != 0 ? f.node->thenEdge : f.node->elseEdge, f.mark);
+Zorle_Edge restrictWalk(Zorle_Edge f, Zorle_Variable v, unsigned char value);
+Zorle_Edge quantifyWalk(Zorle_Edge f, Zorle_Variable v, bool existential);
+Zorle_Edge composeWalk(Zorle_Edge f, Zorle_Variable v, Zorle_Edge g);
+
+// Each walk below has the same shape: f returned when it does not depend on
+// v, the node of v itself, and the expensive path, the recursion on both
+// successors of a node above v, which goes on on the large stack once the
+// walk runs deep.
+
+__attribute__((always_inline)) inline Zorle_Edge restrictBoth(Zorle_Edge f, Zorle_Variable v, unsigned char value) {
     const Zorle_Edge e = restrictWalk(f.node->elseEdge, v, value);
     const Zorle_Edge t = restrictWalk(f.node->thenEdge, v, value);
-    return transferMark(findOrAdd(top, e, t), f.mark);
+    return transferMark(findOrAdd(f.node->variable, e, t), f.mark);
+}
+
+ZORLE_COLD Zorle_Edge restrictDeeper(Zorle_Edge f, Zorle_Variable v, unsigned char value) {
+    return deep::continueDeeper([&] { return restrictBoth(f, v, value); });
+}
+
+Zorle_Edge restrictWalk(Zorle_Edge f, Zorle_Variable v, unsigned char value) {
+    if (independent(f, v)) return f;
+    if (f.node->variable == v) return transferMark(value != 0 ? f.node->thenEdge : f.node->elseEdge, f.mark);
+    if (ZORLE_UNLIKELY(deep::beyondBudget())) return restrictDeeper(f, v, value);
+    return restrictBoth(f, v, value);
+}
+
+__attribute__((always_inline)) inline Zorle_Edge quantifyBoth(Zorle_Edge f, Zorle_Variable v, bool existential) {
+    const Zorle_Edge e = quantifyWalk(transferMark(f.node->elseEdge, f.mark), v, existential);
+    const Zorle_Edge t = quantifyWalk(transferMark(f.node->thenEdge, f.mark), v, existential);
+    return iteRecur(termOf(f.node->variable), t, e);
+}
+
+ZORLE_COLD Zorle_Edge quantifyDeeper(Zorle_Edge f, Zorle_Variable v, bool existential) {
+    return deep::continueDeeper([&] { return quantifyBoth(f, v, existential); });
 }
 
 // There exists v: f when existential, for all v: f otherwise.
 Zorle_Edge quantifyWalk(Zorle_Edge f, Zorle_Variable v, bool existential) {
     if (independent(f, v)) return f;
-    const Zorle_Variable top = f.node->variable;
-    const Zorle_Edge f1 = transferMark(f.node->thenEdge, f.mark);
-    const Zorle_Edge f0 = transferMark(f.node->elseEdge, f.mark);
-    if (top == v) return existential ? iteRecur(f1, zorle_termTrue, f0) : iteRecur(f1, f0, zorle_termFalse);
-    const Zorle_Edge e = quantifyWalk(f0, v, existential);
-    const Zorle_Edge t = quantifyWalk(f1, v, existential);
-    return iteRecur(termOf(top), t, e);
+    if (f.node->variable == v) {
+        const Zorle_Edge f1 = transferMark(f.node->thenEdge, f.mark);
+        const Zorle_Edge f0 = transferMark(f.node->elseEdge, f.mark);
+        return existential ? iteRecur(f1, zorle_termTrue, f0) : iteRecur(f1, f0, zorle_termFalse);
+    }
+    if (ZORLE_UNLIKELY(deep::beyondBudget())) return quantifyDeeper(f, v, existential);
+    return quantifyBoth(f, v, existential);
 }
 
-// g reaches ITE with ITE's own checks, where the walk meets a node of v.
 // Where g contains the variable of the current node or one above it, the
 // composed successors can have such a variable at their root; they are then
 // joined by ITE on the variable, which keeps the result ordered.
-Zorle_Edge composeWalk(Zorle_Edge f, Zorle_Variable v, Zorle_Edge g) {
-    if (independent(f, v)) return f;
+__attribute__((always_inline)) inline Zorle_Edge composeBoth(Zorle_Edge f, Zorle_Variable v, Zorle_Edge g) {
     const Zorle_Variable top = f.node->variable;
-    if (top == v) return transferMark(ite(g, f.node->thenEdge, f.node->elseEdge), f.mark);
     const Zorle_Edge e = composeWalk(f.node->elseEdge, v, g);
     const Zorle_Edge t = composeWalk(f.node->thenEdge, v, g);
     const int32_t topOrder = orderOf(top);
     const bool below = orderOf(e.node->variable) > topOrder && orderOf(t.node->variable) > topOrder;
     return transferMark(below ? findOrAdd(top, e, t) : iteRecur(termOf(top), t, e), f.mark);
+}
+
+ZORLE_COLD Zorle_Edge composeDeeper(Zorle_Edge f, Zorle_Variable v, Zorle_Edge g) {
+    return deep::continueDeeper([&] { return composeBoth(f, v, g); });
+}
+
+// g reaches ITE with ITE's own checks, where the walk meets a node of v.
+Zorle_Edge composeWalk(Zorle_Edge f, Zorle_Variable v, Zorle_Edge g) {
+    if (independent(f, v)) return f;
+    if (f.node->variable == v) return transferMark(ite(g, f.node->thenEdge, f.node->elseEdge), f.mark);
+    if (ZORLE_UNLIKELY(deep::beyondBudget())) return composeDeeper(f, v, g);
+    return composeBoth(f, v, g);
 }
 
 // Cache entries whose operand or result is no longer alive become invalid.
@@ -104,21 +142,25 @@ void EAxGarbage() {
 
 Zorle_Edge restrictVariable(Zorle_Edge f, Zorle_Variable v, unsigned char value) {
     if (constantAfterChecks(f, v, restrictMessages)) return f;
+    const deep::Budget budget(restrictMessages.name);
     return restrictWalk(f, v, value);
 }
 
 Zorle_Edge forAll(Zorle_Edge f, Zorle_Variable v) {
     if (constantAfterChecks(f, v, forAllMessages)) return f;
+    const deep::Budget budget(forAllMessages.name);
     return quantifyWalk(f, v, false);
 }
 
 Zorle_Edge exists(Zorle_Edge f, Zorle_Variable v) {
     if (constantAfterChecks(f, v, existsMessages)) return f;
+    const deep::Budget budget(existsMessages.name);
     return quantifyWalk(f, v, true);
 }
 
 Zorle_Edge compose(Zorle_Edge f, Zorle_Variable v, Zorle_Edge g) {
     if (constantAfterChecks(f, v, composeMessages)) return f;
+    const deep::Budget budget(composeMessages.name);
     return composeWalk(f, v, g);
 }
 

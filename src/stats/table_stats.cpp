@@ -1,5 +1,6 @@
 // table_stats.cpp -- read-only figures of the node table and the ITE
 // computed table: the header counters and the bucket-chain figures.
+#include <cstdint>
 #include <limits>
 
 #include "../store/store.hpp"
@@ -47,18 +48,21 @@ ZORLE_API int32_t Zorle_ListMaxLength(void) {
     return longest;
 }
 
+// Exact integer counts, divided once: the result equals the single-precision
+// sum divided in single precision wherever that sum is exact, below 2^24
+// (see AvgLevel in measures.cpp).
 ZORLE_API float Zorle_ListAvgLength(void) {
     if (zorleNodeTable.size <= 0) return std::numeric_limits<float>::quiet_NaN();
-    float total = 0.0f;
-    int32_t used = 0;
+    uint64_t total = 0;
+    uint64_t used = 0;
     for (int32_t i = 0; i < zorleNodeTable.size; ++i) {
         const Zorle_Node *n = zorleNodeTable.table[i];
         if (n == nullptr) continue;
         ++used;
-        for (; n != nullptr; n = n->next) total += 1.0f;
+        for (; n != nullptr; n = n->next) ++total;
     }
     // With no chain at all this is 0 / 0, a NaN.
-    return total / static_cast<float>(used);
+    return static_cast<float>(static_cast<double>(total) / static_cast<double>(used));
 }
 
 } // extern "C"

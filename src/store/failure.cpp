@@ -1,11 +1,13 @@
 // failure.cpp -- the fatal-error funnels of the package.  Every error is
-// fatal; these are the only places that end the process.
+// fatal; these are the places that end the process, on the caller's own
+// stack also when the error is met deep in a recursion.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 #include <unistd.h>
 
+#include "large_stack.hpp"
 #include "store.hpp"
 
 namespace zorle::core {
@@ -18,23 +20,23 @@ void argumentError(const char *format, ...) {
     // Show the message before the pause; exit() flushes again anyway.
     std::fflush(stdout);
     sleep(5);
-    std::exit(1);
+    deep::exitProcess(1);
 }
 
 void memoryError(const char *message) {
     std::fputs(message, stderr);
-    std::exit(1);
+    deep::exitProcess(1);
 }
 
 void nodeMemoryError(const char *message) {
     std::fputs(message, stderr);
     std::fprintf(stderr, "Currently, there exist %d nodes.\n", zorleNodeTable.num);
-    std::exit(1);
+    deep::exitProcess(1);
 }
 
 void configurationError(const char *where, const char *global, int32_t minimum, int32_t value) {
     std::fprintf(stderr, "%s: %s must be at least %d, not %d!\n", where, global, minimum, value);
-    std::exit(1);
+    deep::exitProcess(1);
 }
 
 } // namespace zorle::core

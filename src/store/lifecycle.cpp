@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "../ops/ops.hpp"
+#include "../variables/variables.hpp"
+#include "large_stack.hpp"
 #include "store.hpp"
+#include "walk_stack.hpp"
 
 namespace zorle::core {
 
@@ -17,29 +20,6 @@ void checkConfiguration() {
     if (zorleBlockSize < 2) configurationError("Zorle_Init", "zorleBlockSize", 2, zorleBlockSize);
     if (zorleIteCacheSize < 1) configurationError("Zorle_Init", "zorleIteCacheSize", 1, zorleIteCacheSize);
     if (zorleEAxCacheSize < 0) configurationError("Zorle_Init", "zorleEAxCacheSize", 0, zorleEAxCacheSize);
-}
-
-// The variable table outlives Zorle_Exit; the next start-up releases it.
-void releaseVariableTable() noexcept {
-    Zorle_VariableEntry *entries = zorleVariableTable.table;
-    if (entries == nullptr) return;
-    for (int32_t i = 0; i < zorleVariableTable.size; ++i) std::free(entries[i].name);
-    std::free(entries);
-    zorleVariableTable.table = nullptr;
-    zorleVariableTable.size = 0;
-}
-
-void createVariableTable() {
-    auto *entries = static_cast<Zorle_VariableEntry *>(std::malloc(sizeof(Zorle_VariableEntry)));
-    if (entries == nullptr) memoryError("Zorle_Init (Variable table): Out of memoy!\n");
-    char *name = strdup("1");
-    if (name == nullptr) memoryError("Zorle_Init (Variable table): Out of memoy!\n");
-    entries[0].name = name;
-    entries[0].order = 0;
-    entries[0].term = zorle_termNull;
-    entries[0].value = 1;
-    zorleVariableTable.table = entries;
-    zorleVariableTable.size = 1;
 }
 
 } // namespace
@@ -83,7 +63,6 @@ void startUp() {
     zorleNodeTable.blocktable = static_cast<Zorle_Node **>(std::malloc(sizeof(Zorle_Node *)));
     if (zorleNodeTable.blocktable == nullptr) memoryError("Zorle_Init (Block table): Out of memoy!\n");
     zorleNodeTable.blocktable[0] = block;
-    linkRecords(block, records);
 
     zorleFirstNewNode = zorleFreshNodes = zorleNewNodes = one;
     zorleCount = 1;
@@ -93,6 +72,15 @@ void startUp() {
 
     iteCacheSetUp();
     eaxCacheSetUp();
+
+    // Everything is allocated; only now is the memory touched, so that a
+    // start-up that cannot have it fails before it takes any.  The cleared
+    // arrays are made present here rather than page by page inside the
+    // first operations.
+    linkRecords(block, records);
+    prefaultArray(zorleNodeTable.table, (static_cast<size_t>(size) + 1) * sizeof(Zorle_Node *));
+    prefaultArray(zorleIteCache.table, static_cast<size_t>(zorleIteCache.size) * sizeof(Zorle_IteEntry));
+    prefaultArray(zorleEAxCache.table, static_cast<size_t>(zorleEAxCache.size) * sizeof(Zorle_EAxEntry));
 }
 
 void shutDown() noexcept {
@@ -107,13 +95,14 @@ void shutDown() noexcept {
     }
     iteCacheRelease();
     eaxCacheRelease();
+    walkStack.release();
 }
 
 void addCache(Zorle_CacheCallback gc) {
     auto *node = static_cast<Zorle_CacheListNode *>(std::malloc(sizeof(Zorle_CacheListNode)));
     if (node == nullptr) {
         std::fputs("Zorle_AddCache: Out of memoy!\n", stdout);
-        std::exit(1);
+        deep::exitProcess(1);
     }
     node->next = nullptr;
     node->gc = gc;

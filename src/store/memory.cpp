@@ -37,13 +37,12 @@ void *allocateArray(size_t count, size_t size, bool zeroed) noexcept {
         const size_t length = bytes & ~(kHugePage - 1);
         if (length != 0) madvise(reinterpret_cast<void *>(start), length, MADV_HUGEPAGE);
     }
-    if (zeroed) {
-        // Cleared memory is made present now, at start-up, rather than page by
-        // page inside the first operations that touch it.
-        for (size_t offset = 0; offset < bytes; offset += kSmallPage)
-            reinterpret_cast<volatile char *>(start)[offset] = 0;
-    }
     return reinterpret_cast<void *>(start);
+}
+
+void prefaultArray(void *array, size_t bytes) noexcept {
+    if (array == nullptr) return;
+    for (size_t offset = 0; offset < bytes; offset += kSmallPage) static_cast<volatile char *>(array)[offset] = 0;
 }
 
 void releaseArray(void *array) noexcept {

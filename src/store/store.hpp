@@ -95,8 +95,10 @@ inline void unlinkFromChain(Zorle_Node *n) noexcept {
 // An array of count elements of size bytes for the package's large tables,
 // aligned for huge pages when it is large; cleared when zeroed is set.
 // Returns null when the memory cannot be had.  Only releaseArray() may give
-// it back.
+// it back.  The memory is not touched: prefaultArray() makes the first bytes
+// of a cleared array present, writing zeros.
 void *allocateArray(size_t count, size_t size, bool zeroed) noexcept;
+void prefaultArray(void *array, size_t bytes) noexcept;
 void releaseArray(void *array) noexcept;
 
 // The remainder of a 64-bit number by a divisor fixed at start-up, computed
@@ -142,7 +144,13 @@ inline uint64_t bucketFor(Modulus &modulus, Zorle_Variable v, const Zorle_Node *
 // for successors known to be OK.
 Zorle_Edge foaNode(Zorle_Variable v, Zorle_Edge pf, Zorle_Edge pt);
 Zorle_Edge findOrAdd(Zorle_Variable v, Zorle_Edge pf, Zorle_Edge pt);
-void fresh(Zorle_Edge f) noexcept;
+// Refreshing: an OK node returns at once, inline, since every ITE cache hit
+// refreshes its result; the walk below it is out of line.
+void freshWalk(Zorle_Node *n) noexcept;
+inline void fresh(Zorle_Edge f) noexcept {
+    if (ZORLE_LIKELY(isOK(f.node))) return;
+    freshWalk(f.node);
+}
 void fortify(Zorle_Edge f) noexcept;
 void incCounter() noexcept;
 void garbage();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "store.hpp"
+#include "walk_stack.hpp"
 
 namespace zorle::core {
 
@@ -35,7 +36,7 @@ namespace {
 
 // The found node is not OK: it comes back fresh.
 ZORLE_COLD Zorle_Edge refreshFound(Zorle_Node *n, unsigned char mark) noexcept {
-    fresh(edge(n, 0));
+    freshWalk(n);
     return edge(n, mark);
 }
 
@@ -132,13 +133,24 @@ Zorle_Edge findOrAdd(Zorle_Variable v, Zorle_Edge pf, Zorle_Edge pt) {
     return search(v, elseEdge, pt.node, resultMark);
 }
 
-void fresh(Zorle_Edge f) noexcept {
+// Every node reachable from n through nodes that are not OK becomes fresh,
+// in the order of a walk that takes the else side first.  The then side of
+// a node waits on the walk stack only when it is not OK itself; it is
+// looked at again when its turn comes.
+void freshWalk(Zorle_Node *n) noexcept {
+    static const char outOfMemory[] = "Zorle_Fresh (walk stack): Out of memoy!\n";
     const int32_t generation = zorleCount;
-    Zorle_Node *n = f.node;
-    while (!isOK(n, generation)) {
-        n->count = generation;
-        fresh(n->elseEdge);
-        n = n->thenEdge.node;
+    WalkStack &pending = walkStack;
+    const size_t base = pending.size();
+    for (;;) {
+        while (!isOK(n, generation)) {
+            n->count = generation;
+            Zorle_Node *const t = n->thenEdge.node;
+            if (!isOK(t, generation)) pending.push(t, outOfMemory);
+            n = n->elseEdge.node;
+        }
+        if (pending.size() == base) return;
+        n = pending.pop().node;
     }
 }
 

@@ -1,10 +1,16 @@
-// variables.hpp -- the variables' internal interface: the order of a
-// variable and the function of a variable alone.
+// variables.hpp -- the variables' internal interface: the variable table's
+// creation and release, the order of a variable and the function of a
+// variable alone.
 #pragma once
 
 #include "zorle.h"
 
 namespace zorle::core {
+
+// Start-up: releases the table of an earlier run with its name index, then
+// makes the table of entry "1" alone and its index.
+void releaseVariableTable() noexcept;
+void createVariableTable();
 
 // Position of v in the variable order; smaller lies nearer the root.  The
 // constant's entry 0 lies below every variable.

@@ -78,6 +78,13 @@ public:
         return fault.str();
     }
 
+    // Forgets every node: the next observation starts afresh.  For after a
+    // reordering, which rebuilds the chains and the node list.
+    void reset() {
+        known_.clear();
+        tail_ = nullptr;
+    }
+
     // Nodes whose place in the order of making is known.
     size_t tracked() const {
         size_t n = 0;

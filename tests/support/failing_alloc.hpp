@@ -5,8 +5,8 @@
 
 namespace zt {
 
-// The n-th call of malloc, calloc or realloc from now on returns NULL;
-// every other call succeeds.  n = 0 disarms.
+// The n-th call of malloc, calloc, realloc, aligned_alloc or posix_memalign
+// from now on fails; every other call succeeds.  n = 0 disarms.
 void failAllocation(int n);
 
 // The place from now of the allocation that is to fail (1: the next one);
