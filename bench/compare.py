@@ -124,9 +124,9 @@ def workloads():
     # N-queens finds about 3 % of its ITE results in the computed table.
     queens_cache = 65521
     for n in range(4, 14):
-        # 12-queens takes half a minute and more per run, 13-queens runs once
-        # to see whether it finishes within the minute.
-        long = {12: dict(time_limit=120, max_runs=3, warmup=False),
+        # 12-queens takes half a minute and more per run and 13-queens is
+        # there to see whether it finishes within the minute: each runs once.
+        long = {12: dict(time_limit=120, max_runs=1, warmup=False),
                 13: dict(time_limit=60, max_runs=1, warmup=False)}.get(n, {})
         result.append(Workload(f"queens-{n}", ["queens", str(n)], QUEENS_PEAK[n], plot_n=n, cache=queens_cache,
                                **long))
