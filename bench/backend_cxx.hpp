@@ -11,7 +11,7 @@
 
 #include "backend.hpp"
 #include "backend_zorle.hpp"
-#include "zorle.hpp"
+#include "zorle_tools.hpp"
 
 class CxxBackend {
 public:

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "zorle.hpp"
+#include "zorle_tools.hpp"
 
 namespace {
 

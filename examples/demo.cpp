@@ -6,7 +6,8 @@
 //   zorle-demo [FILE.bench] [--order input|dfs|weight] [--reorder none|sift]
 //              [--queens N] [--block-size S] [--cache-size S]
 //
-// Without a file it reads the c432 circuit shipped in bench/circuits.
+// Without a file it reads the c432 circuit: the one installed with the
+// program (DATADIR/zorle/circuits), or the one in the sources' bench/circuits.
 // --order creates the inputs' variables in a static order made from the
 // circuit's structure; --reorder sift turns on automatic sifting.  The
 // arguments are read strictly: a number is whole and decimal and within its
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,12 +29,23 @@
 
 #include "board.h"
 #include "queens_function.hpp"
-#include "zorle.hpp"
-#include "zorle_tools.h"
+#include "zorle_tools.hpp"
 
 namespace {
 
 using zorle::bdd;
+
+// The circuit read when no file is named: the installed copy beside the
+// program when there is one, else the sources' copy.
+std::string defaultCircuit() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path installed = program.parent_path() / ZORLE_DEMO_INSTALLED_CIRCUIT;
+        if (std::filesystem::is_regular_file(installed, error)) return installed.lexically_normal().string();
+    }
+    return ZORLE_DEMO_CIRCUIT;
+}
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -209,7 +222,7 @@ int main(int argc, char **argv) {
     if (args.blockSize) sizes.block_size = *args.blockSize;
     if (args.cacheSize) sizes.ite_cache_size = *args.cacheSize;
     sizes.automatic_reordering = args.sifting.value_or(false);
-    const char *path = args.path != nullptr ? args.path : ZORLE_DEMO_CIRCUIT;
+    const std::string path = args.path != nullptr ? args.path : defaultCircuit();
     const int queens = args.queens.value_or(0);
 
     zorle::package pkg(sizes);
@@ -217,7 +230,7 @@ int main(int argc, char **argv) {
     std::printf("libzorle %s\n", version);
     std::free(version);
     const int status = queens > 0 ? runQueens(pkg, queens)
-                                  : runCircuit(pkg, path, args.order.value_or(ZORLE_ORDER_INPUT), sizes.automatic_reordering);
+                                  : runCircuit(pkg, path.c_str(), args.order.value_or(ZORLE_ORDER_INPUT), sizes.automatic_reordering);
     if (status == 0) print_table_statistics();
     return status;
 }

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "queens_function.hpp"
-#include "zorle.hpp"
+#include "zorle_tools.hpp"
 
 namespace {
 

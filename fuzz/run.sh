@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # fuzz/run.sh [SECONDS [READER_SECONDS]] -- builds the fuzz targets with
 # clang, AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer in
-# build-fuzz/, then fuzzes, all at once, from the committed corpora: the
-# programs of package calls for SECONDS (default 120), and each of the
-# companion library's readers, the saved-function loader, the .bench reader
-# and the AIGER reader and writer, for READER_SECONDS (default 60).  New
+# build-fuzz/ (the fuzz preset), then fuzzes, all at once, from the
+# committed corpora: the programs of package calls for SECONDS (default
+# 120), and each of the companion library's readers, the saved-function
+# loader, the .bench reader and the AIGER reader and writer, for
+# READER_SECONDS (default 60).  New
 # inputs go to build-fuzz/corpus-TARGET/, findings to
 # build-fuzz/findings-TARGET/.  Exits non-zero on any finding: a check
 # failing, a sanitizer report, a leak, a crash, a time-out, or an allocation
@@ -14,9 +15,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-120}
 reader_seconds=${2:-60}
 
-cmake -S fuzz -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j "$(nproc)"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
 
 # target, seconds, committed corpus, libFuzzer options
 run_target() {

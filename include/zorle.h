@@ -346,7 +346,7 @@ ZORLE_NODISCARD ZORLE_API Zorle_Edge Zorle_ITE(Zorle_Edge f, Zorle_Edge g, Zorle
  * of more than a few variables use the companion library's cached
  * counterparts (zorle_tools.h), linear in the nodes above v:
  * zorle_restrict, zorle_exists and zorle_forall with the variable's term as
- * the set, and zorle_compose.  zorle.hpp's members use those. */
+ * the set, and zorle_compose.  The C++ members (zorle_tools.hpp) use those. */
 
 /* f with variable v fixed to value (any non-zero value counts as 1).  Walks
  * every path; see above. */

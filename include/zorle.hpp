@@ -1,11 +1,15 @@
 /// @file zorle.hpp
 /// @brief The C++ interface of libzorle: functions as values, a package
-/// object, generations that keep what is alive, and the companion tools.
+/// object, and generations that keep what is alive.
 ///
-/// Header-only, C++20, over zorle.h and zorle_tools.h.  Link zorle::zorle;
-/// link zorle::tools as well to use the members documented as tools
-/// (the one-variable operations, counts, assignments, sets of variables,
-/// drawings, saving and loading).
+/// Header-only, C++20, over zorle.h alone: a client links libzorle and
+/// nothing else (-lzorle; CMake zorle::cxx).  The members that need the
+/// companion library (the cached one-variable operations, counts,
+/// assignments, sets of variables, relational product, composition,
+/// reordering) are declared here and defined in zorle_tools.hpp; a client
+/// that uses one includes that header too and links zorle_tools (CMake
+/// zorle::tools_cxx).  Without it such a call does not compile, and the
+/// compiler's message names the header.
 ///
 /// Lifetime.  Every live zorle::bdd object is a root: the objects form an
 /// intrusive list (two pointers inside each object, no allocation), and
@@ -22,6 +26,17 @@
 /// until the next operation of this interface, unless a bdd object still
 /// holds the same function or it is fortified.
 ///
+/// One runtime per process.  The list of roots and the state of collection
+/// and sifting are one object, zorle::detail::state, an inline variable of
+/// default visibility: every module of a program, shared objects built with
+/// -fvisibility=hidden included, resolves it to the same copy, so a bdd
+/// held in any of them is a root of the one package.  A module loaded with
+/// dlopen by a program that uses this header but does not export its
+/// symbols (link it with -rdynamic; CMake ENABLE_EXPORTS) gets a copy of
+/// its own, in which no package is alive: its first operation ends the
+/// process with a message on standard error, as an operation does when no
+/// package object is alive at all.
+///
 /// Errors.  The package's errors stay fatal, as in C: a bad argument ends the
 /// process with the package's message.  A variable index outside
 /// 1 .. package::var_count() ends it in the same form, naming the member
@@ -31,14 +46,12 @@
 /// live zorle::package ends the process with a message on standard error,
 /// like the package's other start-up errors.
 ///
-/// One-variable operations.  bdd::restrict, exists(v), forall(v) and
-/// compose(v, g) use the companion library's cached paths (zorle_restrict,
-/// zorle_exists, zorle_forall, zorle_compose), in time linear in the nodes
-/// above the variable, not the package's Zorle_Restrict, Zorle_E, Zorle_A
-/// and Zorle_Compose, which walk every path; so they need zorle::tools.
-///
 /// Threads: one package per process, used from one thread at a time.
 #pragma once
+
+#if __cplusplus < 202002L
+#error "zorle.hpp needs C++20 (-std=c++20)"
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -58,15 +71,15 @@
 #include <utility>
 #include <vector>
 
-#include <gmpxx.h>
-
 #include "zorle.h"
-#include "zorle_tools.h"
+
+// The companion library's computed table (zorle_tools.h).
+struct zorle_cache;
 
 namespace zorle {
 
 /// A variable: its index in the package's variable table (1, 2, ... in
-/// the order of creation, which is the variable order).
+/// the order of creation, which starts as the variable order).
 using variable = Zorle_Variable;
 
 /// An assignment or cube over the first nvars variables of the order:
@@ -76,6 +89,8 @@ using assignment = std::vector<signed char>;
 
 class bdd;
 class package;
+class cache;        // zorle_tools.hpp
+class substitution; // zorle_tools.hpp
 
 namespace detail {
 
@@ -84,20 +99,62 @@ struct root_links {
     root_links *next;
 };
 
-// The list of roots: every live bdd object, behind a sentinel.
-inline root_links roots{&roots, &roots};
-
-struct runtime {
-    package *current = nullptr;        // the live package object, if any
-    zorle_cache *tool_cache = nullptr; // its tools' computed table
-    int32_t threshold = INT32_MAX;     // collect automatically from this node count on
-    int32_t reorder_at = INT32_MAX;    // sift automatically from this node count on
+// The list of roots: its sentinel, linked to itself when empty.
+struct root_list : root_links {
+    constexpr root_list() noexcept : root_links{this, this} {}
 };
-inline runtime state;
+
+enum class binary_op { conjunction, disjunction, exclusive_or };
+
+// The companion library's side of automatic sifting, which zorle_tools.hpp
+// supplies through options::automatic_reordering.
+struct sifting {
+    void (*start)(int32_t threshold, double max_growth); // at start-up
+    void (*safe_point)();                                // before an operation, once due
+    Zorle_Edge (*apply)(binary_op op, Zorle_Edge f, Zorle_Edge g); // &, | and ^
+};
+
+// The C++ runtime of the process.  Without a package object the collection
+// threshold is 0, so that every operation comes to the check that one is
+// alive.
+struct [[gnu::visibility("default")]] runtime {
+    root_list roots;                    // every live bdd object
+    package *current = nullptr;         // the live package object, if any
+    int32_t threshold = 0;              // collect automatically from this node count on
+    int32_t reorder_at = INT32_MAX;     // sift automatically from this node count on
+    const sifting *sift = nullptr;      // set while automatic sifting is on
+    zorle_cache *tool_cache = nullptr;  // the tools' table, made at its first use
+    int32_t tool_cache_size = 0;        // and its size
+    void (*tools_exit)() = nullptr;     // releases what the tools took, at shutdown
+};
+[[gnu::visibility("default")]] constinit inline runtime state{};
+
+// The companion library's side of the members below: zorle_tools.hpp
+// specializes tools<void>.  Only a call of such a member instantiates this.
+// A further member of the companion library is a template with a defaulted
+// parameter T here that calls tools<T>::name, and name is defined in
+// tools<void>; free functions and classes of it live in zorle_tools.hpp.
+template <class T>
+inline constexpr bool tools_header_included = false;
+template <class T>
+struct tools {
+    static_assert(tools_header_included<T>,
+                  "this member of zorle.hpp needs the companion library: #include \"zorle_tools.hpp\" "
+                  "and link zorle_tools (CMake zorle::tools_cxx)");
+};
+template <class T>
+struct as_void {
+    using type = void;
+};
 
 [[noreturn]] inline void fatal(const char *message) {
     std::fputs(message, stderr);
     std::exit(1);
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] inline void no_package() {
+    fatal("zorle: an operation with no zorle::package alive in this module's C++ runtime (a module loaded "
+          "with dlopen shares the program's only when the program exports its symbols: link it with -rdynamic)\n");
 }
 
 // An argument error, in the form of the package's own: one line on
@@ -116,54 +173,48 @@ inline void check_variable(variable v, const char *member) noexcept {
 }
 
 inline void collect_automatically();
-inline void sift_automatically();
 
 // Run before every operation that makes nodes.
 inline void before_operation() noexcept {
     if (zorleNodeTable.num >= state.reorder_at) [[unlikely]]
-        sift_automatically();
+        state.sift->safe_point();
     if (zorleNodeTable.num >= state.threshold) [[unlikely]]
         collect_automatically();
 }
+
+// Collect again once the table holds the records there are, or twice what
+// survived if that is more: the refreshing then costs a constant per node
+// made.
+inline void set_collection_threshold() noexcept {
+    const int32_t kept = zorleNodeTable.num;
+    state.threshold = std::max(zorleNodeTable.generated, kept > INT32_MAX / 2 ? INT32_MAX : 2 * kept);
+}
+
+// The edges of every bdd object that holds a function.
+inline std::vector<Zorle_Edge> root_edges();
+
+// options::automatic_reordering: off, or the companion library's sifting.
+// Turning it on names zorle_tools.hpp's side, so it compiles only with that
+// header; reading it is a bool.
+class reordering_switch {
+public:
+    constexpr reordering_switch() noexcept = default;
+    template <class B>
+        requires std::is_same_v<B, bool>
+    constexpr reordering_switch(B on) noexcept
+        : sifting_(on ? &tools<typename as_void<B>::type>::automatic_sifting : nullptr) {}
+    constexpr operator bool() const noexcept { return sifting_ != nullptr; }
+    constexpr const sifting *hooks() const noexcept { return sifting_; }
+
+private:
+    const sifting *sifting_ = nullptr;
+};
 
 } // namespace detail
 
 /// Opens a new generation and refreshes every root: what no bdd object
 /// holds and nothing fortified, and no raw edge, becomes collectable.
 inline void new_generation() noexcept;
-
-/// A computed table for the tools that make nodes (set quantification,
-/// relational product, vector composition), of a size the caller chooses;
-/// sound across collections (see zorle_tools.h).  The package object owns
-/// one that the members use by default.
-class cache {
-public:
-    /// A table of size entries (at least 1).
-    explicit cache(int32_t size) : table_(zorle_cache_new(size)) {}
-    ~cache() {
-        if (table_ != nullptr) zorle_cache_free(table_);
-    }
-    cache(const cache &) = delete;
-    cache &operator=(const cache &) = delete;
-    cache(cache &&other) noexcept : table_(std::exchange(other.table_, nullptr)) {}
-    cache &operator=(cache &&other) noexcept {
-        std::swap(table_, other.table_);
-        return *this;
-    }
-
-    /// The C table.
-    zorle_cache *get() const noexcept { return table_; }
-    /// Drops every entry.
-    void clear() noexcept { zorle_cache_clear(table_); }
-    int32_t size() const noexcept { return zorle_cache_size(table_); }
-    uint64_t lookups() const noexcept { return zorle_cache_lookups(table_); }
-    uint64_t hits() const noexcept { return zorle_cache_hits(table_); }
-
-private:
-    zorle_cache *table_;
-};
-
-class substitution;
 
 /// A Boolean function: a value that holds one edge of the package.  Equal
 /// functions have equal edges (the package is canonical), so == is function
@@ -216,9 +267,15 @@ public:
     void fortify() const noexcept { Zorle_Fortify(edge_); }
 
     friend bdd operator~(const bdd &f) noexcept { return bdd(Zorle_NOT(f.edge_)); }
-    friend bdd operator&(const bdd &f, const bdd &g) noexcept { return binary(ZORLE_OP_AND, f.edge_, g.edge_); }
-    friend bdd operator|(const bdd &f, const bdd &g) noexcept { return binary(ZORLE_OP_OR, f.edge_, g.edge_); }
-    friend bdd operator^(const bdd &f, const bdd &g) noexcept { return binary(ZORLE_OP_XOR, f.edge_, g.edge_); }
+    friend bdd operator&(const bdd &f, const bdd &g) noexcept {
+        return binary(detail::binary_op::conjunction, f.edge_, g.edge_);
+    }
+    friend bdd operator|(const bdd &f, const bdd &g) noexcept {
+        return binary(detail::binary_op::disjunction, f.edge_, g.edge_);
+    }
+    friend bdd operator^(const bdd &f, const bdd &g) noexcept {
+        return binary(detail::binary_op::exclusive_or, f.edge_, g.edge_);
+    }
     bdd &operator&=(const bdd &g) noexcept { return *this = *this & g; }
     bdd &operator|=(const bdd &g) noexcept { return *this = *this | g; }
     bdd &operator^=(const bdd &g) noexcept { return *this = *this ^ g; }
@@ -229,160 +286,151 @@ public:
     /// if f then g else h.
     friend bdd ite(const bdd &f, const bdd &g, const bdd &h) noexcept { return ite_edges(f.edge_, g.edge_, h.edge_); }
 
-    /// The function with v fixed to value (tools: zorle_restrict, with the
-    /// package's tools table).
-    bdd restrict(variable v, bool value) const noexcept {
-        detail::check_variable(v, "zorle::bdd::restrict");
-        detail::before_operation();
-        return bdd(zorle_restrict(detail::state.tool_cache, edge_, v, value ? 1 : 0));
-    }
-    /// There exists v: f (tools: zorle_exists over v alone).
-    bdd exists(variable v) const noexcept {
-        detail::check_variable(v, "zorle::bdd::exists");
-        detail::before_operation();
-        return bdd(zorle_exists(detail::state.tool_cache, edge_, zorleVariableTable.table[v].term));
-    }
-    /// For all v: f (tools: zorle_forall over v alone).
-    bdd forall(variable v) const noexcept {
-        detail::check_variable(v, "zorle::bdd::forall");
-        detail::before_operation();
-        return bdd(zorle_forall(detail::state.tool_cache, edge_, zorleVariableTable.table[v].term));
-    }
-    /// The function with g put in place of v (tools: zorle_compose).
-    bdd compose(variable v, const bdd &g) const noexcept {
-        detail::check_variable(v, "zorle::bdd::compose");
-        detail::before_operation();
-        return bdd(zorle_compose(detail::state.tool_cache, edge_, v, g.edge_));
-    }
-
-    /// @name Tools (link zorle::tools)
+    /// @name Members of the companion library (zorle_tools.hpp)
     /// @{
 
+    /// The function with v fixed to value (zorle_restrict, with the
+    /// package's tools table; linear in the nodes above v).
+    template <class T = void>
+    bdd restrict(variable v, bool value) const noexcept {
+        return detail::tools<T>::restrict(*this, v, value);
+    }
+    /// There exists v: f (zorle_exists over v alone).
+    template <class T = void>
+    bdd exists(variable v) const noexcept {
+        return detail::tools<T>::exists(*this, v);
+    }
+    /// For all v: f (zorle_forall over v alone).
+    template <class T = void>
+    bdd forall(variable v) const noexcept {
+        return detail::tools<T>::forall(*this, v);
+    }
+    /// The function with g put in place of v (zorle_compose).
+    template <class T = void>
+    bdd compose(variable v, const bdd &g) const noexcept {
+        return detail::tools<T>::compose(*this, v, g);
+    }
+
     /// There exist the variables of vars (a positive cube, see
-    /// package::cube): f, in one pass, with the package's tools table.
-    bdd exists(const bdd &vars) const noexcept { return exists(vars, detail::state.tool_cache); }
-    bdd exists(const bdd &vars, const cache &table) const noexcept { return exists(vars, table.get()); }
+    /// package::cube): f, in one pass, with the package's tools table or
+    /// with table.
+    template <class T = void>
+    bdd exists(const bdd &vars) const noexcept {
+        return detail::tools<T>::exists_set(*this, vars, nullptr);
+    }
+    template <class T = void>
+    bdd exists(const bdd &vars, const cache &table) const noexcept {
+        return detail::tools<T>::exists_set(*this, vars, &table);
+    }
     /// For all the variables of vars: f, in one pass.
-    bdd forall(const bdd &vars) const noexcept { return forall(vars, detail::state.tool_cache); }
-    bdd forall(const bdd &vars, const cache &table) const noexcept { return forall(vars, table.get()); }
+    template <class T = void>
+    bdd forall(const bdd &vars) const noexcept {
+        return detail::tools<T>::forall_set(*this, vars, nullptr);
+    }
+    template <class T = void>
+    bdd forall(const bdd &vars, const cache &table) const noexcept {
+        return detail::tools<T>::forall_set(*this, vars, &table);
+    }
     /// There exist the variables of vars: f and g (the relational product).
-    bdd and_exists(const bdd &g, const bdd &vars) const noexcept { return and_exists(g, vars, detail::state.tool_cache); }
+    template <class T = void>
+    bdd and_exists(const bdd &g, const bdd &vars) const noexcept {
+        return detail::tools<T>::and_exists(*this, g, vars, nullptr);
+    }
+    template <class T = void>
     bdd and_exists(const bdd &g, const bdd &vars, const cache &table) const noexcept {
-        return and_exists(g, vars, table.get());
+        return detail::tools<T>::and_exists(*this, g, vars, &table);
     }
     /// Every variable of s replaced by its function at once.
-    bdd compose(const substitution &s) const noexcept;
-    bdd compose(const substitution &s, const cache &table) const noexcept;
+    template <class T = void>
+    bdd compose(const substitution &s) const noexcept {
+        return detail::tools<T>::compose_all(*this, s, nullptr);
+    }
+    template <class T = void>
+    bdd compose(const substitution &s, const cache &table) const noexcept {
+        return detail::tools<T>::compose_all(*this, s, &table);
+    }
 
     /// Satisfying assignments of the first nvars variables of the order, as
     /// a double (rounded beyond 2^53); -1.0 when the function depends on a
     /// later variable.
-    double sat_count(int32_t nvars) const noexcept { return zorle_sat_count(edge_, nvars); }
+    template <class T = void>
+    double sat_count(int32_t nvars) const noexcept {
+        return detail::tools<T>::sat_count(*this, nvars);
+    }
     /// Their base-2 logarithm, without overflow; -infinity for false, NaN
     /// when the function depends on a later variable.
-    double sat_count_log2(int32_t nvars) const noexcept { return zorle_sat_count_log2(edge_, nvars); }
-    /// Their exact number; none when the function depends on a later
-    /// variable.
-    std::optional<mpz_class> sat_count_exact(int32_t nvars) const {
-        mpz_class count;
-        if (zorle_sat_count_mpz(count.get_mpz_t(), edge_, nvars) == 0) return std::nullopt;
-        return count;
+    template <class T = void>
+    double sat_count_log2(int32_t nvars) const noexcept {
+        return detail::tools<T>::sat_count_log2(*this, nvars);
+    }
+    /// Their exact number, a std::optional<mpz_class>; none when the
+    /// function depends on a later variable.
+    template <class T = void>
+    auto sat_count_exact(int32_t nvars) const {
+        return detail::tools<T>::sat_count_exact(*this, nvars);
     }
     /// One satisfying assignment (-1 off its path); none for false or when
     /// the path meets a variable beyond the first nvars.
+    template <class T = void>
     std::optional<assignment> sat_one(int32_t nvars) const {
-        assignment values(static_cast<size_t>(nvars > 0 ? nvars : 0));
-        if (zorle_sat_one(edge_, nvars, values.data()) != 1) return std::nullopt;
-        return values;
+        return detail::tools<T>::sat_one(*this, nvars);
     }
     /// A satisfying assignment drawn uniformly from the caller's seed, every
     /// value 0 or 1; none when there is none or the function depends on a
     /// later variable.
+    template <class T = void>
     std::optional<assignment> sat_random(int32_t nvars, uint64_t seed) const {
-        std::vector<unsigned char> values(static_cast<size_t>(nvars > 0 ? nvars : 0));
-        if (zorle_sat_random(edge_, nvars, seed, values.data()) != 1) return std::nullopt;
-        return assignment(values.begin(), values.end());
+        return detail::tools<T>::sat_random(*this, nvars, seed);
     }
     /// Calls visit(std::span<const signed char>) for every path to true
     /// (disjoint cubes whose union is the function); a visitor that returns
     /// a bool stops the walk by returning false.  Returns the number of
     /// cubes visited, or -1 when the function depends on a later variable.
     /// The visitor must not throw.
-    template <class Visitor>
+    template <class Visitor, class T = void>
     int64_t for_each_cube(int32_t nvars, Visitor &&visit) const {
-        using V = std::remove_reference_t<Visitor>;
-        auto call = [](const signed char *values, int32_t n, void *data) -> int {
-            V &v = *static_cast<V *>(data);
-            const std::span<const signed char> c(values, static_cast<size_t>(n));
-            if constexpr (std::is_void_v<std::invoke_result_t<V &, std::span<const signed char>>>) {
-                v(c);
-                return 0;
-            } else {
-                return v(c) ? 0 : 1;
-            }
-        };
-        return zorle_for_each_cube(edge_, nvars, call, static_cast<void *>(&visit));
+        return detail::tools<T>::for_each_cube(*this, nvars, visit);
     }
     /// The variables the function depends on, in the order.
+    template <class T = void>
     std::vector<variable> support() const {
-        std::vector<variable> vars(static_cast<size_t>(zorle_support(edge_, nullptr, 0)));
-        zorle_support(edge_, vars.data(), static_cast<int32_t>(vars.size()));
-        return vars;
+        return detail::tools<T>::support(*this);
     }
     /// The positive cube of those variables.
+    template <class T = void>
     bdd support_cube() const noexcept {
-        detail::before_operation();
-        return bdd(zorle_support_cube(edge_));
+        return detail::tools<T>::support_cube(*this);
     }
     /// @}
 
 private:
     friend class package;
     friend void new_generation() noexcept;
-    friend void detail::sift_automatically();
+    friend std::vector<Zorle_Edge> detail::root_edges();
 
-    // With automatic sifting, an operation that outgrows the next sifting's
-    // threshold gives up, the package sifts, and the operation starts
-    // again, with twice the room on every try.
-    static bdd binary(zorle_binary_op op, Zorle_Edge f, Zorle_Edge g) noexcept {
-        if (detail::state.reorder_at == INT32_MAX) {
+    // With automatic sifting on, the companion library's path: an operation
+    // that outgrows the next sifting's threshold gives up, the package
+    // sifts, and the operation starts again.
+    static bdd binary(detail::binary_op op, Zorle_Edge f, Zorle_Edge g) noexcept {
+        if (detail::state.reorder_at == INT32_MAX) [[likely]] {
             switch (op) {
-            case ZORLE_OP_AND: return ite_edges(f, g, zorle_termFalse);
-            case ZORLE_OP_OR: return ite_edges(f, zorle_termTrue, g);
-            case ZORLE_OP_XOR: return ite_edges(f, Zorle_NOT(g), g);
+            case detail::binary_op::conjunction: return ite_edges(f, g, zorle_termFalse);
+            case detail::binary_op::disjunction: return ite_edges(f, zorle_termTrue, g);
+            case detail::binary_op::exclusive_or: return ite_edges(f, Zorle_NOT(g), g);
             }
         }
-        detail::before_operation();
-        int32_t limit = detail::state.reorder_at;
-        for (;;) {
-            const Zorle_Edge r = zorle_apply_limited(detail::state.tool_cache, op, f, g, limit);
-            if (r.node != nullptr) return bdd(r);
-            detail::sift_automatically();
-            limit = std::max(detail::state.reorder_at, limit > INT32_MAX / 2 ? INT32_MAX : 2 * limit);
-        }
+        return bdd(detail::state.sift->apply(op, f, g));
     }
     static bdd ite_edges(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) noexcept {
         detail::before_operation();
         return bdd(Zorle_ITE(f, g, h));
     }
-    bdd exists(const bdd &vars, zorle_cache *table) const noexcept {
-        detail::before_operation();
-        return bdd(zorle_exists(table, edge_, vars.edge_));
-    }
-    bdd forall(const bdd &vars, zorle_cache *table) const noexcept {
-        detail::before_operation();
-        return bdd(zorle_forall(table, edge_, vars.edge_));
-    }
-    bdd and_exists(const bdd &g, const bdd &vars, zorle_cache *table) const noexcept {
-        detail::before_operation();
-        return bdd(zorle_relprod(table, edge_, g.edge_, vars.edge_));
-    }
 
     void link() noexcept {
-        prev = &detail::roots;
-        next = detail::roots.next;
+        prev = &detail::state.roots;
+        next = detail::state.roots.next;
         next->prev = this;
-        detail::roots.next = this;
+        detail::state.roots.next = this;
     }
     void unlink() noexcept {
         prev->next = next;
@@ -392,7 +440,8 @@ private:
     // Applies act to the edge of every root.
     template <class Act>
     static void each_root(Act act) noexcept {
-        for (root_links *r = detail::roots.next; r != &detail::roots; r = r->next) act(static_cast<bdd *>(r)->edge_);
+        for (root_links *r = detail::state.roots.next; r != &detail::state.roots; r = r->next)
+            act(static_cast<bdd *>(r)->edge_);
     }
 
     Zorle_Edge edge_;
@@ -401,68 +450,17 @@ private:
 /// if f then g else h.
 bdd ite(const bdd &f, const bdd &g, const bdd &h) noexcept;
 
-/// There exist the variables of vars: f and g (the relational product).
-inline bdd and_exists(const bdd &f, const bdd &g, const bdd &vars) noexcept { return f.and_exists(g, vars); }
-
-/// A set of functions to put in place of variables, all at once, for
-/// bdd::compose.  It holds its functions as bdd objects, so they live as
-/// long as it does; it belongs to one package run.
-class substitution {
-public:
-    substitution() = default;
-    substitution(std::initializer_list<std::pair<variable, bdd>> pairs) {
-        for (const auto &[v, g] : pairs) set(v, g);
-    }
-    substitution(const substitution &other) : vars_(other.vars_), functions_(other.functions_) {}
-    substitution &operator=(const substitution &other) {
-        if (this != &other) {
-            vars_ = other.vars_;
-            functions_ = other.functions_;
-            reset();
-        }
-        return *this;
-    }
-    ~substitution() { reset(); }
-
-    /// Puts g in place of v (replacing an earlier function for v).
-    void set(variable v, const bdd &g) {
-        vars_.push_back(v);
-        functions_.push_back(g);
-        reset();
-    }
-
-    /// The C substitution, made on first use after a change.
-    const zorle_substitution *handle() const {
-        if (handle_ == nullptr) {
-            std::vector<Zorle_Edge> edges;
-            for (const bdd &g : functions_) edges.push_back(g.edge());
-            handle_ = zorle_substitution_new(vars_.data(), edges.data(), static_cast<int32_t>(vars_.size()));
-        }
-        return handle_;
-    }
-
-private:
-    void reset() noexcept {
-        if (handle_ != nullptr) zorle_substitution_free(handle_);
-        handle_ = nullptr;
-    }
-
-    std::vector<variable> vars_;
-    std::vector<bdd> functions_;
-    mutable zorle_substitution *handle_ = nullptr;
-};
-
-inline bdd bdd::compose(const substitution &s) const noexcept {
-    detail::before_operation();
-    return bdd(zorle_compose_vector(detail::state.tool_cache, edge_, s.handle()));
-}
-
-inline bdd bdd::compose(const substitution &s, const cache &table) const noexcept {
-    detail::before_operation();
-    return bdd(zorle_compose_vector(table.get(), edge_, s.handle()));
+inline std::vector<Zorle_Edge> detail::root_edges() {
+    std::vector<Zorle_Edge> held;
+    bdd::each_root([&](Zorle_Edge e) {
+        if (e.node != nullptr) held.push_back(e);
+    });
+    return held;
 }
 
 inline void new_generation() noexcept {
+    if (detail::state.current == nullptr) [[unlikely]]
+        detail::no_package();
     Zorle_IncCounter();
     bdd::each_root([](Zorle_Edge e) {
         if (e.node != nullptr) Zorle_Fresh(e);
@@ -470,37 +468,10 @@ inline void new_generation() noexcept {
 }
 
 inline void detail::collect_automatically() {
+    if (state.current == nullptr) no_package();
     new_generation();
     Zorle_Garbage();
-    // Use the records there are, and let the table grow to twice what
-    // survived, before collecting again: the refreshing then costs a
-    // constant per node made.
-    const int32_t kept = zorleNodeTable.num;
-    state.threshold = std::max(zorleNodeTable.generated, kept > INT32_MAX / 2 ? INT32_MAX : 2 * kept);
-}
-
-// The companion library's automatic sifting, at this safe point, with
-// every bdd object as a root: due once the live nodes have reached the
-// threshold, and then at twice what the sifting left; a collection when
-// only the obsolete ones fill the table.
-inline void detail::sift_automatically() {
-    new_generation();
-    std::vector<Zorle_Edge> roots;
-    bdd::each_root([&](Zorle_Edge e) {
-        if (e.node != nullptr) roots.push_back(e);
-    });
-    // Sifted when the live nodes fill the table to the threshold, else
-    // collected.
-    if (zorle_reorder_checkpoint(roots.data(), static_cast<int32_t>(roots.size())) == 0) Zorle_Garbage();
-    // The threshold after this safe point, or after the builder's.
-    zorle_reorder_stats stats;
-    zorle_reorder_statistics(&stats);
-    state.reorder_at =
-        stats.next_threshold > 0 ? static_cast<int32_t>(std::min<int64_t>(stats.next_threshold, INT32_MAX)) : INT32_MAX;
-    if (state.threshold != INT32_MAX) {
-        const int32_t kept = zorleNodeTable.num;
-        state.threshold = std::max(zorleNodeTable.generated, kept > INT32_MAX / 2 ? INT32_MAX : 2 * kept);
-    }
+    set_collection_threshold();
 }
 
 /// Ends the current generation when it goes out of scope: what was made
@@ -518,14 +489,16 @@ struct options {
     int32_t block_size = ZORLE_DEFAULT_BLOCK_SIZE;         ///< zorleBlockSize
     int32_t ite_cache_size = ZORLE_DEFAULT_ITE_CACHE_SIZE; ///< zorleIteCacheSize
     int32_t eax_cache_size = ZORLE_DEFAULT_EAX_CACHE_SIZE; ///< zorleEAxCacheSize
-    int32_t tool_cache_size = 262139;                     ///< entries of the tools' table
-    bool automatic_collection = true;                      ///< collect when the nodes run out
-    /// Sift automatically (off by default): before an operation once the
-    /// table holds reorder_threshold nodes, then at twice what the sifting
-    /// left; and inside &, | and ^, which give up and start again when they
-    /// outgrow that size.  The companion library's zorle_circuit_build sifts
-    /// between gates meanwhile.
-    bool automatic_reordering = false;
+    /// Entries of the tools' table (zorle_tools.hpp), made when a member
+    /// first needs it.
+    int32_t tool_cache_size = 262139;
+    bool automatic_collection = true; ///< collect when the nodes run out
+    /// Sift automatically (zorle_tools.hpp; off by default): before an
+    /// operation once the table holds reorder_threshold nodes, then at twice
+    /// what the sifting left; and inside &, | and ^, which give up and start
+    /// again when they outgrow that size.  The companion library's
+    /// zorle_circuit_build sifts between gates meanwhile.
+    detail::reordering_switch automatic_reordering{};
     int32_t reorder_threshold = 4004; ///< the table size of the first sifting
     double reorder_max_growth = 1.2;  ///< see zorle_reorder_options
 };
@@ -544,21 +517,25 @@ public:
         zorleIteCacheSize = o.ite_cache_size;
         zorleEAxCacheSize = o.eax_cache_size;
         Zorle_Init();
-        tools_ = zorle_cache_new(o.tool_cache_size);
-        detail::state = {this, tools_, o.automatic_collection ? zorleNodeTable.generated : INT32_MAX, INT32_MAX};
-        if (o.automatic_reordering) {
-            zorle_reorder_options r;
-            zorle_reorder_defaults(&r);
-            r.max_growth = o.reorder_max_growth;
-            zorle_reorder_automatic(std::max(o.reorder_threshold, 1), &r);
-            detail::state.reorder_at = std::max(o.reorder_threshold, 1);
+        detail::state.current = this;
+        detail::state.threshold = o.automatic_collection ? zorleNodeTable.generated : INT32_MAX;
+        detail::state.reorder_at = INT32_MAX;
+        detail::state.tool_cache_size = o.tool_cache_size;
+        if (const detail::sifting *sifting = o.automatic_reordering.hooks()) {
+            detail::state.sift = sifting;
+            sifting->start(std::max(o.reorder_threshold, 1), o.reorder_max_growth);
         }
     }
     ~package() {
-        if (detail::state.reorder_at != INT32_MAX) zorle_reorder_automatic(0, nullptr);
+        if (detail::state.tools_exit != nullptr) detail::state.tools_exit();
         bdd::each_root([](Zorle_Edge &e) { e = Zorle_Edge{nullptr, 0}; });
-        zorle_cache_free(tools_);
-        detail::state = {};
+        detail::runtime &s = detail::state;
+        s.current = nullptr;
+        s.threshold = 0;
+        s.reorder_at = INT32_MAX;
+        s.sift = nullptr;
+        s.tool_cache = nullptr;
+        s.tools_exit = nullptr;
         Zorle_Exit();
     }
     package(const package &) = delete;
@@ -585,22 +562,6 @@ public:
         return Zorle_GetIthVariableName(v);
     }
 
-    /// The positive cube of vars: the set of variables for exists, forall
-    /// and and_exists (tools).
-    bdd cube(std::span<const variable> vars) const noexcept {
-        detail::before_operation();
-        return bdd(zorle_cube(vars.data(), static_cast<int32_t>(vars.size())));
-    }
-    bdd cube(std::initializer_list<variable> vars) const noexcept {
-        return cube(std::span<const variable>(vars.begin(), vars.size()));
-    }
-    /// The positive cube of the top variables of vars (variables' functions).
-    bdd cube(std::span<const bdd> vars) const {
-        std::vector<variable> list;
-        for (const bdd &v : vars) list.push_back(v.top());
-        return cube(std::span<const variable>(list));
-    }
-
     /// Opens a new generation and refreshes every bdd object.
     void new_generation() noexcept { zorle::new_generation(); }
     /// Opens a new generation and collects everything that no bdd object
@@ -609,132 +570,74 @@ public:
         zorle::new_generation();
         Zorle_Garbage();
     }
+    /// Nodes in the table now, the constant included.
+    int32_t nodes() const noexcept { return Zorle_NodeTableNum(); }
+
+    /// @name Members of the companion library (zorle_tools.hpp)
+    /// @{
+
+    /// The positive cube of vars: the set of variables for exists, forall
+    /// and and_exists.
+    template <class T = void>
+    bdd cube(std::span<const variable> vars) const noexcept {
+        return detail::tools<T>::cube(vars);
+    }
+    template <class T = void>
+    bdd cube(std::initializer_list<variable> vars) const noexcept {
+        return detail::tools<T>::cube(std::span<const variable>(vars.begin(), vars.size()));
+    }
+    /// The positive cube of the top variables of vars (variables' functions).
+    template <class T = void>
+    bdd cube(std::span<const bdd> vars) const {
+        std::vector<variable> list;
+        for (const bdd &v : vars) list.push_back(v.top());
+        return detail::tools<T>::cube(std::span<const variable>(list));
+    }
     /// The variable order: the variable at each level, level 0 first.
+    template <class T = void>
     std::vector<variable> order() const {
-        std::vector<variable> vars(static_cast<size_t>(var_count()));
-        zorle_order_get(vars.data(), static_cast<int32_t>(vars.size()));
-        return vars;
+        return detail::tools<T>::order();
     }
     /// The level of variable v, 1 .. var_count().
+    template <class T = void>
     int32_t level_of(variable v) const noexcept {
-        detail::check_variable(v, "zorle::package::level_of");
-        return zorleVariableTable.table[v].order;
+        return detail::tools<T>::level_of(v);
     }
     /// Sets the order: vars[k] at level k, a permutation of all variables
     /// (anything else ends the process with the companion library's
     /// message).  Every bdd object keeps its function and its edge.
+    template <class T = void>
     void set_order(std::span<const variable> vars) noexcept {
-        zorle::new_generation();
-        const std::vector<Zorle_Edge> held = roots();
-        zorle_order_set(vars.data(), static_cast<int32_t>(vars.size()), held.data(), static_cast<int32_t>(held.size()),
-                        nullptr);
+        detail::tools<T>::set_order(vars);
     }
+    template <class T = void>
     void set_order(std::initializer_list<variable> vars) noexcept {
-        set_order(std::span<const variable>(vars.begin(), vars.size()));
+        detail::tools<T>::set_order(std::span<const variable>(vars.begin(), vars.size()));
     }
     /// Makes the variables a group that sifting keeps together, in their
     /// order; they must lie at adjacent levels now (see zorle_reorder_group).
+    template <class T = void>
     void group(std::span<const variable> vars) noexcept {
-        zorle_reorder_group(vars.data(), static_cast<int32_t>(vars.size()));
+        detail::tools<T>::group(vars);
     }
+    template <class T = void>
     void group(std::initializer_list<variable> vars) noexcept {
-        group(std::span<const variable>(vars.begin(), vars.size()));
+        detail::tools<T>::group(std::span<const variable>(vars.begin(), vars.size()));
     }
     /// Sifts now; returns the nodes in the table afterwards, the constant
     /// not counted.  Every bdd object keeps its function and its edge.
+    template <class T = void>
     int64_t reorder(double max_growth = 1.2) noexcept {
-        zorle::new_generation();
-        const std::vector<Zorle_Edge> held = roots();
-        zorle_reorder_options o;
-        zorle_reorder_defaults(&o);
-        o.max_growth = max_growth;
-        return zorle_sift(held.data(), static_cast<int32_t>(held.size()), &o);
+        return detail::tools<T>::reorder(max_growth);
     }
-
-    /// The tools' computed table that the members use by default.
-    zorle_cache *tool_cache() const noexcept { return tools_; }
-    /// Nodes in the table now, the constant included.
-    int32_t nodes() const noexcept { return Zorle_NodeTableNum(); }
-
-private:
-    static std::vector<Zorle_Edge> roots() {
-        std::vector<Zorle_Edge> held;
-        bdd::each_root([&](Zorle_Edge e) {
-            if (e.node != nullptr) held.push_back(e);
-        });
-        return held;
+    /// The tools' computed table that the members use by default (a
+    /// zorle_cache *), made now if no member has needed it yet.
+    template <class T = void>
+    zorle_cache *tool_cache() const noexcept {
+        return detail::tools<T>::table();
     }
-
-    zorle_cache *tools_ = nullptr;
+    /// @}
 };
-
-/// @name Drawing, saving and loading (tools)
-/// @{
-
-namespace detail {
-inline std::vector<const char *> names_of(std::span<const std::string> names, size_t n) {
-    std::vector<const char *> out(n, nullptr);
-    for (size_t i = 0; i < n && i < names.size(); ++i) out[i] = names[i].c_str();
-    return out;
-}
-inline std::vector<Zorle_Edge> edges_of(std::span<const bdd> functions) {
-    std::vector<Zorle_Edge> out;
-    for (const bdd &f : functions) out.push_back(f.edge());
-    return out;
-}
-} // namespace detail
-
-/// Writes the functions to out as one Graphviz DOT graph (see zorle_dot),
-/// named by names ("f0", "f1", ... beyond them); false when writing failed.
-inline bool write_dot(std::FILE *out, std::span<const bdd> functions, std::span<const std::string> names = {}) {
-    const auto edges = detail::edges_of(functions);
-    const auto labels = detail::names_of(names, edges.size());
-    return zorle_dot(out, edges.data(), labels.data(), static_cast<int32_t>(edges.size())) == 1;
-}
-inline bool write_dot(std::FILE *out, const bdd &f, const std::string &name = "f") {
-    return write_dot(out, std::span<const bdd>(&f, 1), std::span<const std::string>(&name, 1));
-}
-
-/// Writes the functions to out in the saved-function format (README.md),
-/// named by names ("" beyond them); false when writing failed.
-inline bool save(std::FILE *out, std::span<const bdd> functions, std::span<const std::string> names = {}) {
-    const auto edges = detail::edges_of(functions);
-    const auto labels = detail::names_of(names, edges.size());
-    return zorle_save(out, edges.data(), labels.data(), static_cast<int32_t>(edges.size())) == 1;
-}
-inline bool save(std::FILE *out, const bdd &f, const std::string &name = "") {
-    return save(out, std::span<const bdd>(&f, 1), std::span<const std::string>(&name, 1));
-}
-
-/// What load read: the functions and their names, or the first error.
-struct loaded {
-    std::vector<bdd> functions;
-    std::vector<std::string> names;
-    int32_t line = 0;  ///< 0, or the line of the error
-    std::string error; ///< "", or "line N: what is wrong"
-    explicit operator bool() const noexcept { return error.empty(); }
-};
-
-/// Reads saved functions from in (see zorle_load): on malformed input
-/// nothing is made and the result holds the line and the message.
-inline loaded load(std::FILE *in) {
-    detail::before_operation();
-    zorle_loaded raw;
-    loaded result;
-    if (zorle_load(in, &raw) == 1) {
-        for (int32_t i = 0; i < raw.count; ++i) {
-            result.functions.emplace_back(raw.functions[i]);
-            result.names.emplace_back(raw.names[i]);
-        }
-    } else {
-        result.line = raw.error_line;
-        result.error = raw.error;
-    }
-    zorle_loaded_free(&raw);
-    return result;
-}
-
-/// @}
 
 } // namespace zorle
 

@@ -117,6 +117,6 @@ TEST_P(ArgumentError, EndsTheProcess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fatal, ArgumentError, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case> &test) { return std::string(test.param.name); });
 
 } // namespace

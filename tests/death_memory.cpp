@@ -165,7 +165,7 @@ TEST_P(ImmediateFailure, EndsTheProcessAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fatal, ImmediateFailure, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case> &test) { return std::string(test.param.name); });
 
 #ifndef ZORLE_NO_FAILING_ALLOC
 // The allocations that body makes, counted by arming a failure beyond them.

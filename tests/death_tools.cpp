@@ -115,6 +115,6 @@ class ToolArguments : public zt::Package, public ::testing::WithParamInterface<C
 TEST_P(ToolArguments, EndTheProcess) { zt::expectFatal(GetParam().body, Stream::out, GetParam().message, Pause::yes); }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolArguments, ::testing::ValuesIn(cases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &test) { return std::string(test.param.name); });
 
 } // namespace

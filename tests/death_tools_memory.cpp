@@ -186,8 +186,8 @@ TEST_P(FailingAllocation, EndsTheProcessWithTheEntrysMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, FailingAllocation, ::testing::ValuesIn(entries),
-                         [](const ::testing::TestParamInfo<Entry> &info) {
-                             return std::string(info.param.name) + (info.param.wide ? "_wide" : "");
+                         [](const ::testing::TestParamInfo<Entry> &test) {
+                             return std::string(test.param.name) + (test.param.wide ? "_wide" : "");
                          });
 
 // A circuit as text: its signals, gates, outputs and order.

@@ -1,78 +1,29 @@
-// The C++ interface: operators and members against truth tables, the list
-// of roots through copies, moves and containers, generations that keep
-// every live object, automatic collection, and the package object's
-// lifetime rules.
+// The C++ interface with the companion library's members, a client of
+// zorle.hpp and zorle_tools.hpp as every C++ client that uses both is:
+// operators and members against truth tables, with automatic sifting and
+// without, automatic collection through the tools' operations, the tools'
+// tables, substitutions, drawing, saving and loading.  The core alone is
+// tested in test_cxx_core.cpp.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/cxx_package.hpp"
 #include "support/fatal.hpp"
 #include "support/invariants.hpp"
-#include "support/package.hpp"
-#include "support/random_function.hpp"
-#include "support/truth.hpp"
-#include "zorle.hpp"
+#include "zorle_tools.hpp"
 
 namespace {
 
 using zorle::bdd;
+using zt::Sample;
 
-// The nodes of f's graph, the constant included, counted by a walk of our
-// own.
-int32_t distinctNodes(Zorle_Edge f) {
-    std::unordered_set<const Zorle_Node *> seen;
-    std::vector<const Zorle_Node *> stack{f.node};
-    while (!stack.empty()) {
-        const Zorle_Node *n = stack.back();
-        stack.pop_back();
-        if (n == nullptr || !seen.insert(n).second) continue;
-        stack.push_back(n->elseEdge.node);
-        stack.push_back(n->thenEdge.node);
-    }
-    return static_cast<int32_t>(seen.size());
-}
-
-size_t rootCount() {
-    size_t n = 0;
-    for (auto *r = zorle::detail::roots.next; r != &zorle::detail::roots; r = r->next) ++n;
-    return n;
-}
-
-struct Sample {
-    bdd f;
-    zt::Table table;
-};
-
-// A package with x1 .. x8 and a pool of random functions.
-class Cxx : public ::testing::Test {
-protected:
-    void start(zorle::options o = {}) {
-        pkg_.emplace(o);
-        for (int i = 1; i <= zt::kMaxVars; ++i) x_.push_back(pkg_->var("x" + std::to_string(i)));
-    }
-    void TearDown() override {
-        pool_.clear();
-        x_.clear();
-        pkg_.reset();
-        zt::restoreDefaults();
-    }
-    Sample random() {
-        const zt::Table t = tables_.next();
-        return {bdd(zt::build(t)), t};
-    }
-    static zt::Table tableOf(const bdd &f) { return zt::tableOf(f.edge()); }
-
-    std::optional<zorle::package> pkg_;
-    std::vector<bdd> x_; // x_[i] is variable i + 1
-    std::vector<Sample> pool_;
-    zt::RandomTables tables_{11};
-};
+using Cxx = zt::CxxPackage;
 
 // The operators and members against truth tables: with the package's
 // defaults, and with automatic sifting from a tiny table on and tiny node
@@ -92,36 +43,11 @@ TEST_P(CxxOracle, OperatorsAndMembersMatchTruthTables) {
         const Sample a = random(), b = random(), c = random();
         const int v = static_cast<int>(tables_.pick(8)) + 1;
         SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_EQ(tableOf(a.f & b.f), a.table & b.table);
-        ASSERT_EQ(tableOf(a.f | b.f), a.table | b.table);
-        ASSERT_EQ(tableOf(a.f ^ b.f), a.table ^ b.table);
-        ASSERT_EQ(tableOf(~a.f), ~a.table);
-        ASSERT_EQ(tableOf(ite(a.f, b.f, c.f)), zt::ite(a.table, b.table, c.table));
+        ASSERT_NO_FATAL_FAILURE(checkCoreOperations(a, b, c));
         ASSERT_EQ(tableOf(a.f.restrict(v, true)), zt::restrict(a.table, v, true));
         ASSERT_EQ(tableOf(a.f.exists(v)), zt::exists(a.table, v));
         ASSERT_EQ(tableOf(a.f.forall(v)), zt::forall(a.table, v));
         ASSERT_EQ(tableOf(a.f.compose(v, b.f)), zt::compose(a.table, v, b.table));
-        bdd d = a.f;
-        d &= b.f;
-        d |= c.f;
-        d ^= a.f;
-        ASSERT_EQ(tableOf(d), ((a.table & b.table) | c.table) ^ a.table);
-        // Canonical: equal tables exactly when equal functions and hashes.
-        ASSERT_EQ(a.f == b.f, a.table == b.table);
-        ASSERT_EQ(a.f != b.f, a.table != b.table);
-        if (a.f == b.f) {
-            ASSERT_EQ(std::hash<bdd>{}(a.f), std::hash<bdd>{}(b.f));
-        }
-        ASSERT_EQ(a.f.is_true(), a.table.all());
-        ASSERT_EQ(a.f.is_false(), a.table.none());
-        if (!a.f.is_constant()) {
-            const int top = a.f.top();
-            ASSERT_EQ(a.f.top_name(), "x" + std::to_string(top));
-            ASSERT_EQ(tableOf(a.f.high()), zt::restrict(a.table, top, true));
-            ASSERT_EQ(tableOf(a.f.low()), zt::restrict(a.table, top, false));
-            ASSERT_EQ(ite(x_[static_cast<size_t>(top) - 1], a.f.high(), a.f.low()), a.f);
-        }
-        ASSERT_EQ(a.f.node_count(), distinctNodes(a.f.edge()));
     }
     zorle_reorder_stats stats;
     zorle_reorder_statistics(&stats);
@@ -134,7 +60,7 @@ TEST_P(CxxOracle, OperatorsAndMembersMatchTruthTables) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sifting, CxxOracle, ::testing::Bool(),
-                         [](const auto &info) { return info.param ? "Automatic" : "Off"; });
+                         [](const auto &test) { return test.param ? "Automatic" : "Off"; });
 
 // 6-queens with automatic sifting: the count, every object's function kept
 // across the siftings, and an order that is not the order of creation.
@@ -188,89 +114,6 @@ TEST_F(Cxx, QueensWithAutomaticSifting) {
     EXPECT_EQ(zt::checkInvariants(check), "");
 }
 
-TEST_F(Cxx, ConstantsAndNull) {
-    start();
-    const bdd none;
-    EXPECT_TRUE(none.is_null());
-    EXPECT_FALSE(none.is_constant());
-    EXPECT_EQ(none.node_count(), 0);
-    EXPECT_TRUE(bdd::one().is_true());
-    EXPECT_TRUE(bdd::zero().is_false());
-    EXPECT_EQ(~bdd::one(), bdd::zero());
-    EXPECT_EQ(bdd::one().top(), 0);
-    EXPECT_EQ(bdd::one().high(), bdd::one());
-    EXPECT_EQ(x_[0] & ~x_[0], bdd::zero());
-    EXPECT_EQ(pkg_->find_var("nope").is_null(), true);
-    EXPECT_EQ(pkg_->find_var("x3"), x_[2]);
-    EXPECT_EQ(pkg_->var(3), x_[2]);
-    EXPECT_EQ(pkg_->var_count(), 8);
-    EXPECT_EQ(pkg_->var_name(5), "x5");
-}
-
-// The list holds exactly the live objects, whatever copies, moves and
-// containers did to them.
-TEST_F(Cxx, EveryLiveObjectIsOneRoot) {
-    start();
-    const size_t base = rootCount();
-    {
-        std::vector<bdd> many;
-        for (int i = 0; i < 1000; ++i) many.push_back(x_[static_cast<size_t>(i % 8)] & x_[static_cast<size_t>((i + 3) % 8)]);
-        EXPECT_EQ(rootCount(), base + 1000);
-        std::vector<bdd> moved = std::move(many);
-        many = moved;
-        EXPECT_EQ(rootCount(), base + 2000);
-        moved.erase(moved.begin() + 10, moved.begin() + 500);
-        EXPECT_EQ(rootCount(), base + 1510);
-        bdd a = moved[3];
-        bdd b = std::move(a);
-        a = b;
-        b = a;
-        std::swap(a, b);
-        EXPECT_EQ(rootCount(), base + 1512);
-        EXPECT_EQ(a, x_[3] & x_[6]);
-    }
-    EXPECT_EQ(rootCount(), base);
-}
-
-// Every function still held survives generations and collections; what no
-// object holds is freed.
-TEST_F(Cxx, GenerationsKeepLiveObjects) {
-    start({.block_size = 97, .automatic_collection = false});
-    std::vector<Sample> kept;
-    for (int i = 0; i < 30; ++i) kept.push_back(random());
-    const int32_t before = pkg_->nodes();
-    for (int i = 0; i < 30; ++i) (void)random();
-    pkg_->collect();
-    EXPECT_EQ(zt::checkInvariants(), "");
-    // The generation boundary outlives one collection.
-    EXPECT_LE(pkg_->nodes(), before + 1) << "the dropped functions' nodes are freed";
-    for (int round = 0; round < 200; ++round) {
-        Sample &a = kept[tables_.pick(kept.size())];
-        const Sample &b = kept[tables_.pick(kept.size())];
-        a = {a.f ^ b.f, a.table ^ b.table};
-        pkg_->new_generation();
-        if (round % 7 == 0) Zorle_Garbage();
-    }
-    EXPECT_GT(zorleNodeTable.garbage, 1);
-    for (const Sample &s : kept) ASSERT_EQ(tableOf(s.f), s.table);
-    EXPECT_EQ(zt::checkInvariants(), "");
-}
-
-TEST_F(Cxx, GenerationScopeEndsTheGenerationItOpensOver) {
-    start({.automatic_collection = false});
-    bdd kept;
-    {
-        zorle::generation_scope scope;
-        kept = x_[0] & x_[1];
-        for (int i = 0; i < 50; ++i) (void)random();
-    }
-    const int32_t before = pkg_->nodes();
-    Zorle_Garbage();
-    EXPECT_LT(pkg_->nodes(), before);
-    EXPECT_EQ(tableOf(kept), zt::variableTable(1) & zt::variableTable(2));
-    EXPECT_EQ(kept & x_[2], x_[2] & kept) << "kept is alive: an operation accepts it";
-}
-
 // With small blocks and automatic collection, long runs keep their node
 // table small and every held function right.
 TEST_F(Cxx, AutomaticCollectionIsSafeAndBounded) {
@@ -295,47 +138,6 @@ TEST_F(Cxx, AutomaticCollectionIsSafeAndBounded) {
     EXPECT_GT(made, 5 * zorleNodeTable.generated) << "the records were reused";
     for (const Sample &s : kept) ASSERT_EQ(tableOf(s.f), s.table);
     EXPECT_EQ(zt::checkInvariants(), "");
-}
-
-TEST_F(Cxx, FortifiedFunctionsOutliveTheirObjects) {
-    start({.automatic_collection = false});
-    Zorle_Edge raw;
-    {
-        const bdd f = x_[0] ^ x_[5];
-        f.fortify();
-        raw = f.edge();
-    }
-    pkg_->collect();
-    EXPECT_TRUE(Zorle_isOK(raw));
-    EXPECT_EQ(bdd(raw), x_[5] ^ x_[0]);
-}
-
-TEST_F(Cxx, ThePackageDestructorNullsLiveObjects) {
-    start();
-    bdd f = x_[0] | x_[1];
-    x_.clear();
-    pkg_.reset();
-    EXPECT_TRUE(f.is_null());
-    zorle::package again;
-    EXPECT_TRUE(f.is_null());
-    f = again.var("y");
-    EXPECT_EQ(f.top_name(), "y");
-}
-
-// Constants made while no package object is alive hold no node: not the
-// freed constant of the last package, which a later package would reach.
-TEST_F(Cxx, ConstantsWithoutAPackageAreNull) {
-    EXPECT_TRUE(bdd::one().is_null());
-    start();
-    x_.clear();
-    pkg_.reset();
-    const bdd t = bdd::one(), f = bdd::zero();
-    EXPECT_TRUE(t.is_null());
-    EXPECT_TRUE(f.is_null());
-    start();
-    EXPECT_TRUE(t.is_null()) << "a bdd made without a package stays null";
-    EXPECT_TRUE(bdd::one().is_true());
-    EXPECT_TRUE(bdd::zero().is_false());
 }
 
 // Parity of n variables has n nodes and 2^(n-1) paths to its last
@@ -443,7 +245,8 @@ TEST_F(Cxx, DrawSaveAndLoad) {
 }
 
 // A variable index outside 1 .. var_count() ends the process in the
-// package's form, naming the member, before anything reads the table.
+// package's form, naming the member, before anything reads the table (the
+// core's members: test_cxx_core.cpp).
 struct BadVariable {
     const char *name;
     void (*body)(zorle::package &);
@@ -451,18 +254,13 @@ struct BadVariable {
 };
 
 const BadVariable badVariables[] = {
-    {"var_past_table", [](zorle::package &p) { (void)p.var(zorle::variable(1000)); },
-     "ERROR (zorle::package::var): Bad v = 1000\n"},
-    {"var_zero", [](zorle::package &p) { (void)p.var(zorle::variable(0)); },
-     "ERROR (zorle::package::var): Bad v = 0\n"},
-    {"var_name_past_table", [](zorle::package &p) { (void)p.var_name(3); },
-     "ERROR (zorle::package::var_name): Bad v = 3\n"},
     {"restrict", [](zorle::package &p) { (void)p.var("a").restrict(3, true); },
      "ERROR (zorle::bdd::restrict): Bad v = 3\n"},
     {"exists", [](zorle::package &p) { (void)p.var("a").exists(-1); }, "ERROR (zorle::bdd::exists): Bad v = -1\n"},
     {"forall", [](zorle::package &p) { (void)p.var("a").forall(3); }, "ERROR (zorle::bdd::forall): Bad v = 3\n"},
     {"compose", [](zorle::package &p) { (void)p.var("a").compose(3, p.var("b")); },
      "ERROR (zorle::bdd::compose): Bad v = 3\n"},
+    {"level_of", [](zorle::package &p) { (void)p.level_of(3); }, "ERROR (zorle::package::level_of): Bad v = 3\n"},
 };
 
 void PrintTo(const BadVariable &c, std::ostream *os) { *os << c.name; }
@@ -481,29 +279,6 @@ TEST_P(CxxBadVariable, EndsTheProcess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, CxxBadVariable, ::testing::ValuesIn(badVariables),
-                         [](const auto &info) { return std::string(info.param.name); });
-
-// A constant made between two packages is null, which the second package's
-// operations refuse.
-TEST(CxxDeath, AConstantFromBetweenPackagesIsRefused) {
-    zt::expectFatal(
-        [] {
-            { zorle::package first; }
-            const bdd t = bdd::one();
-            zorle::package second;
-            const bdd x = second.var("x");
-            (void)(x & t);
-        },
-        zt::Stream::out, "ERROR (Zorle_ITE): g = NULL!\n", zt::Pause::yes);
-}
-
-TEST(CxxDeath, ASecondPackageEndsTheProcess) {
-    EXPECT_EXIT(
-        {
-            zorle::package first;
-            zorle::package second;
-        },
-        ::testing::ExitedWithCode(1), "zorle::package: a package is already running in this process");
-}
+                         [](const auto &test) { return std::string(test.param.name); });
 
 } // namespace

@@ -241,6 +241,6 @@ TEST_P(Damage, IsReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Checker, Damage, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case> &test) { return std::string(test.param.name); });
 
 } // namespace

@@ -52,6 +52,6 @@ TEST_P(ReaderFuzzInputs, RegressionsRunClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, ReaderFuzzInputs, ::testing::ValuesIn(readers),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &test) { return std::string(test.param.name); });
 
 } // namespace

@@ -142,7 +142,7 @@ TEST_F(Package, BuildsRandomCircuitsAsSimulated) {
             const int fanin = kind >= 6 ? 1 : 1 + int(random() % 4);
             std::string line = "g" + std::to_string(g) + " = " + kinds[kind] + "(";
             for (int i = 0; i < fanin; ++i) {
-                const unsigned s = random() % unsigned(8 + g);
+                const auto s = static_cast<unsigned>(random() % unsigned(8 + g));
                 line += (i ? "," : "") + (s < 8 ? "x" + std::to_string(s) : "g" + std::to_string(s - 8));
             }
             lines.push_back(line + ")");

@@ -10,7 +10,7 @@
 
 #include "support/package.hpp"
 #include "support/truth.hpp"
-#include "zorle.hpp"
+#include "zorle_tools.hpp"
 #include "zorle_tools.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "support/package.hpp"
 #include "support/random_function.hpp"
 #include "support/truth.hpp"
-#include "zorle.hpp"
+#include "zorle_tools.hpp"
 #include "zorle_tools.h"
 
 namespace {
@@ -329,8 +329,6 @@ TEST_F(Package, ReadsHandWrittenFiles) {
     zorle_loaded_free(&loaded);
 }
 
-} // namespace
-
 // The conjunction of x0 .. x(n-1), saved from a package with that order.
 std::string savedChain(int n) {
     zt::start();
@@ -342,6 +340,8 @@ std::string savedChain(int n) {
     Zorle_Exit();
     return text;
 }
+
+} // namespace
 
 // Loaded into the reverse order, every node line of a chain makes a
 // function as large as the chain so far, which only the next line needs.

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, RestrictOracle,
                                            Setting{"own_tables", {}, 0, false},
                                            Setting{"collecting", {.block = 64, .ite = 61}, 1009, true},
                                            Setting{"collecting_tiny_table", {.block = 32, .ite = 7}, 3, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &test) { return std::string(test.param.name); });
 
 TEST_F(Package, RestrictionOfConstantsLiteralsAndAbsentVariables) {
     const Zorle_Edge a = zt::var("a"), b = zt::var("b"), c = zt::var("c");

@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, SetOracle,
                                            Setting{"own_tables", {}, 0, false},
                                            Setting{"collecting", {.block = 64, .ite = 61}, 1009, true},
                                            Setting{"collecting_tiny_table", {.block = 32, .ite = 7}, 3, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &test) { return std::string(test.param.name); });
 
 TEST_F(Package, SetsOfNoVariableAndConstants) {
     const Zorle_Edge a = zt::var("a"), b = zt::var("b");

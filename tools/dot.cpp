@@ -13,6 +13,8 @@
 
 namespace zorle::tools {
 
+namespace {
+
 // A DOT string literal of text.
 std::string dotQuoted(const char *text) {
     std::string out = "\"";
@@ -26,8 +28,6 @@ std::string dotQuoted(const char *text) {
     }
     return out + "\"";
 }
-
-namespace {
 
 class Drawing {
 public:

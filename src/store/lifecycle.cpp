@@ -22,8 +22,6 @@ void checkConfiguration() {
     if (zorleEAxCacheSize < 0) configurationError("Zorle_Init", "zorleEAxCacheSize", 0, zorleEAxCacheSize);
 }
 
-} // namespace
-
 void startUp() {
     checkConfiguration();
     releaseVariableTable();
@@ -97,6 +95,8 @@ void shutDown() noexcept {
     eaxCacheRelease();
     walkStack.release();
 }
+
+} // namespace
 
 void addCache(Zorle_CacheCallback gc) {
     auto *node = static_cast<Zorle_CacheListNode *>(std::malloc(sizeof(Zorle_CacheListNode)));

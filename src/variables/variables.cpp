@@ -110,6 +110,8 @@ void createVariableTable() {
     addName(0, hashOf(name));
 }
 
+namespace {
+
 Zorle_Edge foaTerminal(const char *name) {
     const uint32_t hash = hashOf(name);
     const Zorle_Variable existing = lookUp(name, hash);
@@ -143,6 +145,8 @@ Zorle_Edge findTerminal(const char *name) noexcept {
     const Zorle_Variable v = lookUp(name, hashOf(name));
     return v >= 0 ? zorleVariableTable.table[v].term : zorle_termNull;
 }
+
+} // namespace
 
 } // namespace zorle::core
 

@@ -14,6 +14,7 @@ void *__libc_calloc(size_t count, size_t size);
 void *__libc_realloc(void *pointer, size_t size);
 void *__libc_memalign(size_t alignment, size_t size);
 void __libc_free(void *pointer);
+int posix_memalign(void **pointer, size_t alignment, size_t size);
 }
 
 namespace {

@@ -1,7 +1,8 @@
-// consumer.cpp -- a client of the installed C++ interface and tools.
+// consumer.cpp -- a client of the installed C++ interface with the
+// companion library: zorle_tools.hpp, zorle.hpp and both libraries.
 #include <cstdio>
 
-#include "zorle.hpp"
+#include "zorle_tools.hpp"
 
 int main() {
     zorle::package pkg;

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# clients.sh PREFIX SOURCE WORK -- builds the clients in tests/install/
+# against the libzorle installed under PREFIX, and nothing else, three ways:
+# CMake's find_package, pkg-config, and plain -l flags.  Each client must
+# load the libraries from PREFIX, run and pass.  The companion library's
+# clients are built where PREFIX has it; where it has not, asking
+# find_package for it must fail.
+set -euo pipefail
+prefix=$1
+source=$2
+work=$3
+clients=$source/tests/install
+library=$(find "$prefix" -name 'libzorle.so.1' | head -n 1)
+[ -n "$library" ] || { echo "no libzorle.so.1 under $prefix"; exit 1; }
+libdir=$(dirname "$library")
+export LD_LIBRARY_PATH=$libdir
+tools=no
+[ -e "$prefix/include/zorle_tools.h" ] && tools=yes
+mkdir -p "$work"
+
+# Runs a client, which must take libzorle from the prefix.
+run() {
+    if ! ldd "$1" | grep -F "libzorle.so.1 => $libdir/libzorle.so.1" >/dev/null; then
+        echo "$1 does not load $libdir/libzorle.so.1:"
+        ldd "$1"
+        exit 1
+    fi
+    "$1"
+}
+
+echo "== find_package(zorle) in $prefix"
+cmake -S "$clients/consumer" -B "$work/cmake" -Dzorle_DIR="$libdir/cmake/zorle" \
+    -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON >/dev/null
+cmake --build "$work/cmake" >/dev/null
+run "$work/cmake/consumer-c"
+run "$work/cmake/consumer-core"
+if [ $tools = yes ]; then
+    run "$work/cmake/consumer-cxx"
+    cmake -S "$clients/consumer-c" -B "$work/cmake-c" -Dzorle_DIR="$libdir/cmake/zorle" \
+        -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON >/dev/null
+    cmake --build "$work/cmake-c" >/dev/null
+    run "$work/cmake-c/consumer-tools-c"
+elif cmake -S "$clients/consumer-c" -B "$work/cmake-c" -Dzorle_DIR="$libdir/cmake/zorle" >/dev/null 2>&1; then
+    echo "find_package(zorle COMPONENTS tools) succeeded without the companion library"
+    exit 1
+fi
+
+echo "== pkg-config"
+if command -v pkg-config >/dev/null 2>&1; then
+    export PKG_CONFIG_PATH=$libdir/pkgconfig
+    cc -std=c99 "$clients/consumer/consumer.c" $(pkg-config --cflags --libs zorle) -o "$work/pc-c"
+    run "$work/pc-c"
+    c++ -std=c++20 "$clients/consumer/consumer_core.cpp" $(pkg-config --cflags --libs zorle) -o "$work/pc-core"
+    run "$work/pc-core"
+    if [ $tools = yes ]; then
+        cc -std=c99 "$clients/consumer-c/consumer_tools.c" $(pkg-config --cflags --libs zorle_tools) \
+            -o "$work/pc-tools-c"
+        run "$work/pc-tools-c"
+        c++ -std=c++20 "$clients/consumer/consumer.cpp" $(pkg-config --cflags --libs zorle_tools gmpxx) \
+            -o "$work/pc-cxx"
+        run "$work/pc-cxx"
+    fi
+else
+    echo "pkg-config is not installed: skipped"
+fi
+
+echo "== -lzorle"
+cc -std=c99 "$clients/consumer/consumer.c" -I"$prefix/include" -L"$libdir" -lzorle -o "$work/plain-c"
+run "$work/plain-c"
+c++ -std=c++20 "$clients/consumer/consumer_core.cpp" -I"$prefix/include" -L"$libdir" -lzorle -o "$work/plain-core"
+run "$work/plain-core"
+if [ $tools = yes ]; then
+    c++ -std=c++20 "$clients/consumer/consumer.cpp" -I"$prefix/include" -L"$libdir" \
+        -lzorle_tools -lzorle -lgmpxx -lgmp -o "$work/plain-cxx"
+    run "$work/plain-cxx"
+fi

@@ -1,0 +1,364 @@
+/// @file zorle_tools.hpp
+/// @brief The C++ interface's side of the companion library: the members
+/// of zorle.hpp that need it, its computed tables, substitutions, drawing,
+/// saving and loading.
+///
+/// Header-only, C++20, over zorle.hpp and zorle_tools.h.  Link zorle_tools,
+/// zorle and gmpxx (CMake zorle::tools_cxx).  With this header included,
+/// the members that zorle.hpp declares for the companion library work as
+/// members (f.sat_count(n), f.exists(v), pkg.reorder(), ...), and so does
+/// options::automatic_reordering.
+///
+/// One-variable operations.  bdd::restrict, exists(v), forall(v) and
+/// compose(v, g) use the companion library's cached paths (zorle_restrict,
+/// zorle_exists, zorle_forall, zorle_compose), in time linear in the nodes
+/// above the variable, not the package's Zorle_Restrict, Zorle_E, Zorle_A
+/// and Zorle_Compose, which walk every path.
+///
+/// The package object's tools table (options::tool_cache_size entries) is
+/// made at the first member that needs it and released with the package.
+#pragma once
+
+#include <gmpxx.h>
+
+#include "zorle.hpp"
+#include "zorle_tools.h"
+
+namespace zorle {
+
+/// A computed table for the tools that make nodes (set quantification,
+/// relational product, vector composition), of a size the caller chooses;
+/// sound across collections (see zorle_tools.h).  The package object owns
+/// one that the members use by default.
+class cache {
+public:
+    /// A table of size entries (at least 1).
+    explicit cache(int32_t size) : table_(zorle_cache_new(size)) {}
+    ~cache() {
+        if (table_ != nullptr) zorle_cache_free(table_);
+    }
+    cache(const cache &) = delete;
+    cache &operator=(const cache &) = delete;
+    cache(cache &&other) noexcept : table_(std::exchange(other.table_, nullptr)) {}
+    cache &operator=(cache &&other) noexcept {
+        std::swap(table_, other.table_);
+        return *this;
+    }
+
+    /// The C table.
+    zorle_cache *get() const noexcept { return table_; }
+    /// Drops every entry.
+    void clear() noexcept { zorle_cache_clear(table_); }
+    int32_t size() const noexcept { return zorle_cache_size(table_); }
+    uint64_t lookups() const noexcept { return zorle_cache_lookups(table_); }
+    uint64_t hits() const noexcept { return zorle_cache_hits(table_); }
+
+private:
+    zorle_cache *table_;
+};
+
+/// A set of functions to put in place of variables, all at once, for
+/// bdd::compose.  It holds its functions as bdd objects, so they live as
+/// long as it does; it belongs to one package run.
+class substitution {
+public:
+    substitution() = default;
+    substitution(std::initializer_list<std::pair<variable, bdd>> pairs) {
+        for (const auto &[v, g] : pairs) set(v, g);
+    }
+    substitution(const substitution &other) : vars_(other.vars_), functions_(other.functions_) {}
+    substitution &operator=(const substitution &other) {
+        if (this != &other) {
+            vars_ = other.vars_;
+            functions_ = other.functions_;
+            reset();
+        }
+        return *this;
+    }
+    ~substitution() { reset(); }
+
+    /// Puts g in place of v (replacing an earlier function for v).
+    void set(variable v, const bdd &g) {
+        vars_.push_back(v);
+        functions_.push_back(g);
+        reset();
+    }
+
+    /// The C substitution, made on first use after a change.
+    const zorle_substitution *handle() const {
+        if (handle_ == nullptr) {
+            std::vector<Zorle_Edge> edges;
+            for (const bdd &g : functions_) edges.push_back(g.edge());
+            handle_ = zorle_substitution_new(vars_.data(), edges.data(), static_cast<int32_t>(vars_.size()));
+        }
+        return handle_;
+    }
+
+private:
+    void reset() noexcept {
+        if (handle_ != nullptr) zorle_substitution_free(handle_);
+        handle_ = nullptr;
+    }
+
+    std::vector<variable> vars_;
+    std::vector<bdd> functions_;
+    mutable zorle_substitution *handle_ = nullptr;
+};
+
+namespace detail {
+
+// The members that zorle.hpp declares for the companion library.
+template <>
+struct tools<void> {
+    // The package object's tools table, made at its first use.
+    static zorle_cache *table() noexcept {
+        zorle_cache *t = state.tool_cache;
+        if (t == nullptr) [[unlikely]]
+            t = make_table();
+        return t;
+    }
+    static zorle_cache *table(const cache *given) noexcept { return given != nullptr ? given->get() : table(); }
+
+    [[gnu::cold, gnu::noinline]] static zorle_cache *make_table() noexcept {
+        if (state.current == nullptr) no_package();
+        state.tool_cache = zorle_cache_new(state.tool_cache_size);
+        state.tools_exit = &release;
+        return state.tool_cache;
+    }
+    // At shutdown: automatic sifting off, the table released.
+    static void release() noexcept {
+        if (state.sift != nullptr) zorle_reorder_automatic(0, nullptr);
+        if (state.tool_cache != nullptr) zorle_cache_free(state.tool_cache);
+    }
+
+    static bdd restrict(const bdd &f, variable v, bool value) noexcept {
+        check_variable(v, "zorle::bdd::restrict");
+        before_operation();
+        return bdd(zorle_restrict(table(), f.edge(), v, value ? 1 : 0));
+    }
+    static bdd exists(const bdd &f, variable v) noexcept {
+        check_variable(v, "zorle::bdd::exists");
+        before_operation();
+        return bdd(zorle_exists(table(), f.edge(), zorleVariableTable.table[v].term));
+    }
+    static bdd forall(const bdd &f, variable v) noexcept {
+        check_variable(v, "zorle::bdd::forall");
+        before_operation();
+        return bdd(zorle_forall(table(), f.edge(), zorleVariableTable.table[v].term));
+    }
+    static bdd compose(const bdd &f, variable v, const bdd &g) noexcept {
+        check_variable(v, "zorle::bdd::compose");
+        before_operation();
+        return bdd(zorle_compose(table(), f.edge(), v, g.edge()));
+    }
+    static bdd exists_set(const bdd &f, const bdd &vars, const cache *given) noexcept {
+        before_operation();
+        return bdd(zorle_exists(table(given), f.edge(), vars.edge()));
+    }
+    static bdd forall_set(const bdd &f, const bdd &vars, const cache *given) noexcept {
+        before_operation();
+        return bdd(zorle_forall(table(given), f.edge(), vars.edge()));
+    }
+    static bdd and_exists(const bdd &f, const bdd &g, const bdd &vars, const cache *given) noexcept {
+        before_operation();
+        return bdd(zorle_relprod(table(given), f.edge(), g.edge(), vars.edge()));
+    }
+    static bdd compose_all(const bdd &f, const substitution &s, const cache *given) noexcept {
+        before_operation();
+        return bdd(zorle_compose_vector(table(given), f.edge(), s.handle()));
+    }
+
+    static double sat_count(const bdd &f, int32_t nvars) noexcept { return zorle_sat_count(f.edge(), nvars); }
+    static double sat_count_log2(const bdd &f, int32_t nvars) noexcept {
+        return zorle_sat_count_log2(f.edge(), nvars);
+    }
+    static std::optional<mpz_class> sat_count_exact(const bdd &f, int32_t nvars) {
+        mpz_class count;
+        if (zorle_sat_count_mpz(count.get_mpz_t(), f.edge(), nvars) == 0) return std::nullopt;
+        return count;
+    }
+    static std::optional<assignment> sat_one(const bdd &f, int32_t nvars) {
+        assignment values(static_cast<size_t>(nvars > 0 ? nvars : 0));
+        if (zorle_sat_one(f.edge(), nvars, values.data()) != 1) return std::nullopt;
+        return values;
+    }
+    static std::optional<assignment> sat_random(const bdd &f, int32_t nvars, uint64_t seed) {
+        std::vector<unsigned char> values(static_cast<size_t>(nvars > 0 ? nvars : 0));
+        if (zorle_sat_random(f.edge(), nvars, seed, values.data()) != 1) return std::nullopt;
+        assignment drawn(values.size());
+        std::transform(values.begin(), values.end(), drawn.begin(),
+                       [](unsigned char b) { return static_cast<signed char>(b); });
+        return drawn;
+    }
+    template <class Visitor>
+    static int64_t for_each_cube(const bdd &f, int32_t nvars, Visitor &visit) {
+        using V = std::remove_reference_t<Visitor>;
+        auto call = [](const signed char *values, int32_t n, void *data) -> int {
+            V &v = *static_cast<V *>(data);
+            const std::span<const signed char> c(values, static_cast<size_t>(n));
+            if constexpr (std::is_void_v<std::invoke_result_t<V &, std::span<const signed char>>>) {
+                v(c);
+                return 0;
+            } else {
+                return v(c) ? 0 : 1;
+            }
+        };
+        return zorle_for_each_cube(f.edge(), nvars, call, static_cast<void *>(&visit));
+    }
+    static std::vector<variable> support(const bdd &f) {
+        std::vector<variable> vars(static_cast<size_t>(zorle_support(f.edge(), nullptr, 0)));
+        zorle_support(f.edge(), vars.data(), static_cast<int32_t>(vars.size()));
+        return vars;
+    }
+    static bdd support_cube(const bdd &f) noexcept {
+        before_operation();
+        return bdd(zorle_support_cube(f.edge()));
+    }
+
+    static bdd cube(std::span<const variable> vars) noexcept {
+        before_operation();
+        return bdd(zorle_cube(vars.data(), static_cast<int32_t>(vars.size())));
+    }
+    static std::vector<variable> order() {
+        std::vector<variable> vars(static_cast<size_t>(zorleVariableTable.size - 1));
+        zorle_order_get(vars.data(), static_cast<int32_t>(vars.size()));
+        return vars;
+    }
+    static int32_t level_of(variable v) noexcept {
+        check_variable(v, "zorle::package::level_of");
+        return zorleVariableTable.table[v].order;
+    }
+    static void set_order(std::span<const variable> vars) noexcept {
+        new_generation();
+        const std::vector<Zorle_Edge> held = root_edges();
+        zorle_order_set(vars.data(), static_cast<int32_t>(vars.size()), held.data(), static_cast<int32_t>(held.size()),
+                        nullptr);
+    }
+    static void group(std::span<const variable> vars) noexcept {
+        zorle_reorder_group(vars.data(), static_cast<int32_t>(vars.size()));
+    }
+    static int64_t reorder(double max_growth) noexcept {
+        new_generation();
+        const std::vector<Zorle_Edge> held = root_edges();
+        zorle_reorder_options o;
+        zorle_reorder_defaults(&o);
+        o.max_growth = max_growth;
+        return zorle_sift(held.data(), static_cast<int32_t>(held.size()), &o);
+    }
+
+    // Automatic sifting, through options::automatic_reordering.
+    static void start_sifting(int32_t threshold, double max_growth) {
+        zorle_reorder_options r;
+        zorle_reorder_defaults(&r);
+        r.max_growth = max_growth;
+        zorle_reorder_automatic(threshold, &r);
+        state.reorder_at = threshold;
+        state.tools_exit = &release;
+    }
+    // The safe point, with every bdd object as a root: sifted when the live
+    // nodes fill the table to the threshold, else collected.  Due then at
+    // twice what the sifting left, or at the builder's threshold.
+    static void sift_at_safe_point() {
+        new_generation();
+        const std::vector<Zorle_Edge> roots = root_edges();
+        if (zorle_reorder_checkpoint(roots.data(), static_cast<int32_t>(roots.size())) == 0) Zorle_Garbage();
+        zorle_reorder_stats stats;
+        zorle_reorder_statistics(&stats);
+        state.reorder_at = stats.next_threshold > 0
+                               ? static_cast<int32_t>(std::min<int64_t>(stats.next_threshold, INT32_MAX))
+                               : INT32_MAX;
+        if (state.threshold != INT32_MAX) set_collection_threshold();
+    }
+    // &, | and ^ with automatic sifting: an operation that outgrows the
+    // next sifting's threshold gives up, the package sifts, and the
+    // operation starts again, with twice the room on every try.
+    static Zorle_Edge apply_sifting(binary_op op, Zorle_Edge f, Zorle_Edge g) {
+        const zorle_binary_op c = op == binary_op::conjunction   ? ZORLE_OP_AND
+                                  : op == binary_op::disjunction ? ZORLE_OP_OR
+                                                                 : ZORLE_OP_XOR;
+        before_operation();
+        int32_t limit = state.reorder_at;
+        for (;;) {
+            const Zorle_Edge r = zorle_apply_limited(table(), c, f, g, limit);
+            if (r.node != nullptr) return r;
+            sift_at_safe_point();
+            limit = std::max(state.reorder_at, limit > INT32_MAX / 2 ? INT32_MAX : 2 * limit);
+        }
+    }
+    static constexpr sifting automatic_sifting{&start_sifting, &sift_at_safe_point, &apply_sifting};
+};
+
+} // namespace detail
+
+/// There exist the variables of vars: f and g (the relational product).
+inline bdd and_exists(const bdd &f, const bdd &g, const bdd &vars) noexcept { return f.and_exists(g, vars); }
+
+/// @name Drawing, saving and loading
+/// @{
+
+namespace detail {
+inline std::vector<const char *> names_of(std::span<const std::string> names, size_t n) {
+    std::vector<const char *> out(n, nullptr);
+    for (size_t i = 0; i < n && i < names.size(); ++i) out[i] = names[i].c_str();
+    return out;
+}
+inline std::vector<Zorle_Edge> edges_of(std::span<const bdd> functions) {
+    std::vector<Zorle_Edge> out;
+    for (const bdd &f : functions) out.push_back(f.edge());
+    return out;
+}
+} // namespace detail
+
+/// Writes the functions to out as one Graphviz DOT graph (see zorle_dot),
+/// named by names ("f0", "f1", ... beyond them); false when writing failed.
+inline bool write_dot(std::FILE *out, std::span<const bdd> functions, std::span<const std::string> names = {}) {
+    const auto edges = detail::edges_of(functions);
+    const auto labels = detail::names_of(names, edges.size());
+    return zorle_dot(out, edges.data(), labels.data(), static_cast<int32_t>(edges.size())) == 1;
+}
+inline bool write_dot(std::FILE *out, const bdd &f, const std::string &name = "f") {
+    return write_dot(out, std::span<const bdd>(&f, 1), std::span<const std::string>(&name, 1));
+}
+
+/// Writes the functions to out in the saved-function format (README.md),
+/// named by names ("" beyond them); false when writing failed.
+inline bool save(std::FILE *out, std::span<const bdd> functions, std::span<const std::string> names = {}) {
+    const auto edges = detail::edges_of(functions);
+    const auto labels = detail::names_of(names, edges.size());
+    return zorle_save(out, edges.data(), labels.data(), static_cast<int32_t>(edges.size())) == 1;
+}
+inline bool save(std::FILE *out, const bdd &f, const std::string &name = "") {
+    return save(out, std::span<const bdd>(&f, 1), std::span<const std::string>(&name, 1));
+}
+
+/// What load read: the functions and their names, or the first error.
+struct loaded {
+    std::vector<bdd> functions;
+    std::vector<std::string> names;
+    int32_t line = 0;  ///< 0, or the line of the error
+    std::string error; ///< "", or "line N: what is wrong"
+    explicit operator bool() const noexcept { return error.empty(); }
+};
+
+/// Reads saved functions from in (see zorle_load): on malformed input
+/// nothing is made and the result holds the line and the message.
+inline loaded load(std::FILE *in) {
+    detail::before_operation();
+    zorle_loaded raw;
+    loaded result;
+    if (zorle_load(in, &raw) == 1) {
+        for (int32_t i = 0; i < raw.count; ++i) {
+            result.functions.emplace_back(raw.functions[i]);
+            result.names.emplace_back(raw.names[i]);
+        }
+    } else {
+        result.line = raw.error_line;
+        result.error = raw.error;
+    }
+    zorle_loaded_free(&raw);
+    return result;
+}
+
+/// @}
+
+} // namespace zorle
