@@ -2,6 +2,7 @@
 # run.sh -- the whole comparison of libzorle with its peers in one command:
 #
 #   bash bench/run.sh [--parts compare,reorder,long] [--runs N] [--only REGEX] [--threshold T]
+#   bash bench/run.sh --check [check.py options, e.g. --timeout 20]
 #
 #   compare  bench/compare.py: every workload with libzorle, BuDDy, CUDD and
 #            Sylvan (one worker, and every core)
@@ -21,6 +22,25 @@
 # bench/results/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# bash bench/run.sh --check [check.py options]: the model-checking
+# benchmark instead, zorle-check beside ABC (Debian: berkeley-abc).
+if [ "${1:-}" = "--check" ]; then
+    shift
+    if ! command -v berkeley-abc >/dev/null 2>&1 && ! command -v abc >/dev/null 2>&1; then
+        sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo="sudo -n"
+        echo "== installing berkeley-abc"
+        { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq berkeley-abc; } ||
+            echo "== could not install berkeley-abc: zorle-check runs alone"
+    fi
+    echo "== building zorle-check and the models' generator in build-bench/"
+    cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZORLE_BUILD_BENCH=ON \
+        -DZORLE_BUILD_TESTS=OFF -DZORLE_BUILD_EXAMPLES=ON >/dev/null
+    cmake --build build-bench -j "$(nproc)" >/dev/null
+    echo "== checking"
+    exec python3 bench/check.py --build build-bench "$@"
+fi
 
 parts=compare,reorder,long
 common=()

@@ -5,8 +5,8 @@
 #   libzorle1            runtime             libzorle.so.1
 #   libzorle-dev         development         zorle.h, zorle.hpp, libzorle.so, CMake package, zorle.pc
 #   libzorle-tools1      tools_runtime       libzorle_tools.so.1
-#   libzorle-tools-dev   tools_development   zorle_tools.h, zorle_aiger.h, zorle_tools.hpp, zorle_tools.pc
-#   zorle-utils          programs            zorle-demo (examples/CMakeLists.txt lists the programs)
+#   libzorle-tools-dev   tools_development   zorle_tools.h, zorle_aiger.h, zorle_check.h, zorle_tools.hpp, zorle_tools.pc
+#   zorle-utils          programs            zorle-demo, zorle-check (examples/CMakeLists.txt lists the programs)
 #
 # Versions come from project(); the packages of one build depend on each
 # other at exactly that version.  Dependencies on the system's libraries
@@ -61,14 +61,16 @@ set(CPACK_DEBIAN_TOOLS_RUNTIME_PACKAGE_DEPENDS "libzorle1 ${zorle_exact}")
 set(CPACK_COMPONENT_TOOLS_RUNTIME_DESCRIPTION "companion library of libzorle: the shared library
 Exact counts, satisfying assignments, quantification of sets of
 variables, relational product, composition, reordering, DOT drawings,
-saving and loading, and the reading and building of circuits.")
+saving and loading, the reading and building of circuits, AIGER models,
+model checking by reachability and equivalence checking.")
 
 set(CPACK_DEBIAN_TOOLS_DEVELOPMENT_PACKAGE_NAME libzorle-tools-dev)
 set(CPACK_DEBIAN_TOOLS_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_TOOLS_DEVELOPMENT_PACKAGE_DEPENDS
     "libzorle-tools1 ${zorle_exact}, libzorle-dev ${zorle_exact}, libgmp-dev")
 set(CPACK_COMPONENT_TOOLS_DEVELOPMENT_DESCRIPTION "companion library of libzorle: development files
-The C headers zorle_tools.h and zorle_aiger.h, zorle_tools.hpp (the
+The C headers zorle_tools.h, zorle_aiger.h and zorle_check.h,
+zorle_tools.hpp (the
 C++ members of the companion library), its CMake targets and the
 pkg-config file zorle_tools.pc.")
 
@@ -77,8 +79,10 @@ set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "libzorle1 ${zorle_exact}, libzorle-tools1 ${zorle_exact}")
 set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION "programs built on libzorle
 zorle-demo builds the BDD of every output of a combinational circuit in
-the .bench format and counts its satisfying assignments; the ISCAS-85
-circuits come with it.")
+the .bench format and counts its satisfying assignments; zorle-check
+checks the properties of an AIGER or .bench model by reachability, with
+witnesses, and the equivalence of two netlists; the ISCAS-85 circuits
+come with them.")
 
 # The packages that this build can make.
 set(CPACK_COMPONENTS_ALL runtime development)

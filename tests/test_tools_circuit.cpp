@@ -248,7 +248,7 @@ TEST(CircuitRead, RefusesMalformedInput) {
         int32_t line;
         const char *message;
     } cases[] = {
-        {"y = dff(a)\n", 3, "unknown gate kind 'dff'"},
+        {"y = dff(a)\n", 3, "DFF makes a latch, which a combinational circuit cannot hold (read it as a model)"},
         {"y = and a, b\n", 3, "missing '(' after 'and'"},
         {"y = and(a, b\n", 3, "missing ')' after 'and('"},
         {"y = and(a, b))\n", 3, "unexpected text ')' after ')'"},
@@ -282,6 +282,53 @@ TEST(CircuitRead, RefusesMalformedInput) {
         EXPECT_EQ(std::string(error.message), expected) << k.body;
     }
     EXPECT_EQ(parse("y = and(a)\n"), nullptr) << "the caller may leave out the error record";
+}
+
+// The sequential readers take DFF gates as latches: signals after the
+// gates, each with the signal it takes in the next step; a path through a
+// latch is no cycle, one without still is.
+TEST(CircuitRead, SequentialNetlistsHoldTheirLatches) {
+    const char text[] = "INPUT(en)\nOUTPUT(q1)\n"
+                        "q0 = DFF(n0)\n"
+                        "n0 = xor(q0, en)\n"
+                        "q1 = dff( k )\n"
+                        "k = and(q0, q1)\n";
+    zorle_circuit_error error;
+    const Circuit c(zorle_circuit_parse_sequential(text, "s.bench", &error));
+    ASSERT_NE(c, nullptr) << error.message;
+    EXPECT_EQ(c->ninputs, 1);
+    EXPECT_EQ(c->ngates, 2);
+    ASSERT_EQ(c->nlatches, 2);
+    const char *names[] = {"en", "n0", "k", "q0", "q1"};
+    for (int i = 0; i < 5; ++i) EXPECT_STREQ(c->names[i], names[i]);
+    EXPECT_EQ(c->latch_next[0], 1);
+    EXPECT_EQ(c->latch_next[1], 2);
+    EXPECT_EQ(c->outputs[0], 4);
+    EXPECT_EQ(std::vector<int32_t>(c->gates[1].fanin, c->gates[1].fanin + 2), (std::vector<int32_t>{3, 4}));
+    EXPECT_EQ(zorle_circuit_find(c.get(), "q1"), 4);
+    // A combinational reader has no latches to give.
+    const Circuit plain = parse("INPUT(a)\nOUTPUT(y)\ny = not(a)\n");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->nlatches, 0);
+
+    const std::string head = "INPUT(a)\nINPUT(b)\n";
+    const struct {
+        const char *body;
+        int32_t line;
+        const char *message;
+    } cases[] = {
+        {"q = dff(a, b)\n", 3, "dff takes exactly one input"},
+        {"q = dff()\n", 3, "empty signal name in the input of a DFF"},
+        {"q = dff(c)\n", 3, "undefined signal 'c'"},
+        {"q = dff(a)\nq = not(b)\n", 4, "signal 'q' is defined twice (first on line 3)"},
+        {"q = dff(p)\np = and(a, r)\nr = not(p)\n", 4, "signal 'p' depends on itself: p -> r -> p"},
+    };
+    for (const auto &k : cases) {
+        const Circuit bad(zorle_circuit_parse_sequential((head + k.body).c_str(), "s.bench", &error));
+        EXPECT_EQ(bad, nullptr) << k.body;
+        EXPECT_EQ(error.line, k.line) << k.body;
+        EXPECT_EQ(std::string(error.message), "s.bench:" + std::to_string(k.line) + ": " + k.message) << k.body;
+    }
 }
 
 TEST(CircuitRead, ReportsFilesThatCannotBeRead) {

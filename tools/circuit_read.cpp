@@ -1,5 +1,6 @@
 // circuit_read.cpp -- the .bench reader: text to a zorle_circuit, or a
-// message naming the line of the first fault.
+// message naming the line of the first fault; the sequential entries also
+// take DFF gates, as latches.
 //
 // Reading goes in three passes: each line on its own (syntax, kinds, fan-in
 // sizes, signals defined twice), then every name used is resolved to its
@@ -38,6 +39,7 @@ struct OwnedCircuit {
     std::vector<int32_t> fanin;
     std::vector<int32_t> outputs;
     std::vector<int32_t> order;
+    std::vector<int32_t> latchNext;
 };
 static_assert(offsetof(OwnedCircuit, pub) == 0);
 
@@ -127,7 +129,8 @@ std::string_view parenthesised(std::string_view s, int32_t line, std::string_vie
 
 class Reader {
 public:
-    explicit Reader(OwnedCircuit &c) : c_(c) {}
+    // sequential: DFF gates make latches; otherwise they are refused.
+    Reader(OwnedCircuit &c, bool sequential) : c_(c), sequential_(sequential) {}
 
     void read(std::string_view text) {
         int32_t line = 0;
@@ -189,6 +192,16 @@ private:
         checkName(name, line, "gate definition");
         const std::string_view kindName = trim(rhs.substr(0, rhs.find_first_of("( \t")));
         if (kindName.empty()) fail(line, "missing gate kind after '='");
+        if (equalsIgnoringCase(kindName, "DFF")) {
+            if (!sequential_)
+                fail(line, "DFF makes a latch, which a combinational circuit cannot hold (read it as a model)");
+            const std::string_view d = trim(parenthesised(rhs, line, kindName));
+            if (d.find(',') != std::string_view::npos) fail(line, "dff takes exactly one input");
+            checkName(d, line, "the input of a DFF");
+            define(name, line);
+            latches_.push_back({std::string(name), ZORLE_GATE_BUF, {std::string(d)}, line});
+            return;
+        }
         const GateName *kind = nullptr;
         for (const GateName &g : kGateNames)
             if (equalsIgnoringCase(kindName, g.name)) kind = &g;
@@ -233,6 +246,7 @@ private:
         int32_t number = 0;
         for (const std::string &name : inputs_) signals_.at(name).number = number++;
         for (const PendingGate &g : gates_) signals_.at(g.name).number = number++;
+        for (const PendingGate &l : latches_) signals_.at(l.name).number = number++;
 
         struct Use {
             int32_t line;
@@ -242,6 +256,7 @@ private:
         for (const PendingGate &g : gates_)
             for (const std::string &input : g.fanin) uses.push_back({g.line, &input});
         for (const PendingOutput &o : outputs_) uses.push_back({o.line, &o.name});
+        for (const PendingGate &l : latches_) uses.push_back({l.line, &l.fanin[0]});
         std::stable_sort(uses.begin(), uses.end(), [](const Use &a, const Use &b) { return a.line < b.line; });
         for (const Use &u : uses) signalOf(*u.name, u.line);
 
@@ -253,8 +268,10 @@ private:
             c_.gates.push_back(gate);
         }
         for (const PendingOutput &o : outputs_) c_.outputs.push_back(signalOf(o.name, o.line));
+        for (const PendingGate &l : latches_) c_.latchNext.push_back(signalOf(l.fanin[0], l.line));
         c_.names = inputs_;
         for (PendingGate &g : gates_) c_.names.push_back(std::move(g.name));
+        for (PendingGate &l : latches_) c_.names.push_back(std::move(l.name));
     }
 
     // Depth-first, in file order, each gate after its inputs: file order
@@ -287,7 +304,8 @@ private:
                     continue;
                 }
                 const int32_t input = c_.fanin[first[g] + top.next++];
-                if (input < ninputs) continue;
+                // Inputs and latches start every path.
+                if (input < ninputs || input >= ninputs + int32_t(ngates)) continue;
                 const size_t h = size_t(input - ninputs);
                 if (state[h] == kOpen) reportCycle(stack, h);
                 if (state[h] == kNew) {
@@ -333,6 +351,8 @@ private:
         c_.pub.gates = c_.gates.data();
         c_.pub.outputs = c_.outputs.data();
         c_.pub.order = c_.order.data();
+        c_.pub.nlatches = int32_t(c_.latchNext.size());
+        c_.pub.latch_next = c_.latchNext.data();
     }
 
     struct Definition {
@@ -343,6 +363,8 @@ private:
     OwnedCircuit &c_;
     std::vector<std::string> inputs_;
     std::vector<PendingGate> gates_;
+    std::vector<PendingGate> latches_; // DFFs: the latch and its one input
+    bool sequential_;
     std::vector<PendingOutput> outputs_;
     std::unordered_map<std::string, Definition> signals_;
     std::unordered_map<std::string, int32_t> outputLines_;
@@ -357,12 +379,12 @@ void report(zorle_circuit_error *error, const char *source, int32_t line, const 
         std::snprintf(error->message, sizeof error->message, "%s: %s", source, message);
 }
 
-zorle_circuit *parseView(std::string_view text, const char *source, zorle_circuit_error *error) {
+zorle_circuit *parseView(std::string_view text, const char *source, zorle_circuit_error *error, bool sequential) {
     if (source == nullptr) source = "<string>";
     OwnedCircuit *c = nullptr;
     try {
         c = new OwnedCircuit;
-        Reader(*c).read(text);
+        Reader(*c, sequential).read(text);
         if (error != nullptr) *error = zorle_circuit_error{};
         return &c->pub;
     } catch (const Fault &fault) {
@@ -418,16 +440,8 @@ bool readFile(const char *path, std::string &text, char (&why)[160]) noexcept {
     return whole;
 }
 
-} // namespace
-
-extern "C" {
-
-ZORLE_TOOLS_API zorle_circuit *zorle_circuit_parse(const char *text, const char *source,
-                                                   zorle_circuit_error *error) {
-    return parseView(text == nullptr ? std::string_view() : std::string_view(text), source, error);
-}
-
-ZORLE_TOOLS_API zorle_circuit *zorle_circuit_read(const char *path, zorle_circuit_error *error) {
+// The file at path, parsed.
+zorle_circuit *readPath(const char *path, zorle_circuit_error *error, bool sequential) {
     if (path == nullptr) {
         report(error, "(null)", 0, "no file named");
         return nullptr;
@@ -438,7 +452,29 @@ ZORLE_TOOLS_API zorle_circuit *zorle_circuit_read(const char *path, zorle_circui
         report(error, path, 0, why);
         return nullptr;
     }
-    return parseView(text, path, error);
+    return parseView(text, path, error, sequential);
+}
+
+} // namespace
+
+extern "C" {
+
+ZORLE_TOOLS_API zorle_circuit *zorle_circuit_parse(const char *text, const char *source,
+                                                   zorle_circuit_error *error) {
+    return parseView(text == nullptr ? std::string_view() : std::string_view(text), source, error, false);
+}
+
+ZORLE_TOOLS_API zorle_circuit *zorle_circuit_parse_sequential(const char *text, const char *source,
+                                                              zorle_circuit_error *error) {
+    return parseView(text == nullptr ? std::string_view() : std::string_view(text), source, error, true);
+}
+
+ZORLE_TOOLS_API zorle_circuit *zorle_circuit_read(const char *path, zorle_circuit_error *error) {
+    return readPath(path, error, false);
+}
+
+ZORLE_TOOLS_API zorle_circuit *zorle_circuit_read_sequential(const char *path, zorle_circuit_error *error) {
+    return readPath(path, error, true);
 }
 
 ZORLE_TOOLS_API void zorle_circuit_free(zorle_circuit *circuit) {
@@ -452,7 +488,7 @@ ZORLE_TOOLS_API const char *zorle_gate_kind_name(zorle_gate_kind kind) {
 }
 
 ZORLE_TOOLS_API int32_t zorle_circuit_find(const zorle_circuit *circuit, const char *name) {
-    const int32_t n = circuit->ninputs + circuit->ngates;
+    const int32_t n = circuit->ninputs + circuit->ngates + circuit->nlatches;
     for (int32_t i = 0; i < n; ++i)
         if (std::strcmp(circuit->names[i], name) == 0) return i;
     return -1;

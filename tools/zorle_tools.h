@@ -33,6 +33,8 @@
 
 /* AIGER models: their records, reader and writer. */
 #include "zorle_aiger.h"
+/* Model checking and equivalence checking over those models. */
+#include "zorle_check.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -453,7 +455,7 @@ typedef struct zorle_circuit {
     int32_t ninputs;
     int32_t ngates;
     int32_t noutputs;
-    const char *const *names;   /* ninputs + ngates signal names */
+    const char *const *names;   /* ninputs + ngates + nlatches signal names */
     const zorle_gate *gates;    /* ngates gates, in file order */
     const int32_t *outputs;     /* noutputs signal numbers, in the order of
                                    the OUTPUT lines */
@@ -461,6 +463,12 @@ typedef struct zorle_circuit {
                                    every gate follows the gates it reads: file
                                    order when no signal is used before the
                                    line that defines it */
+    int32_t nlatches;           /* DFF gates (the sequential readers only; 0
+                                   otherwise): latch k is signal
+                                   ninputs + ngates + k, named after the
+                                   gates' names */
+    const int32_t *latch_next;  /* nlatches signal numbers: each latch's input,
+                                   the value it takes in the next step */
 } zorle_circuit;
 
 /* Why a circuit was refused.  message reads "SOURCE:LINE: what is wrong"
@@ -489,13 +497,24 @@ ZORLE_TOOLS_API zorle_circuit *zorle_circuit_read(const char *path, zorle_circui
 ZORLE_TOOLS_API zorle_circuit *zorle_circuit_parse(const char *text, const char *source,
                                                    zorle_circuit_error *error);
 
+/* As zorle_circuit_read and zorle_circuit_parse, for sequential netlists:
+ * q = DFF(d) (exactly one input) makes a latch q, whose value in the next
+ * step is d's; a path through a latch is no cycle.  The other readers
+ * refuse DFF ("DFF makes a latch, which a combinational circuit cannot
+ * hold"), so that zorle_circuit_build and zorle_circuit_order, which take
+ * combinational circuits, never see one.  zorle_model_read reads a
+ * sequential netlist as a model. */
+ZORLE_TOOLS_API zorle_circuit *zorle_circuit_read_sequential(const char *path, zorle_circuit_error *error);
+ZORLE_TOOLS_API zorle_circuit *zorle_circuit_parse_sequential(const char *text, const char *source,
+                                                              zorle_circuit_error *error);
+
 /* Releases a circuit; NULL is allowed. */
 ZORLE_TOOLS_API void zorle_circuit_free(zorle_circuit *circuit);
 
 /* The kind's name as written in a file, lower case ("nand"). */
 ZORLE_TOOLS_API const char *zorle_gate_kind_name(zorle_gate_kind kind);
 
-/* The number of the signal called name, or -1. */
+/* The number of the signal called name (a latch's included), or -1. */
 ZORLE_TOOLS_API int32_t zorle_circuit_find(const zorle_circuit *circuit, const char *name);
 
 /* Static variable orders for a circuit's inputs, from its structure. */

@@ -2,8 +2,8 @@
 # check_packages.sh BUILD SOURCE -- makes the Debian packages of the build
 # (cpack -G DEB), checks their versions and the dependencies between them,
 # unpacks them with dpkg -x into an empty root, builds and runs the clients
-# of tests/install/ against that root alone (clients.sh), runs the demo
-# program from it, and runs lintian over them where it is installed, which
+# of tests/install/ against that root alone (clients.sh), runs the
+# programs from it, and runs lintian over them where it is installed, which
 # must report no error.  Exits 77 (skipped) where dpkg-deb is missing.
 set -euo pipefail
 build=$1
@@ -52,6 +52,17 @@ if [ -x "$work/root/usr/bin/zorle-demo" ]; then
         >"$work/demo.txt"
     grep -F "$work/root/usr/share/zorle/circuits/c432.bench: 36 inputs" "$work/demo.txt"
     grep -E 'G432gat +523 +33080138484' "$work/demo.txt"
+fi
+
+if [ -x "$work/root/usr/bin/zorle-check" ]; then
+    echo "== zorle-check from the packages"
+    circuits=$work/root/usr/share/zorle/circuits
+    status=0
+    LD_LIBRARY_PATH=$(dirname "$(find "$work/root" -name libzorle.so.1)") "$work/root/usr/bin/zorle-check" \
+        --quiet --equiv "$circuits/c17.bench" "$circuits/c17.bench" >"$work/check.txt" || status=$?
+    [ $status -eq 20 ] && [ "$(cat "$work/check.txt")" = equivalent ] ||
+        { echo "zorle-check: status $status, printed '$(cat "$work/check.txt")'"; exit 1; }
+    echo "c17 is equivalent to itself"
 fi
 
 if command -v lintian >/dev/null 2>&1; then

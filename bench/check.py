@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""check.py -- the model-checking benchmark: zorle-check beside ABC.
+
+Instances:
+  * the families of bench/check_models.cpp (counters, shift registers,
+    arbiters, token rings, FIFOs, arithmetic), safe and unsafe variants with
+    the answer and the depth of the shortest witness known by construction;
+  * the ISCAS-85 circuits of bench/circuits/ against copies that ABC
+    restructured (strash; resyn2), as equivalence pairs and as miters (a
+    combinational model whose property is that some output pair differs).
+
+Each model runs with zorle-check, ABC's BDD reachability
+(read_aiger m.aig; reach -B 100000000) and ABC's pdr; each pair with
+zorle-check --equiv and ABC's cec; all with the same time limit.  ABC is a
+black box run through its command line.  Per instance: the answer, the time
+and the peak memory (the maximum resident set of the process, from
+/usr/bin/time), and whether the answer is right.  Writes check.csv and
+check.md to the output directory.
+
+  python3 bench/check.py --build build-bench [--timeout 20] [--only REGEX] [--jobs N]
+
+With --reach-frames N, reach runs with -F N in place of its own bound of
+1000 images (past which it answers that the property holds only so far).
+With --jobs N, N instances run at once (the tools of one instance one after
+the other); the load average at the start and the end goes into check.md.
+"""
+import argparse
+import concurrent.futures
+import csv
+import os
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+RESYN2 = ("balance; rewrite; refactor; balance; rewrite; rewrite -z; balance; "
+          "refactor -z; rewrite -z; balance")
+CIRCUITS = ["c17", "c432", "c499", "c880", "c1355", "c1908", "c2670", "c3540",
+            "c5315", "c6288", "c7552"]
+
+
+def run(command, limit):
+    """Runs command under /usr/bin/time with a time limit (the whole process
+    group is killed limit + 5 seconds in); returns (stdout, status, seconds,
+    peak MiB), status None when killed."""
+    with tempfile.NamedTemporaryFile("r", suffix=".time") as figures:
+        start = time.monotonic()
+        p = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", figures.name] + command,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             start_new_session=True, text=True)
+        try:
+            out, _ = p.communicate(timeout=limit + 5)
+            status = p.returncode
+        except subprocess.TimeoutExpired:
+            os.killpg(p.pid, signal.SIGKILL)
+            out, _ = p.communicate()
+            status = None
+        seconds = time.monotonic() - start
+        figures.seek(0)
+        kb = [int(line) for line in figures.read().split() if line.isdigit()]
+    return out, status, seconds, (kb[-1] / 1024.0 if kb else float("nan"))
+
+
+def zorle_answer(out, status):
+    """zorle-check's answer from its first line (and exit status)."""
+    lines = out.splitlines()
+    first = lines[0] if lines else ""
+    if status == 20 and first in ("0", "equivalent"):
+        return "safe", None
+    if status == 10 and first == "1":
+        # The witness: 1, b0, the latches' line, one line per step, "."
+        return "unsafe", len(lines) - 5
+    if status == 10 and first == "not equivalent":
+        return "unsafe", None
+    return "unknown", None
+
+
+def abc_answer(out):
+    m = re.search(r"was asserted in frame (\d+)", out)
+    if m:
+        return "unsafe", int(m.group(1))
+    if re.search(r"proved unreachable|Property proved|Networks are equivalent", out):
+        return "safe", None
+    if re.search(r"Networks are NOT EQUIVALENT", out):
+        return "unsafe", None
+    if "has no latches" in out:
+        return "refused", None
+    return "unknown", None
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build", default="build-bench")
+    ap.add_argument("--timeout", type=float, default=20.0)
+    ap.add_argument("--only", default="", help="a regular expression on the instance names")
+    ap.add_argument("--out", default="bench/results")
+    ap.add_argument("--jobs", type=int, default=1, help="instances run at once")
+    ap.add_argument("--reach-frames", type=int, default=0,
+                    help="reach -F N (0: reach's own bound of 1000 images, after which it says unknown)")
+    ap.add_argument("--abc", default=shutil.which("berkeley-abc") or shutil.which("abc") or "")
+    args = ap.parse_args()
+
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    check = os.path.join(args.build, "examples", "zorle-check")
+    generator = os.path.join(args.build, "bench", "zorle-bench-check-models")
+    for program in (check, generator):
+        if not os.access(program, os.X_OK):
+            sys.exit(f"check.py: {program} is missing; build with -DZORLE_BUILD_BENCH=ON and the examples")
+    models = os.path.join(args.out, "check-models")
+    os.makedirs(models, exist_ok=True)
+    subprocess.run([generator, models], check=True)
+
+    instances = []  # (name, kind, files, expected answer, expected depth)
+    with open(os.path.join(models, "manifest.txt")) as manifest:
+        for line in manifest:
+            name, answer, depth = line.split()
+            instances.append((name, "model", [os.path.join(models, name + ".aig")],
+                              "safe" if answer == "0" else "unsafe", None if depth == "-1" else int(depth)))
+    if args.abc:
+        for c in CIRCUITS:
+            bench = os.path.join(root, "bench", "circuits", c + ".bench")
+            copy = os.path.join(models, c + ".resyn2.aig")
+            miter = os.path.join(models, c + ".miter.aig")
+            subprocess.run([args.abc, "-c", f"read_bench {bench}; strash; {RESYN2}; write_aiger -s {copy}; "
+                            f"miter {bench} {copy}; write_aiger {miter}"],
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            instances.append((c + "-equiv", "pair", [bench, copy], "safe", None))
+            instances.append((c + "-miter", "model", [miter], "safe", None))
+    else:
+        print("check.py: ABC (berkeley-abc) is not installed: no ISCAS-85 pairs, and zorle-check alone")
+    only = re.compile(args.only)
+    instances = [i for i in instances if only.search(i[0])]
+
+    t = args.timeout
+    load_before = os.getloadavg()
+
+    def measure(instance):
+        name, kind, files, expected, depth = instance
+        row = {"instance": name, "kind": kind, "expected": expected, "depth": "" if depth is None else depth}
+        if kind == "model":
+            runs = {"zorle": [check, "--quiet", "--timeout", str(t), files[0]]}
+            if args.abc:
+                frames = f" -F {args.reach_frames}" if args.reach_frames > 0 else ""
+                runs["reach"] = [args.abc, "-c", f"read_aiger {files[0]}; reach -B 100000000{frames} -T {int(t)}"]
+                runs["pdr"] = [args.abc, "-c", f"read_aiger {files[0]}; pdr -T {int(t)}"]
+        else:
+            runs = {"zorle": [check, "--quiet", "--timeout", str(t), "--equiv", files[0], files[1]]}
+            if args.abc:
+                runs["cec"] = [args.abc, "-c", f"cec -T {int(t)} {files[0]} {files[1]}"]
+        for tool, command in runs.items():
+            out, status, seconds, mib = run(command, t)
+            answer, found = zorle_answer(out, status) if tool == "zorle" else abc_answer(out)
+            if seconds > t and answer in ("safe", "unsafe"):
+                answer = "unknown"  # past the limit
+            right = answer not in ("safe", "unsafe") or answer == expected
+            # zorle-check's witnesses are the shortest there are.
+            if tool == "zorle" and answer == "unsafe" and depth is not None and found is not None and found != depth:
+                right = False
+            row[tool] = answer
+            row[tool + "_s"] = round(seconds, 3)
+            row[tool + "_mib"] = round(mib, 1)
+            row[tool + "_right"] = right
+        print(name, " ".join(f"{k}={row[k]}/{row[k + '_s']}s" for k in runs), flush=True)
+        return row
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(args.jobs, 1)) as pool:
+        rows = list(pool.map(measure, instances))
+    load_after = os.getloadavg()
+
+    tools = ["zorle", "reach", "pdr", "cec"]
+    fields = ["instance", "kind", "expected", "depth"] + [f"{x}{s}" for x in tools for s in ("", "_s", "_mib", "_right")]
+    with open(os.path.join(args.out, "check.csv"), "w", newline="") as f:
+        w = csv.DictWriter(f, fieldnames=fields, extrasaction="ignore")
+        w.writeheader()
+        for r in rows:
+            w.writerow(r)
+
+    def cell(r, tool):
+        if tool not in r:
+            return "—"
+        mark = "" if r[tool + "_right"] else " **WRONG**"
+        return f"{r[tool]}{mark} {r[tool + '_s']:.2f} s {r[tool + '_mib']:.0f} MiB"
+
+    solved = lambda r, tool: tool in r and r[tool] in ("safe", "unsafe") and r[tool + "_right"]
+    lines = [f"Time limit {t:g} s per instance and tool; peak memory is the process's maximum resident set; "
+             f"{max(args.jobs, 1)} instance(s) at once on {os.cpu_count()} cores, load average "
+             f"{load_before[0]:.1f} at the start, {load_after[0]:.1f} at the end; ABC's reach "
+             + (f"with -F {args.reach_frames}." if args.reach_frames > 0 else "with its own bound of 1000 images."), "",
+             "| instance | expected | zorle-check | ABC reach | ABC pdr | ABC cec |", "|---|---|---|---|---|---|"]
+    for r in rows:
+        lines.append(f"| {r['instance']} | {r['expected']} | " + " | ".join(cell(r, x) for x in tools) + " |")
+    lines.append("")
+    for kind, compare in (("model", ["reach", "pdr"]), ("pair", ["cec"])):
+        part = [r for r in rows if r["kind"] == kind]
+        if not part:
+            continue
+        counts = {x: sum(solved(r, x) for r in part) for x in ["zorle"] + compare}
+        wrong = {x: sum(x in r and not r[x + "_right"] for r in part) for x in ["zorle"] + compare}
+        lines.append(f"{'Models' if kind == 'model' else 'Equivalence pairs'} ({len(part)}): solved " +
+                     ", ".join(f"{x} {counts[x]}" for x in counts) + "; wrong " +
+                     ", ".join(f"{x} {wrong[x]}" for x in wrong) + ".")
+        for x in compare:
+            both = [r for r in part if solved(r, "zorle") and solved(r, x)]
+            if both:
+                lines.append(f"  Solved by both zorle-check and {x}: {len(both)}; median time zorle-check "
+                             f"{statistics.median(r['zorle_s'] for r in both):.3f} s, {x} "
+                             f"{statistics.median(r[x + '_s'] for r in both):.3f} s; median peak memory "
+                             f"zorle-check {statistics.median(r['zorle_mib'] for r in both):.1f} MiB, {x} "
+                             f"{statistics.median(r[x + '_mib'] for r in both):.1f} MiB.")
+        if kind == "model" and all(x in counts for x in ("reach", "pdr")):
+            either = sum(solved(r, "reach") or solved(r, "pdr") for r in part)
+            lines.append(f"  Solved by reach or pdr: {either}.")
+    with open(os.path.join(args.out, "check.md"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    print("\n".join(lines[-8:]))
+    if any(not r[x + "_right"] for r in rows for x in tools if x in r):
+        sys.exit("check.py: a wrong answer")
+
+
+if __name__ == "__main__":
+    main()
