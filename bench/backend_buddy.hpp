@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backend.hpp"
+#include "workloads.hpp"
 #include "zorle_tools.h"
 
 class BuddyBackend {
@@ -16,16 +17,23 @@ public:
     using Fn = bdd;
     using Set = bdd;
     using Renaming = bddPair *;
+    static constexpr bool reorders = true;
 
+    // BuDDy has no default sizes: bdd_init needs them.  Its own settings
+    // here are a table of a million nodes and a cache of ten thousand
+    // entries, growth and cache ratio left as they start.
     explicit BuddyBackend(const Sizes &s) {
-        nodes_ = s.nodes > 0 ? int(s.nodes) : 50021;
-        cache_ = s.cache > 0 ? int(s.cache) : 500057;
+        const bool own = s.defaults;
+        nodes_ = own ? 1000000 : s.nodes > 0 ? int(s.nodes) : 50021;
+        cache_ = own ? 10000 : s.cache > 0 ? int(s.cache) : 500057;
         bdd_init(nodes_, cache_);
         bdd_gbc_hook(nullptr); // no message per collection
-        if (s.maxIncrease > 0) bdd_setmaxincrease(int(s.maxIncrease));
-        if (s.cacheRatio > 0) bdd_setcacheratio(int(s.cacheRatio));
-        maxIncrease_ = s.maxIncrease;
-        cacheRatio_ = s.cacheRatio;
+        maxIncrease_ = own ? 0 : s.maxIncrease;
+        cacheRatio_ = own ? 0 : s.cacheRatio;
+        if (maxIncrease_ > 0) bdd_setmaxincrease(int(maxIncrease_));
+        if (cacheRatio_ > 0) bdd_setcacheratio(int(cacheRatio_));
+        bdd_reorder_hook(countReordering);
+        reorderings_ = 0;
     }
     ~BuddyBackend() {
         vars_.clear();
@@ -78,47 +86,12 @@ public:
     void keep(const Fn &) const {}
     void checkpoint(const Fn &) const {}
 
-    // Mirrors zorle_circuit_build: inputs in INPUT order, gates in the
-    // circuit's order, inputs folded left to right, and those of a gate of
-    // more than 16 inputs in the same rounds (neighbours in pairs, left to
-    // right, an odd last one carried to the next round).  The handles'
-    // reference counts take the place of the generations between rounds.
-    std::vector<Fn> circuit(const zorle_circuit &c) {
-        declare(c.ninputs);
-        std::vector<Fn> signals(size_t(c.ninputs + c.ngates));
-        for (int32_t i = 0; i < c.ninputs; ++i) signals[size_t(i)] = vars_[size_t(i)];
-        std::vector<Fn> round;
-        for (int32_t k = 0; k < c.ngates; ++k) {
-            const zorle_gate &g = c.gates[c.order[k]];
-            const auto combine = [&g](const Fn &a, const Fn &b) {
-                switch (g.kind) {
-                case ZORLE_GATE_AND:
-                case ZORLE_GATE_NAND: return a & b;
-                case ZORLE_GATE_OR:
-                case ZORLE_GATE_NOR: return a | b;
-                default: return a ^ b;
-                }
-            };
-            const bool folds = g.kind != ZORLE_GATE_NOT && g.kind != ZORLE_GATE_BUF;
-            Fn f = signals[size_t(g.fanin[0])];
-            if (folds && g.nfanin > kWideGate) {
-                round.clear();
-                for (int32_t j = 0; j < g.nfanin; ++j) round.push_back(signals[size_t(g.fanin[j])]);
-                while (round.size() > 1) {
-                    size_t made = 0;
-                    for (size_t i = 0; i + 1 < round.size(); i += 2) round[made++] = combine(round[i], round[i + 1]);
-                    if (round.size() % 2 != 0) round[made++] = round.back();
-                    round.resize(made);
-                }
-                f = round[0];
-            } else if (folds) {
-                for (int32_t j = 1; j < g.nfanin; ++j) f = combine(f, signals[size_t(g.fanin[j])]);
-            }
-            const bool complement = g.kind == ZORLE_GATE_NAND || g.kind == ZORLE_GATE_NOR ||
-                                    g.kind == ZORLE_GATE_XNOR || g.kind == ZORLE_GATE_NOT;
-            signals[size_t(c.ninputs + c.order[k])] = complement ? !f : f;
-        }
-        return signals;
+    std::vector<Fn> circuit(const zorle_circuit &c, const CircuitWay &way) { return buildCircuit(*this, c, way); }
+    // Sifting of every variable on its own (a block each), whenever the
+    // package would otherwise collect.
+    void sift() {
+        bdd_varblockall();
+        bdd_autoreorder(BDD_REORDER_SIFT);
     }
 
     int64_t nodes(const Fn &f) const { return bdd_nodecount(f); }
@@ -129,9 +102,21 @@ public:
         return s.nodenum;
     }
     int64_t peakNodes() const { return -1; } // not kept by BuDDy
+    // Active nodes after a collection, which frees the dead ones that
+    // bdd_getnodenum still counts.
+    int64_t tableNodes() const {
+        bdd_disable_reorder();
+        bdd_gbc();
+        return bdd_getnodenum();
+    }
+    int64_t reorderings() const { return reorderings_; }
 
 private:
-    static constexpr int32_t kWideGate = 16; // as in zorle_circuit_build
+    // Called before and after each reordering (prestate 1, then 0).
+    static void countReordering(int prestate) {
+        if (prestate == 0) ++reorderings_;
+    }
+    static inline int64_t reorderings_ = 0;
 
     int nodes_ = 0, cache_ = 0;
     int64_t maxIncrease_ = 0, cacheRatio_ = 0;

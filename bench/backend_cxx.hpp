@@ -18,6 +18,7 @@ public:
     using Fn = zorle::bdd;
     using Set = zorle::bdd;
     using Renaming = const zorle::substitution *;
+    static constexpr bool reorders = true;
 
     explicit CxxBackend(const Sizes &s) : pkg_(options(s)) {}
     CxxBackend(const CxxBackend &) = delete;
@@ -60,9 +61,8 @@ public:
     void keep(const Fn &f) const { f.fortify(); }
     void checkpoint(const Fn &) { pkg_.new_generation(); }
 
-    std::vector<Fn> circuit(const zorle_circuit &c) {
-        std::vector<Zorle_Edge> signals(size_t(c.ninputs + c.ngates));
-        zorle_circuit_build(&c, signals.data());
+    std::vector<Fn> circuit(const zorle_circuit &c, const CircuitWay &way) {
+        const std::vector<Zorle_Edge> signals = zorleCircuit(c, way);
         std::vector<Fn> out(signals.begin(), signals.end());
         vars_.assign(out.begin(), out.begin() + c.ninputs);
         return out;
@@ -77,6 +77,8 @@ public:
     }
     int64_t records() const { return Zorle_NodeTableGenerated(); }
     int64_t peakNodes() const { return Zorle_NodeTableMax(); }
+    int64_t tableNodes() const { return Zorle_NodeTableNum(); }
+    int64_t reorderings() const { return zorleReorderings(); }
 
 private:
     static zorle::options options(const Sizes &s) {

@@ -1,19 +1,25 @@
 #!/usr/bin/env python3
-"""compare.py -- libzorle against BuDDy, workload by workload.
+"""compare.py -- libzorle against BuDDy, CUDD and Sylvan, workload by workload.
 
 Every run is a process of its own (a driver from bench/driver.cpp).  For each
-workload the three configurations (libzorle with its default sizes, libzorle
-with the sizes chosen for the workload, BuDDy with bdd_init sizes of the same
-order) run once as a warm-up and then RUNS times, alternating; the order of the
-configurations is reversed every other round.  The drivers report their build
-time, measured inside the process after the package has started, their node
-counts, their satisfying-assignment counts and their peak resident memory.
+workload the configurations run once as a warm-up and then RUNS times,
+alternating; the order of the configurations is reversed every other round.
+They are libzorle with its default sizes, libzorle with the sizes chosen for
+the workload (through the C calls, and through the C++ interface), and each
+peer twice: at sizes equal to libzorle's tuned ones where its interface has
+such sizes, and at its own settings; Sylvan with one worker in both, and with
+a worker on every core as a column of its own.  The drivers report their
+build time, measured inside the process after the package has started, their
+node counts, their satisfying-assignment counts and their peak resident
+memory.  A peer whose driver was not built is left out.
 
-Checks: the drivers refuse a wrong N-queens solution count; here every
-configuration must report the same satisfying-assignment counts, output by
-output, in every run.  A mismatch ends the comparison with status 1.
+Checks: the drivers refuse a wrong N-queens solution count, a reach-W that
+misses states and a tictactoe-crosses-N count (N <= 6) that differs from the
+count by enumeration; here every configuration must report the same
+satisfying-assignment counts, output by output, in every run.  A mismatch
+ends the comparison with status 1.
 
-Writes RESULTS/comparison.csv, RESULTS/comparison.md (the table for the
+Writes RESULTS/comparison.csv, RESULTS/comparison.md (the tables for the
 README), RESULTS/machine.txt, and, when gnuplot is installed, RESULTS/queens.svg.
 
     python3 bench/compare.py --build build-bench [--runs 5] [--only REGEX]
@@ -49,35 +55,51 @@ def prime_near(nodes):
 
 
 class Workload:
-    """One measured construction, with the sizes chosen for it and its bounds."""
+    """One measured construction, with the sizes chosen for it and its bounds.
+    max_runs caps the runs of a long workload, and warmup=False leaves out its
+    warm-up round."""
 
-    def __init__(self, name, args, expected_nodes, time_limit=300, memory_gib=16, plot_n=None, cache=None):
+    def __init__(self, name, args, expected_nodes, time_limit=300, memory_gib=16, plot_n=None, cache=None,
+                 max_runs=None, warmup=True):
         self.name = name
         self.args = args
         self.tuned = prime_near(expected_nodes)
         # The computed table: as large as the node table, unless the workload
         # reuses few results, where a table that stays in the processor's
-        # caches is faster for both packages.
+        # caches is faster for every package.
         self.cache = self.tuned if cache is None else min(cache, self.tuned)
         self.time_limit = time_limit
         self.memory_gib = memory_gib
         self.plot_n = plot_n
+        self.max_runs = max_runs
+        self.warmup = warmup
 
-    def configurations(self, have_buddy, have_cxx=False):
+    def runs(self, asked):
+        return asked if self.max_runs is None else min(asked, self.max_runs)
+
+    def configurations(self, drivers):
+        """(label, driver, options, kind): kind is "zorle", "peer" (one
+        thread) or "parallel"."""
         p, c = str(self.tuned), str(self.cache)
         # libzorle's quantification cache is never filled by the package
         # itself, so the tuned runs leave it empty.
         zorle = ["--nodes", p, "--cache", c, "--quant-cache", "0"]
+        equal = ["--nodes", p, "--cache", c]
         configs = [
-            ("libzorle default", "zorle", []),
-            ("libzorle tuned", "zorle", zorle),
-        ]
-        if have_cxx:
+            ("libzorle default", "zorle", [], "zorle"),
+            ("libzorle tuned", "zorle", zorle, "zorle"),
             # The C++ interface with the tuned sizes: its cost over the C calls.
-            configs.append(("libzorle C++", "cxx", zorle))
-        if have_buddy:
-            configs.append(("BuDDy", "buddy", ["--nodes", p, "--cache", c, "--max-increase", p]))
-        return configs
+            ("libzorle C++", "cxx", zorle, "zorle"),
+            # BuDDy's table grows by at most one such block at a time.
+            ("BuDDy", "buddy", equal + ["--max-increase", p], "peer"),
+            ("BuDDy own", "buddy", ["--defaults"], "peer"),
+            ("CUDD", "cudd", equal, "peer"),
+            ("CUDD own", "cudd", ["--defaults"], "peer"),
+            ("Sylvan", "sylvan", equal + ["--workers", "1"], "peer"),
+            ("Sylvan own", "sylvan", ["--defaults", "--workers", "1"], "peer"),
+            ("Sylvan parallel", "sylvan", equal + ["--workers", "0"], "parallel"),
+        ]
+        return [config for config in configs if config[1] in drivers]
 
 
 # Peak live nodes measured with libzorle (Zorle_NodeTableMax); the tuned
@@ -88,8 +110,13 @@ CIRCUIT_PEAK = {"c17": 100, "c432": 30000, "c499": 150000, "c880": 1000000, "c13
                 "c1908": 100000, "c2670": 16777213, "c3540": 2000000, "c5315": 16777213,
                 "c7552": 16777213, "c6288": 16777213}
 # Circuits that do not finish with the variables in the order of their INPUT
-# lines: run under the bound and reported as not finished.
+# lines: bench/reorder.py runs them, in that order among others.
 BOUNDED = {"c2670", "c5315", "c7552", "c6288"}
+CIRCUIT_NAMES = ["c17", "c432", "c499", "c880", "c1355", "c1908", "c2670", "c3540", "c5315", "c7552", "c6288"]
+
+
+def circuit_path(name):
+    return os.path.join(CIRCUITS, name + ".bench")
 
 
 def workloads():
@@ -97,53 +124,86 @@ def workloads():
     # N-queens finds about 3 % of its ITE results in the computed table.
     queens_cache = 65521
     for n in range(4, 14):
-        # 13-queens runs when it finishes within the minute.
-        result.append(Workload(f"queens-{n}", ["queens", str(n)], QUEENS_PEAK[n],
-                               time_limit=60 if n >= 13 else 300, plot_n=n, cache=queens_cache))
+        # 12-queens takes half a minute and more per run and 13-queens is
+        # there to see whether it finishes within the minute: each runs once.
+        long = {12: dict(time_limit=120, max_runs=1, warmup=False),
+                13: dict(time_limit=60, max_runs=1, warmup=False)}.get(n, {})
+        result.append(Workload(f"queens-{n}", ["queens", str(n)], QUEENS_PEAK[n], plot_n=n, cache=queens_cache,
+                               **long))
     for n in (10, 11):
         result.append(Workload(f"quantify-{n}", ["quantify", str(n)], QUEENS_PEAK[n], cache=queens_cache))
-    # The companion library's tools against BuDDy's: a set quantified in one
-    # pass (bdd_exist), image computation with the relational product
-    # (bdd_relprod, renaming with bdd_replace), counting every signal of a
-    # circuit (bdd_satcount).
+    # The companion library's tools against the peers': a set quantified in
+    # one pass (bdd_exist, Cudd_bddExistAbstract, sylvan_exists), image
+    # computation with the relational product (bdd_relprod,
+    # Cudd_bddAndAbstract, sylvan_and_exists) and renaming (bdd_replace,
+    # Cudd_bddPermute, sylvan_compose), counting every signal of a circuit
+    # (bdd_satcount, Cudd_CountMinterm, mtbdd_satcount).
     for n in (10, 11):
         result.append(Workload(f"exists-{n}", ["exists", str(n)], QUEENS_PEAK[n], cache=queens_cache))
     result.append(Workload("reach-16", ["reach", "16"], 10000))
+    # Tic-tac-toe: many conjunctions into one growing function.  The drawn
+    # boards with 20 crosses; N crosses with no line of crosses, at 6 for the
+    # drivers' check by enumeration and at 10 for the time.
+    result.append(Workload("tictactoe-20", ["tictactoe", "20"], 1600000, max_runs=3))
+    result.append(Workload("tictactoe-crosses-6", ["tictactoe-crosses", "6"], 63000))
+    result.append(Workload("tictactoe-crosses-10", ["tictactoe-crosses", "10"], 3500000, max_runs=3))
     for c in ("c880", "c3540"):
-        result.append(Workload(f"satcount-{c}", ["satcount", os.path.join(CIRCUITS, c + ".bench")], CIRCUIT_PEAK[c]))
-    for c in ["c17", "c432", "c499", "c880", "c1355", "c1908", "c2670", "c3540", "c5315", "c7552", "c6288"]:
-        bounded = c in BOUNDED
-        result.append(Workload(c, ["circuit", os.path.join(CIRCUITS, c + ".bench")], CIRCUIT_PEAK[c],
-                               time_limit=60 if bounded else 300, memory_gib=8 if bounded else 16))
+        result.append(Workload(f"satcount-{c}", ["satcount", circuit_path(c)], CIRCUIT_PEAK[c]))
+    for c in CIRCUIT_NAMES:
+        if c not in BOUNDED:
+            result.append(Workload(c, ["circuit", circuit_path(c)], CIRCUIT_PEAK[c]))
     return result
 
 
 class NotFinished(Exception):
-    pass
+    def __init__(self, reason, progress=()):
+        super().__init__(reason)
+        self.progress = list(progress)
 
 
 def run_once(driver, workload, extra):
     """One process; returns the driver's report, or raises NotFinished."""
-    limit = workload.memory_gib << 30
+    report, _ = run_bounded(driver, workload.args + extra, workload.time_limit, workload.memory_gib)
+    return report
+
+
+def run_bounded(driver, args, time_limit, memory_gib):
+    """One process under the bounds: returns (report, progress), progress
+    being the lines the driver printed before its report; raises NotFinished
+    with the progress lines seen when it did not finish."""
+    limit = memory_gib << 30
 
     def bound():
         resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
-    command = [driver] + workload.args + extra
+    command = [driver] + args
     try:
-        done = subprocess.run(command, capture_output=True, text=True, timeout=workload.time_limit,
-                              preexec_fn=bound)
-    except subprocess.TimeoutExpired:
-        raise NotFinished(f"not finished within {workload.time_limit} s")
+        done = subprocess.run(command, capture_output=True, text=True, timeout=time_limit, preexec_fn=bound)
+    except subprocess.TimeoutExpired as e:
+        out = e.stdout.decode(errors="replace") if isinstance(e.stdout, bytes) else (e.stdout or "")
+        raise NotFinished(f"not finished within {time_limit} s", progress_lines(out))
     if done.returncode == 3:
         sys.exit(f"error: wrong answer from {' '.join(command)}:\n{done.stderr.strip()}")
     if done.returncode < 0:
-        raise NotFinished(f"ended by signal {-done.returncode}")
+        raise NotFinished(f"ended by signal {-done.returncode}", progress_lines(done.stdout))
     if done.returncode != 0:
         text = (done.stderr.strip() or done.stdout.strip()).splitlines()
         reason = text[0] if text else f"status {done.returncode}"
-        raise NotFinished(f"failed within {workload.memory_gib} GiB ({reason})")
-    return json.loads(done.stdout.strip().splitlines()[-1])
+        raise NotFinished(f"failed within {memory_gib} GiB ({reason})", progress_lines(done.stdout))
+    lines = done.stdout.strip().splitlines()
+    return json.loads(lines[-1]), progress_lines(done.stdout)
+
+
+def progress_lines(text):
+    """The drivers' progress reports: {"outputs_built": k, "at_s": t}."""
+    found = []
+    for line in (text or "").splitlines():
+        if line.startswith('{"outputs_built"'):
+            try:
+                found.append(json.loads(line))
+            except ValueError:
+                pass  # a line cut off by the end of the process
+    return found
 
 
 def same_count(a, b):
@@ -159,8 +219,8 @@ def same_count(a, b):
 
 
 def measure(workload, drivers, runs):
-    configs = workload.configurations("buddy" in drivers, "cxx" in drivers)
-    results = {label: {"runs": [], "failed": None} for label, _, _ in configs}
+    configs = workload.configurations(drivers)
+    results = {label: {"runs": [], "failed": None} for label, _, _, _ in configs}
     reference = None  # (label, counts) that every run must match
 
     def one(label, backend, extra, keep):
@@ -182,13 +242,24 @@ def measure(workload, drivers, runs):
         if keep:
             entry["runs"].append(report)
 
-    for label, backend, extra in configs:  # warm-up
-        one(label, backend, extra, keep=False)
-    for r in range(runs):
+    if workload.warmup:
+        for label, backend, extra, _ in configs:
+            one(label, backend, extra, keep=False)
+    for r in range(workload.runs(runs)):
         order = configs if r % 2 == 0 else list(reversed(configs))
-        for label, backend, extra in order:
+        for label, backend, extra, _ in order:
             one(label, backend, extra, keep=True)
     return configs, results
+
+
+def best_peer(configs, summaries):
+    """The fastest one-thread peer configuration that finished: (label, median)."""
+    best = None
+    for label, _, _, kind in configs:
+        s = summaries.get(label)
+        if kind == "peer" and s and (best is None or s["median"] < best[1]):
+            best = (label, s["median"])
+    return best
 
 
 def summary(entry):
@@ -240,13 +311,43 @@ def machine():
         "system": f"{platform.system()} {platform.release()}",
         "compiler": compiler[0] if compiler else "unknown",
         "date": datetime.datetime.now().strftime("%Y-%m-%d %H:%M"),
+        "load": load_average(),
     }
+
+
+def load_average():
+    """The machine's load average over 1, 5 and 15 minutes: other processes
+    running beside the benchmark show here."""
+    try:
+        return " / ".join(f"{x:.1f}" for x in os.getloadavg())
+    except OSError:
+        return "unknown"
 
 
 def fmt_time(s):
     if s is None:
         return "—"
     return f"{s:.2f}" if s >= 1 else f"{s:.4f}" if s >= 0.01 else f"{s:.6f}"
+
+
+BACKENDS = ("zorle", "cxx", "buddy", "cudd", "sylvan")
+# Where each peer's driver comes from, for the message when it is missing.
+MISSING = {"buddy": "BuDDy (Debian package libbdd-dev)", "cudd": "CUDD (bench/peers.sh)",
+           "sylvan": "Sylvan (bench/peers.sh)"}
+
+
+def find_drivers(build):
+    drivers = {}
+    for backend in BACKENDS:
+        path = os.path.join(build, "bench", f"zorle-bench-{backend}")
+        if os.access(path, os.X_OK):
+            drivers[backend] = path
+    if "zorle" not in drivers:
+        sys.exit(f"error: no driver in {build}/bench: configure with -DZORLE_BUILD_BENCH=ON and build")
+    for backend, what in MISSING.items():
+        if backend not in drivers:
+            print(f"driver for {what} not built: left out")
+    return drivers
 
 
 def main():
@@ -257,22 +358,16 @@ def main():
     parser.add_argument("--results", default=os.path.join(HERE, "results"))
     args = parser.parse_args()
 
-    drivers = {}
-    for backend in ("zorle", "cxx", "buddy"):
-        path = os.path.join(args.build, "bench", f"zorle-bench-{backend}")
-        if os.access(path, os.X_OK):
-            drivers[backend] = path
-    if "zorle" not in drivers:
-        sys.exit(f"error: no driver in {args.build}/bench: configure with -DZORLE_BUILD_BENCH=ON and build")
-    if "buddy" not in drivers:
-        print("BuDDy driver not built (package libbdd-dev missing): libzorle runs alone")
+    drivers = find_drivers(args.build)
     os.makedirs(args.results, exist_ok=True)
     host = machine()
     print(f"{host['cpu']}, {host['cores']} cores, {host['memory']}; {host['system']}; {host['compiler']}")
-    print(f"{args.runs} runs after a warm-up, alternating; time = build (quantification alone for quantify-N), median, spread = (max - min) / median\n")
+    print(f"{args.runs} runs after a warm-up, alternating (fewer for the long workloads); time = build "
+          "(quantification or counting alone where the workload says), median, spread = (max - min) / median; "
+          "ratio = to the best one-thread peer\n")
 
     rows = []
-    header = f"{'workload':<12} {'configuration':<17} {'median s':>9} {'spread':>7} {'ratio':>6} " \
+    header = f"{'workload':<20} {'configuration':<17} {'median s':>9} {'spread':>7} {'ratio':>6} " \
              f"{'peak MiB':>9} {'nodes':>9} {'records':>10}  sizes"
     print(header)
     print("-" * len(header))
@@ -280,21 +375,23 @@ def main():
         if args.only and not re.search(args.only, w.name):
             continue
         configs, results = measure(w, drivers, args.runs)
-        buddy = summary(results["BuDDy"]) if "BuDDy" in results else None
-        for label, _, _ in configs:
-            s = summary(results[label])
+        summaries = {label: summary(results[label]) for label, _, _, _ in configs}
+        best = best_peer(configs, summaries)
+        for label, _, _, kind in configs:
+            s = summaries[label]
             ratio = None
-            if s and buddy and label != "BuDDy" and buddy["median"] > 0:
-                ratio = s["median"] / buddy["median"]
-            row = {"workload": w.name, "configuration": label, "finished": s is not None,
-                   "reason": results[label]["failed"] or "", "ratio": ratio, "summary": s, "plot_n": w.plot_n}
+            if s and best and kind != "peer" and best[1] > 0:
+                ratio = s["median"] / best[1]
+            row = {"workload": w.name, "configuration": label, "kind": kind, "finished": s is not None,
+                   "reason": results[label]["failed"] or "", "ratio": ratio, "best": best[0] if best else "",
+                   "summary": s, "plot_n": w.plot_n, "runs": w.runs(args.runs)}
             rows.append(row)
             if s:
-                print(f"{w.name:<12} {label:<17} {fmt_time(s['median']):>9} {100 * s['spread']:>6.1f}% "
+                print(f"{w.name:<20} {label:<17} {fmt_time(s['median']):>9} {100 * s['spread']:>6.1f}% "
                       f"{'' if ratio is None else f'{ratio:.2f}':>6} {s['rss_mib']:>9.1f} {s['nodes']:>9} "
                       f"{s['records']:>10}  {s['sizes']}", flush=True)
             else:
-                print(f"{w.name:<12} {label:<17} {results[label]['failed']}", flush=True)
+                print(f"{w.name:<20} {label:<17} {results[label]['failed']}", flush=True)
 
     write_outputs(args.results, host, rows, args.runs)
 
@@ -306,69 +403,95 @@ def write_outputs(folder, host, rows, runs):
 
     with open(os.path.join(folder, "comparison.csv"), "w", newline="") as f:
         out = csv.writer(f)
-        out.writerow(["workload", "configuration", "finished", "median_s", "min_s", "max_s", "spread",
-                      "build_median_s", "quantify_median_s", "ratio_to_buddy", "peak_rss_mib", "result_nodes",
-                      "node_records", "peak_live_nodes", "sizes", "counts", "note"])
+        out.writerow(["workload", "configuration", "finished", "runs", "median_s", "min_s", "max_s", "spread",
+                      "build_median_s", "quantify_median_s", "best_one_thread_peer", "ratio_to_best_peer",
+                      "peak_rss_mib", "result_nodes", "node_records", "peak_live_nodes", "sizes", "counts",
+                      "note"])
         for r in rows:
             s = r["summary"]
             if s:
-                out.writerow([r["workload"], r["configuration"], 1, f"{s['median']:.6f}", f"{s['min']:.6f}",
-                              f"{s['max']:.6f}", f"{s['spread']:.4f}", f"{s['build']:.6f}",
-                              "" if s["quantify"] is None else f"{s['quantify']:.6f}",
+                out.writerow([r["workload"], r["configuration"], 1, r["runs"], f"{s['median']:.6f}",
+                              f"{s['min']:.6f}", f"{s['max']:.6f}", f"{s['spread']:.4f}", f"{s['build']:.6f}",
+                              "" if s["quantify"] is None else f"{s['quantify']:.6f}", r["best"],
                               "" if r["ratio"] is None else f"{r['ratio']:.4f}", f"{s['rss_mib']:.1f}",
                               s["nodes"], s["records"], "" if s["peak_nodes"] < 0 else s["peak_nodes"],
                               s["sizes"], " ".join(s["counts"]), ""])
             else:
-                out.writerow([r["workload"], r["configuration"], 0] + [""] * 13 + [r["reason"]])
+                out.writerow([r["workload"], r["configuration"], 0, r["runs"]] + [""] * 6 + [r["best"]] +
+                             [""] * 7 + [r["reason"]])
 
-    # The table for the README: one line per workload.
-    by = {}
+    # The tables for the README: one line per workload.
+    by, labels = {}, []
     for r in rows:
         by.setdefault(r["workload"], {})[r["configuration"]] = r
+        if r["configuration"] not in labels:
+            labels.append(r["configuration"])
+    peers = [label for label in labels if not label.startswith("libzorle")]
+
+    def cell(configs, label):
+        r = configs.get(label)
+        if r is None:
+            return "—"
+        if not r["summary"]:
+            return "did not finish" + short_reason(r["reason"])
+        return f"{fmt_time(r['summary']['median'])} ±{50 * r['summary']['spread']:.0f} %"
+
+    def ratio(configs, label):
+        r = configs.get(label)
+        return f"{r['ratio']:.2f}" if r and r["ratio"] is not None else "—"
+
+    def figure(configs, label, key, form):
+        r = configs.get(label)
+        return form(r["summary"][key]) if r and r["summary"] else "—"
+
+    def wrapper(configs):
+        c, t = configs.get("libzorle C++"), configs.get("libzorle tuned")
+        if not (c and t and c["summary"] and t["summary"]) or t["summary"]["median"] <= 0:
+            return "—"
+        return f"{c['summary']['median'] / t['summary']['median']:.2f}"
+
+    def tuned_sizes(configs):
+        tuned = configs.get("libzorle tuned")
+        if not (tuned and tuned["summary"]):
+            return "—"
+        sizes = tuned["summary"]["sizes"]
+        return (re.search(r"zorleBlockSize (\d+)", sizes).group(1) + " / " +
+                re.search(r"zorleIteCacheSize (\d+)", sizes).group(1))
+
     with open(os.path.join(folder, "comparison.md"), "w") as f:
         f.write(f"Measured {host['date']} on {host['cpu']} ({host['cores']} cores, {host['memory']}), "
-                f"{host['system']}, {host['compiler']}; median of {runs} runs after a warm-up, "
-                "in seconds (the build; for quantify-N and exists-N the quantification alone, for satcount-C the counting alone), ± half the spread (max − min) / median; ratio = libzorle / BuDDy of the medians; C++ / C = the C++ interface over the C calls, both with the tuned sizes; peak resident memory from VmHWM.\n\n")
-        f.write("| workload | libzorle default | ratio | libzorle tuned | ratio | BuDDy | C++ / C | "
-                "peak MiB (default / tuned / BuDDy) | result nodes (libzorle / BuDDy) | tuned sizes (nodes / cache) |\n")
-        f.write("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n")
+                f"{host['system']}, {host['compiler']}; median of {runs} runs after a warm-up (fewer where the "
+                "CSV says so), in seconds (the build; for quantify-N and exists-N the quantification alone, for "
+                "satcount-C the counting alone), ± half the spread (max − min) / median. A peer without a suffix "
+                "has the tuned sizes where its interface takes them, *own* its own settings; *best* is the "
+                "fastest one-thread peer configuration and the ratios are libzorle's medians over its; C++ / C "
+                "is the C++ interface over the C calls, both with the tuned sizes. Load average (1 / 5 / 15 "
+                f"minutes) at the start {host['load']}, at the end {load_average()}.\n\n")
+        head = ["workload", "libzorle default", "libzorle tuned", "C++ / C"] + peers + \
+               ["best one-thread peer", "tuned / best", "default / best"]
+        f.write("| " + " | ".join(head) + " |\n")
+        f.write("|---|" + "---:|" * (len(head) - 1) + "\n")
         for name, configs in by.items():
-            def cell(label):
-                r = configs.get(label)
-                if r is None:
-                    return "—"
-                if not r["summary"]:
-                    return "did not finish" + short_reason(r["reason"])
-                return f"{fmt_time(r['summary']['median'])} ±{50 * r['summary']['spread']:.0f} %"
+            best = next((r["best"] for r in configs.values() if r["best"]), "—")
+            line = [name, cell(configs, "libzorle default"), cell(configs, "libzorle tuned"), wrapper(configs)]
+            line += [cell(configs, label) for label in peers]
+            line += [best, ratio(configs, "libzorle tuned"), ratio(configs, "libzorle default")]
+            f.write("| " + " | ".join(line) + " |\n")
 
-            def ratio(label):
-                r = configs.get(label)
-                return f"{r['ratio']:.2f}" if r and r["ratio"] is not None else "—"
-
-            def rss(label):
-                r = configs.get(label)
-                return f"{r['summary']['rss_mib']:.0f}" if r and r["summary"] else "—"
-
-            def nodes(label):
-                r = configs.get(label)
-                return str(r["summary"]["nodes"]) if r and r["summary"] else "—"
-
-            def wrapper():
-                c, t = configs.get("libzorle C++"), configs.get("libzorle tuned")
-                if not (c and t and c["summary"] and t["summary"]) or t["summary"]["median"] <= 0:
-                    return "—"
-                return f"{c['summary']['median'] / t['summary']['median']:.2f}"
-
-            tuned = configs.get("libzorle tuned")
-            size = "—"
-            if tuned and tuned["summary"]:
-                sizes = tuned["summary"]["sizes"]
-                size = (re.search(r"zorleBlockSize (\d+)", sizes).group(1) + " / " +
-                        re.search(r"zorleIteCacheSize (\d+)", sizes).group(1))
-            f.write(f"| {name} | {cell('libzorle default')} | {ratio('libzorle default')} | "
-                    f"{cell('libzorle tuned')} | {ratio('libzorle tuned')} | {cell('BuDDy')} | {wrapper()} | "
-                    f"{rss('libzorle default')} / {rss('libzorle tuned')} / {rss('BuDDy')} | "
-                    f"{nodes('libzorle tuned')} / {nodes('BuDDy')} | {size} |\n")
+        f.write("\nPeak resident memory in MiB (VmHWM) and the nodes of the result (summed over the outputs), "
+                "with libzorle's tuned sizes (buckets / ITE cache entries):\n\n")
+        memory = ["libzorle default", "libzorle tuned"] + peers
+        counted = ["libzorle tuned"] + [label for label in peers if not label.endswith(" own")
+                                        and label != "Sylvan parallel"]
+        head = ["workload"] + [f"MiB {label}" for label in memory] + \
+               ["result nodes (" + " / ".join(counted) + ")", "tuned sizes"]
+        f.write("| " + " | ".join(head) + " |\n")
+        f.write("|---|" + "---:|" * (len(head) - 1) + "\n")
+        for name, configs in by.items():
+            line = [name] + [figure(configs, label, "rss_mib", lambda v: f"{v:.0f}") for label in memory]
+            line.append(" / ".join(figure(configs, label, "nodes", str) for label in counted))
+            line.append(tuned_sizes(configs))
+            f.write("| " + " | ".join(line) + " |\n")
 
     plot(folder, rows)
     print(f"\nwrote {folder}/comparison.csv, comparison.md, machine.txt")
@@ -390,6 +513,10 @@ def plot(folder, rows):
         return
     series = {}
     for r in rows:
+        # One line per package and sizes; the C++ interface and the peers'
+        # own settings stay in the tables.
+        if r["configuration"] == "libzorle C++" or r["configuration"].endswith(" own"):
+            continue
         if r["plot_n"] is not None and r["summary"]:
             series.setdefault(r["configuration"], []).append((r["plot_n"], r["summary"]["median"]))
     if not series:

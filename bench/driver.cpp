@@ -1,21 +1,33 @@
 // driver.cpp -- one measured run of one workload on one back end, in a
-// process of its own; compare.py runs it many times and compares.
+// process of its own; compare.py and reorder.py run it many times and
+// compare.
 //
-//   zorle-bench-{zorle,cxx,buddy} queens N | quantify N | exists N | reach W | circuit FILE | satcount FILE
-//       [--nodes S] [--cache S] [--quant-cache S] [--max-increase S] [--cache-ratio S]
+//   zorle-bench-{zorle,cxx,buddy,cudd,sylvan} WORKLOAD PARAMETER [options]
+//
+//   queens N      the N-queens function (workloads.hpp)
+//   quantify N    then the last two rows of it quantified, one variable at a time
+//   exists N      the same variables as one set, in one pass (timed alone)
+//   reach W       the reachable states of a W-bit register (reachable() in
+//                 workloads.hpp): relational products and renamings
+//   tictactoe N   N crosses on a 4x4x4 board, noughts on the other cells, a draw
+//   tictactoe-crosses N
+//                 N crosses on the board with no line of four crosses
+//   circuit FILE  every signal of a .bench circuit
+//   satcount FILE every signal of circuit FILE counted (the counting timed alone)
+//
+// Options: the sizes --nodes S, --cache S, --quant-cache S, --max-increase S,
+// --cache-ratio S, or --defaults for the package's own; --workers N (Sylvan,
+// 0 for every core); for circuits --order input|dfs|weight, --reorder
+// none|sift, --reorder-threshold T (libzorle's, 4004 unless given) and
+// --progress (a line per output as it is complete).
 //
 // Prints one line of JSON on standard output: the back end and its sizes,
 // the build time (and the quantification time), measured inside the process
 // from after the package's start-up, the node counts, the satisfying-
-// assignment counts and the peak resident memory (VmHWM, and ru_maxrss).  A wrong N-queens
-// solution count, or a reach W that does not find all 2^W states, ends the
-// run with status 3.
-//
-//   quantify N   the last two rows of an N-queens board, one variable at a time
-//   exists N     the same variables as one set, in one pass (timed alone)
-//   reach W      the reachable states of a W-bit register (reachable() in
-//                workloads.hpp): relational products and renamings
-//   satcount F   every signal of circuit F counted (the counting timed alone)
+// assignment counts and the peak resident memory (VmHWM, and ru_maxrss).  A
+// wrong N-queens solution count, a reach W that does not find all 2^W
+// states, or a tictactoe-crosses count for N <= 6 that differs from the
+// count by enumeration ends the run with status 3.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -33,6 +45,12 @@
 #if defined(ZORLE_BENCH_BUDDY)
 #include "backend_buddy.hpp"
 using Backend = BuddyBackend;
+#elif defined(ZORLE_BENCH_CUDD)
+#include "backend_cudd.hpp"
+using Backend = CuddBackend;
+#elif defined(ZORLE_BENCH_SYLVAN)
+#include "backend_sylvan.hpp"
+using Backend = SylvanBackend;
 #elif defined(ZORLE_BENCH_CXX)
 #include "backend_cxx.hpp"
 using Backend = CxxBackend;
@@ -85,17 +103,29 @@ std::string countText(const Count &c) {
 
 [[noreturn]] void usage(const char *program) {
     std::fprintf(stderr,
-                 "usage: %s queens N | quantify N | exists N | reach W | circuit FILE | satcount FILE\n"
-                 "       [--nodes S] [--cache S] [--quant-cache S] [--max-increase S] [--cache-ratio S]\n",
+                 "usage: %s queens N | quantify N | exists N | reach W | tictactoe N | tictactoe-crosses N\n"
+                 "       | circuit FILE | satcount FILE\n"
+                 "       [--nodes S] [--cache S] [--quant-cache S] [--max-increase S] [--cache-ratio S] [--defaults]\n"
+                 "       [--workers N] [--order input|dfs|weight] [--reorder none|sift] [--reorder-threshold T]\n"
+                 "       [--progress]\n",
                  program);
     std::exit(2);
 }
 
 struct Report {
     double initSeconds = 0, buildSeconds = 0, quantifySeconds = -1;
-    int64_t resultNodes = 0;
+    int64_t resultNodes = 0, tableNodes = -1;
     std::vector<Count> counts;
 };
+
+bool orderMethod(const char *name, zorle_order_method &method) {
+    for (const zorle_order_method m : {ZORLE_ORDER_INPUT, ZORLE_ORDER_DFS, ZORLE_ORDER_WEIGHT})
+        if (std::strcmp(name, zorle_order_method_name(m)) == 0) {
+            method = m;
+            return true;
+        }
+    return false;
+}
 
 } // namespace
 
@@ -104,17 +134,43 @@ int main(int argc, char **argv) {
     const std::string workload = argv[1];
     const std::string parameter = argv[2];
     Sizes sizes;
+    CircuitWay way;
+    zorle_order_method method = ZORLE_ORDER_INPUT;
     for (int i = 3; i < argc; ++i) {
-        const auto value = [&]() -> int64_t {
+        const auto text = [&]() -> const char * {
             if (i + 1 >= argc) usage(argv[0]);
-            return std::strtoll(argv[++i], nullptr, 10);
+            return argv[++i];
+        };
+        const auto value = [&]() -> int64_t {
+            const char *t = text();
+            char *end = nullptr;
+            const long long v = std::strtoll(t, &end, 10);
+            if (end == t || *end != '\0' || v < 0) usage(argv[0]);
+            return v;
         };
         if (std::strcmp(argv[i], "--nodes") == 0) sizes.nodes = value();
         else if (std::strcmp(argv[i], "--cache") == 0) sizes.cache = value();
         else if (std::strcmp(argv[i], "--quant-cache") == 0) sizes.quantCache = value();
         else if (std::strcmp(argv[i], "--max-increase") == 0) sizes.maxIncrease = value();
         else if (std::strcmp(argv[i], "--cache-ratio") == 0) sizes.cacheRatio = value();
+        else if (std::strcmp(argv[i], "--defaults") == 0) sizes.defaults = true;
+        else if (std::strcmp(argv[i], "--workers") == 0) sizes.workers = value();
+        else if (std::strcmp(argv[i], "--order") == 0) {
+            if (!orderMethod(text(), method)) usage(argv[0]);
+        } else if (std::strcmp(argv[i], "--reorder") == 0) {
+            const char *r = text();
+            if (std::strcmp(r, "sift") == 0) way.sift = true;
+            else if (std::strcmp(r, "none") != 0) usage(argv[0]);
+        } else if (std::strcmp(argv[i], "--reorder-threshold") == 0) {
+            const int64_t t = value();
+            if (t < 1 || t > INT32_MAX) usage(argv[0]);
+            way.threshold = int32_t(t);
+        } else if (std::strcmp(argv[i], "--progress") == 0) way.progress = true;
         else usage(argv[0]);
+    }
+    if (way.sift && !Backend::reorders) {
+        std::fprintf(stderr, "%s: this package has no dynamic reordering\n", argv[0]);
+        return 2;
     }
 
     zorle_circuit *circuit = nullptr;
@@ -122,9 +178,16 @@ int main(int argc, char **argv) {
     if (workload == "queens" || workload == "quantify" || workload == "exists") {
         n = std::atoi(parameter.c_str());
         if (n < 1 || n > 14 || (workload != "queens" && n < 2)) usage(argv[0]);
+        sizes.variables = n * n;
     } else if (workload == "reach") {
         n = std::atoi(parameter.c_str());
         if (n < 2 || n > 30) usage(argv[0]);
+        sizes.variables = 2 * n;
+    } else if (workload == "tictactoe" || workload == "tictactoe-crosses") {
+        n = std::atoi(parameter.c_str());
+        if (n < 0 || n > kTicTacToeCells || parameter.find_first_not_of("0123456789") != std::string::npos)
+            usage(argv[0]);
+        sizes.variables = kTicTacToeCells;
     } else if (workload == "circuit" || workload == "satcount") {
         zorle_circuit_error error;
         circuit = zorle_circuit_read(parameter.c_str(), &error);
@@ -132,6 +195,9 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "%s\n", error.message);
             return 2;
         }
+        sizes.variables = circuit->ninputs;
+        way.order.resize(size_t(circuit->ninputs));
+        zorle_circuit_order(circuit, method, way.order.data());
     } else {
         usage(argv[0]);
     }
@@ -143,8 +209,9 @@ int main(int argc, char **argv) {
 
     if (circuit != nullptr) {
         Clock::time_point start = Clock::now();
-        const std::vector<Backend::Fn> signals = b.circuit(*circuit);
+        const std::vector<Backend::Fn> signals = b.circuit(*circuit, way);
         r.buildSeconds = secondsSince(start);
+        r.tableNodes = b.tableNodes();
         if (workload == "satcount") {
             start = Clock::now();
             double sum = 0;
@@ -170,6 +237,25 @@ int main(int argc, char **argv) {
         }
         r.resultNodes = b.nodes(f);
         r.counts.push_back(b.count(f));
+    } else if (workload == "tictactoe" || workload == "tictactoe-crosses") {
+        const bool crossesOnly = workload == "tictactoe-crosses";
+        const Clock::time_point start = Clock::now();
+        const Backend::Fn f = ticTacToe(b, n, crossesOnly);
+        r.buildSeconds = secondsSince(start);
+        r.resultNodes = b.nodes(f);
+        r.counts.push_back(b.count(f));
+        if (ticTacToeLines().size() != 76) {
+            std::fprintf(stderr, "%s: the board has %zu lines, not 76\n", b.name(), ticTacToeLines().size());
+            return 3;
+        }
+        if (crossesOnly && n <= 6) {
+            const uint64_t placements = ticTacToeByEnumeration(n);
+            if (r.counts.back().value != double(placements)) {
+                std::fprintf(stderr, "%s: tic-tac-toe %d has %.17g placements, not %" PRIu64 "\n", b.name(), n,
+                             r.counts.back().value, placements);
+                return 3;
+            }
+        }
     } else {
         Clock::time_point start = Clock::now();
         Backend::Fn f = queens(b, n);
@@ -199,10 +285,14 @@ int main(int argc, char **argv) {
     for (const Count &c : r.counts) counts += (counts.empty() ? "" : ",") + quoted(countText(c));
     std::printf("{\"backend\": %s, \"version\": %s, \"workload\": %s, \"parameter\": %s, \"sizes\": %s, "
                 "\"init_s\": %.6f, \"build_s\": %.6f, \"quantify_s\": %.6f, \"result_nodes\": %" PRId64 ", "
-                "\"records\": %" PRId64 ", \"peak_nodes\": %" PRId64 ", \"peak_rss_kib\": %ld, \"ru_maxrss_kib\": %ld, \"counts\": [%s]}\n",
+                "\"records\": %" PRId64 ", \"peak_nodes\": %" PRId64 ", \"table_nodes\": %" PRId64 ", "
+                "\"reorderings\": %" PRId64 ", \"order\": %s, \"reorder\": %s, "
+                "\"peak_rss_kib\": %ld, \"ru_maxrss_kib\": %ld, \"counts\": [%s]}\n",
                 quoted(b.name()).c_str(), quoted(b.version()).c_str(), quoted(workload).c_str(),
                 quoted(parameter).c_str(), quoted(b.sizes()).c_str(), r.initSeconds, r.buildSeconds,
-                r.quantifySeconds, r.resultNodes, b.records(), b.peakNodes(), peakResidentKiB(), usage.ru_maxrss, counts.c_str());
+                r.quantifySeconds, r.resultNodes, b.records(), b.peakNodes(), r.tableNodes, b.reorderings(),
+                quoted(zorle_order_method_name(method)).c_str(), quoted(way.sift ? "sift" : "none").c_str(),
+                peakResidentKiB(), usage.ru_maxrss, counts.c_str());
     zorle_circuit_free(circuit);
     return 0;
 }

@@ -485,13 +485,24 @@ public:
 };
 
 /// Start-up sizes and behaviour of a package object.
+///
+/// Sizes left at 0 follow from expected_nodes, the number of nodes the
+/// problem is expected to hold at once (262139 when it is 0): the buckets,
+/// which never grow, and the node records of each block are the listed
+/// prime at or above it; the ITE computed table and the tools' table are
+/// small enough to stay in the processor's caches while the nodes are few
+/// (the prime at or above the smaller of expected_nodes and
+/// expected_nodes / 16 bounded to 65521 .. 262139); the quantification
+/// cache, which the package never fills, is left out.  A block_size given
+/// alone stands for expected_nodes.  See sizes_for().
 struct options {
-    int32_t block_size = ZORLE_DEFAULT_BLOCK_SIZE;         ///< zorleBlockSize
-    int32_t ite_cache_size = ZORLE_DEFAULT_ITE_CACHE_SIZE; ///< zorleIteCacheSize
-    int32_t eax_cache_size = ZORLE_DEFAULT_EAX_CACHE_SIZE; ///< zorleEAxCacheSize
+    int64_t expected_nodes = 0;  ///< nodes alive at once; 0: 262139
+    int32_t block_size = 0;      ///< zorleBlockSize; 0: from expected_nodes
+    int32_t ite_cache_size = 0;  ///< zorleIteCacheSize; 0: from expected_nodes
+    int32_t eax_cache_size = 0;  ///< zorleEAxCacheSize; 0: none
     /// Entries of the tools' table (zorle_tools.hpp), made when a member
-    /// first needs it.
-    int32_t tool_cache_size = 262139;
+    /// first needs it; 0: from expected_nodes.
+    int32_t tool_cache_size = 0;
     bool automatic_collection = true; ///< collect when the nodes run out
     /// Sift automatically (zorle_tools.hpp; off by default): before an
     /// operation once the table holds reorder_threshold nodes, then at twice
@@ -503,6 +514,37 @@ struct options {
     double reorder_max_growth = 1.2;  ///< see zorle_reorder_options
 };
 
+namespace detail {
+
+// The sizes the policy picks from: primes, so that the tables' modulo
+// spreads node addresses well, roughly doubling from 10007 to 2^31 - 1.
+inline constexpr int32_t size_primes[] = {10007,    50021,     65521,     131071,    262139,     524287,
+                                          1048573,  2097143,   4194301,   8388593,   16777213,   33554393,
+                                          67108859, 134217689, 268435399, 536870909, 1073741789, 2147483647};
+
+// The listed prime at or above n, the largest for n beyond it.
+constexpr int32_t prime_at_or_above(int64_t n) noexcept {
+    for (const int32_t p : size_primes)
+        if (p >= n) return p;
+    return size_primes[std::size(size_primes) - 1];
+}
+
+} // namespace detail
+
+/// The options with every size that was left at 0 chosen by the policy
+/// described at options; the sizes given are kept as they are, and so is
+/// a negative one, which Zorle_Init refuses.  A negative expected_nodes
+/// ends the process with a message on standard error.
+inline options sizes_for(options o) {
+    if (o.expected_nodes < 0) detail::fatal("zorle::package: options::expected_nodes must be at least 0\n");
+    const int64_t nodes = o.expected_nodes > 0 ? o.expected_nodes : o.block_size > 0 ? o.block_size : 262139;
+    const int64_t cached = std::min<int64_t>(nodes, std::clamp<int64_t>(nodes / 16, 65521, 262139));
+    if (o.block_size == 0) o.block_size = detail::prime_at_or_above(nodes);
+    if (o.ite_cache_size == 0) o.ite_cache_size = detail::prime_at_or_above(cached);
+    if (o.tool_cache_size == 0) o.tool_cache_size = detail::prime_at_or_above(cached);
+    return o;
+}
+
 /// The package: started by the constructor, shut down by the destructor.
 /// At most one is alive in a process; constructing a second one ends the
 /// process with a message on standard error.  The destructor turns every
@@ -510,9 +552,10 @@ struct options {
 class package {
 public:
     package() : package(options{}) {}
-    explicit package(const options &o) {
+    explicit package(const options &given) {
         if (detail::state.current != nullptr)
             detail::fatal("zorle::package: a package is already running in this process; only one may be alive\n");
+        const options o = sizes_for(given);
         zorleBlockSize = o.block_size;
         zorleIteCacheSize = o.ite_cache_size;
         zorleEAxCacheSize = o.eax_cache_size;

@@ -217,6 +217,53 @@ TEST(CxxCoreDeath, AConstantFromBetweenPackagesIsRefused) {
         zt::Stream::out, "ERROR (Zorle_ITE): g = NULL!\n", zt::Pause::yes);
 }
 
+// The sizing policy: sizes left at 0 follow from the expected node count
+// (or from a block size given alone), sizes given are kept, and the
+// package starts with what it picked.
+TEST(CxxCoreSizes, SizesLeftOutFollowFromTheExpectedNodes) {
+    struct Case {
+        zorle::options given;
+        int32_t block, ite, tools, eax;
+    } cases[] = {
+        {{}, 262139, 65521, 65521, 0},
+        {{.expected_nodes = 17}, 10007, 10007, 10007, 0},
+        {{.expected_nodes = 10008}, 50021, 50021, 50021, 0},
+        {{.expected_nodes = 1000000}, 1048573, 65521, 65521, 0},
+        {{.expected_nodes = 2500000}, 4194301, 262139, 262139, 0},
+        {{.expected_nodes = 20000000}, 33554393, 262139, 262139, 0},
+        {{.expected_nodes = int64_t{1} << 40}, 2147483647, 262139, 262139, 0},
+        {{.block_size = 17}, 17, 10007, 10007, 0},
+        {{.block_size = 300000}, 300000, 65521, 65521, 0},
+        {{.expected_nodes = 5000, .block_size = 97, .ite_cache_size = 3, .eax_cache_size = 5, .tool_cache_size = 7},
+         97, 3, 7, 5},
+        {{.block_size = -4, .ite_cache_size = -1}, -4, -1, 65521, 0},
+    };
+    for (const Case &k : cases) {
+        const zorle::options o = zorle::sizes_for(k.given);
+        SCOPED_TRACE("expected " + std::to_string(k.given.expected_nodes) + ", block " +
+                     std::to_string(k.given.block_size));
+        EXPECT_EQ(o.block_size, k.block);
+        EXPECT_EQ(o.ite_cache_size, k.ite);
+        EXPECT_EQ(o.tool_cache_size, k.tools);
+        EXPECT_EQ(o.eax_cache_size, k.eax);
+    }
+    {
+        zorle::package pkg;
+        EXPECT_EQ(zorleNodeTable.size, 262139);
+        EXPECT_EQ(zorleNodeTable.generated, 262139);
+        EXPECT_EQ(zorleIteCache.size, 65521);
+        EXPECT_EQ(zorleEAxCache.size, 0);
+    }
+    zorle::package pkg({.expected_nodes = 60000, .ite_cache_size = 1031});
+    EXPECT_EQ(zorleNodeTable.size, 65521);
+    EXPECT_EQ(zorleIteCache.size, 1031);
+}
+
+TEST(CxxCoreDeath, ANegativeExpectedNodeCountEndsTheProcess) {
+    EXPECT_EXIT(zorle::package pkg({.expected_nodes = -1}), ::testing::ExitedWithCode(1),
+                "zorle::package: options::expected_nodes must be at least 0");
+}
+
 TEST(CxxCoreDeath, ASecondPackageEndsTheProcess) {
     EXPECT_EXIT(
         {

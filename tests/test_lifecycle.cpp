@@ -115,6 +115,17 @@ TEST_F(Package, BlockSizeTwoLayout) {
     EXPECT_EQ(zorleNodeTable.generated, 2);
 }
 
+// The constant node's slot follows the last bucket; where it starts a page
+// (bucket counts that are multiples of 512), making the array present at
+// start-up must leave it alone.
+TEST_F(Package, ConstantSlotSurvivesStartUpAtEverySize) {
+    for (const int32_t size : {511, 512, 1024, 4096, 65536, 65537}) {
+        restart({.block = size});
+        ASSERT_EQ(zorleNodeTable.table[size], zorle_termTrue.node) << size << " buckets";
+        for (int32_t i = 0; i < size; ++i) ASSERT_EQ(zorleNodeTable.table[i], nullptr) << "bucket " << i;
+    }
+}
+
 TEST_F(Package, BlockSizeAssignedAfterStartUpSizesLaterBlocks) {
     restart({.block = 2});
     zorleBlockSize = 5;

@@ -1,5 +1,6 @@
 // Satisfying-assignment counts, checked against truth tables, and the
 // counts kept between calls.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -122,6 +123,58 @@ TEST_F(Package, KeptCountsAcrossManyBlocksOfSeveralSizes) {
     for (size_t i = 0; i < kept.size(); ++i) {
         ASSERT_EQ(zorle_sat_count(kept[i], 8), static_cast<double>(counts[i])) << "function " << i;
         ASSERT_EQ(zorle_sat_count(Zorle_NOT(kept[i]), 8), 256.0 - static_cast<double>(counts[i])) << "function " << i;
+    }
+}
+
+// Every kind of count of functions large enough for the memos to leave
+// their maps for the arrays beside the blocks, with blocks made between the
+// calls several at a time: of one record each (so many that the memos stay
+// in their maps), of a few records, and one block for everything.
+TEST_F(Package, CountsOfEveryKindInTablesOfManyBlocks) {
+    struct Case {
+        int32_t blockSize;
+        int32_t minBlocks, maxBlocks;
+    } cases[] = {{1, 1025, INT32_MAX}, {9, 20, 1024}, {1 << 16, 1, 1}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE("blocks of " + std::to_string(k.blockSize));
+        restart({std::max(k.blockSize, 2), 1031, 0});
+        zorleBlockSize = k.blockSize;
+        std::mt19937 random(static_cast<unsigned>(k.blockSize));
+        Zorle_Edge vars[8];
+        for (int i = 0; i < 8; ++i) vars[i] = zt::var(("z" + std::to_string(i)).c_str());
+        std::vector<Zorle_Edge> functions;
+        Zorle_Edge f = vars[3];
+        for (int round = 0; round < 300; ++round) {
+            const Zorle_Edge g = random() % 2 ? Zorle_NOT(vars[random() % 8]) : vars[random() % 8];
+            switch (random() % 3) {
+            case 0: f = zt::AND(f, Zorle_ITE(g, vars[random() % 8], Zorle_NOT(f))); break;
+            case 1: f = zt::OR(zt::AND(f, g), zt::AND(Zorle_NOT(f), vars[random() % 8])); break;
+            default: f = zt::XOR(f, Zorle_ITE(g, vars[random() % 8], f)); break;
+            }
+            functions.push_back(f);
+            if (round % 7 == 0) {
+                const auto expected = static_cast<uint64_t>(zt::tableOf(f).count());
+                ASSERT_EQ(zorle_sat_count(f, 8), static_cast<double>(expected)) << "round " << round;
+            }
+        }
+        ASSERT_GE(Zorle_NodeTableBlockNumber(), k.minBlocks);
+        ASSERT_LE(Zorle_NodeTableBlockNumber(), k.maxBlocks);
+        mpz_class big;
+        for (size_t i = 0; i < functions.size(); ++i) {
+            SCOPED_TRACE("function " + std::to_string(i));
+            for (const Zorle_Edge g : {functions[i], Zorle_NOT(functions[i])}) {
+                const auto expected = static_cast<uint64_t>(zt::tableOf(g).count());
+                uint64_t exact = 0;
+                ASSERT_EQ(zorle_sat_count_exact(g, 8, &exact), 1);
+                ASSERT_EQ(exact, expected);
+                ASSERT_EQ(zorle_sat_count_mpz(big.get_mpz_t(), g, 100), 1);
+                ASSERT_EQ(big, mpz_class(expected) << 92);
+                ASSERT_EQ(zorle_sat_count(g, 8), static_cast<double>(expected));
+                if (expected != 0) {
+                    ASSERT_DOUBLE_EQ(zorle_sat_count_log2(g, 8), std::log2(double(expected)));
+                }
+            }
+        }
     }
 }
 

@@ -20,104 +20,11 @@ namespace {
 
 using RealPair = CountPair<Real>;
 
-// The double counts kept between calls.  They start in a hash map; once it
-// holds a sixteenth as many nodes as the blocks have records, they move to
-// arrays beside the blocks, indexed by a record's place in its block: one
-// access per lookup, no probing and no rehashing, for at most 16 bytes per
-// record (the records themselves take 72).  A function of few nodes in a
-// large table never pays for the arrays.
-class KeptCounts {
-public:
-    explicit KeptCounts(size_t = 0) noexcept {}
-
-    const RealPair *find(const Zorle_Node *n) {
-        if (blocks_.empty()) return map_.find(n);
-        const RealPair *p = place(n);
-        return p != nullptr && p->on.value >= 0.0 ? p : nullptr;
-    }
-
-    void insert(const Zorle_Node *n, RealPair v) {
-        if (blocks_.empty()) {
-            map_.insert(n, v);
-            if (map_.size() > static_cast<size_t>(zorleNodeTable.generated) / 16) spread();
-            return;
-        }
-        *grow(n) = v;
-    }
-
-    void prefetch(const Zorle_Node *n) const {
-        if (blocks_.empty()) {
-            map_.prefetch(n);
-        } else if (const RealPair *p = place(n)) {
-            __builtin_prefetch(p);
-        }
-    }
-
-    // Takes in the blocks allocated since the last call, once the counts
-    // live beside the blocks.
-    void addNewBlocks() {
-        if (!blocks_.empty()) takeNewBlocks();
-    }
-
-private:
-    struct Block {
-        uintptr_t start;
-        std::vector<RealPair, WalkAllocator<RealPair>> pairs;
-    };
-
-    void takeNewBlocks() {
-        if (known_ == zorleNodeTable.blocknumber) return;
-        for (int32_t b = known_; b < zorleNodeTable.blocknumber; ++b)
-            blocks_.push_back(Block{reinterpret_cast<uintptr_t>(zorleNodeTable.blocktable[b]), {}});
-        known_ = zorleNodeTable.blocknumber;
-        std::sort(blocks_.begin(), blocks_.end(),
-                  [](const Block &a, const Block &b) { return a.start < b.start; });
-    }
-
-    // The block that holds n: the last one that starts at or before it,
-    // since blocks do not overlap.
-    size_t blockOf(const Zorle_Node *n) const {
-        const uintptr_t a = reinterpret_cast<uintptr_t>(n);
-        size_t lo = 0, hi = blocks_.size();
-        while (hi - lo > 1) {
-            const size_t mid = (lo + hi) / 2;
-            if (blocks_[mid].start <= a)
-                lo = mid;
-            else
-                hi = mid;
-        }
-        return lo;
-    }
-
-    static size_t indexIn(const Block &b, const Zorle_Node *n) {
-        return (reinterpret_cast<uintptr_t>(n) - b.start) / sizeof(Zorle_Node);
-    }
-
-    const RealPair *place(const Zorle_Node *n) const {
-        const Block &b = blocks_[blockOf(n)];
-        const size_t i = indexIn(b, n);
-        return i < b.pairs.size() ? &b.pairs[i] : nullptr;
-    }
-
-    RealPair *grow(const Zorle_Node *n) {
-        Block &b = blocks_[blockOf(n)];
-        const size_t i = indexIn(b, n);
-        if (i >= b.pairs.size()) b.pairs.resize(std::max(i + 1, 2 * b.pairs.size()), kEmpty);
-        return &b.pairs[i];
-    }
-
-    void spread() {
-        takeNewBlocks();
-        map_.forEach([this](const Zorle_Node *n, const RealPair &v) { *grow(n) = v; });
-        map_ = NodeMap<RealPair>(0);
-    }
-
-    static constexpr RealPair kEmpty{Real{-1.0}, Real{-1.0}};
-
-    NodeMap<RealPair> map_{0};
-    std::vector<Block> blocks_;
-    int32_t known_ = 0;
-};
+// The double counts kept between calls: in a map while they are few, then
+// beside the blocks, 16 bytes for each record that a counted node takes
+// (the records themselves take 72).  A function of few nodes in a large
+// table never pays for the arrays.
+using KeptCounts = RecordMemo<RealPair>;
 static_assert(std::is_nothrow_default_constructible_v<KeptCounts> && std::is_nothrow_move_assignable_v<KeptCounts>,
               "the collection callback forgets the kept counts without allocating");
 

@@ -19,12 +19,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <gmp.h>
 
 #include "graph.hpp"
+#include "record_memo.hpp"
 
 namespace zorle::tools {
 
@@ -77,6 +80,11 @@ struct CountPair {
     Count on, off;
 };
 
+// A memo's empty value (RecordMemo): a node's function is not constant, so
+// both of its counts are at least 1.
+inline bool memoEmpty(const CountPair<Real> &p) noexcept { return p.on.value == 0.0; }
+inline bool memoEmpty(const CountPair<Scaled> &p) noexcept { return p.on.mantissa == 0.0; }
+
 // A count kind tells what a node keeps (Stored), what the constant keeps,
 // how a node's is made from its successors' (each with its mark and level,
 // the node at level top), and the count of an edge's function over the
@@ -107,31 +115,85 @@ public:
     }
 };
 
+// The limbs of the exact counts: one array that grows by doubling through
+// realloc, which for a large array moves its pages instead of copying them
+// and leaves the capacity not yet written out of the resident set.
+class LimbArray {
+public:
+    LimbArray() = default;
+    ~LimbArray() { std::free(data_); }
+    LimbArray(const LimbArray &) = delete;
+    LimbArray &operator=(const LimbArray &) = delete;
+
+    size_t size() const noexcept { return size_; }
+    mp_limb_t *data() noexcept { return data_; }
+    const mp_limb_t *data() const noexcept { return data_; }
+    mp_limb_t &operator[](size_t i) noexcept { return data_[i]; }
+    mp_limb_t operator[](size_t i) const noexcept { return data_[i]; }
+
+    // New limbs are fill.
+    void resize(size_t n, mp_limb_t fill) {
+        if (n > capacity_) reserve(n);
+        if (n > size_) std::fill(data_ + size_, data_ + n, fill);
+        size_ = n;
+    }
+    void resize(size_t n) {
+        if (n > capacity_) reserve(n);
+        size_ = n;
+    }
+
+private:
+    void reserve(size_t n) {
+        const size_t capacity = std::max({n, 2 * capacity_, size_t{1024}});
+        if (capacity > SIZE_MAX / sizeof(mp_limb_t)) throw std::bad_alloc();
+        void *p = std::realloc(data_, capacity * sizeof(mp_limb_t));
+        if (p == nullptr) throw std::bad_alloc();
+        data_ = static_cast<mp_limb_t *>(p);
+        capacity_ = capacity;
+    }
+
+    mp_limb_t *data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
 // The exact kind: non-negative integers of any size, as GMP limbs in one
 // growing array (no allocation per node), added and shifted with GMP's
 // low-level functions, which allocate nothing.  A count is a place in that
-// array; the array belongs to one counter.
+// array; the array belongs to one counter.  A node keeps its count in one
+// word: the count itself when it is below 2^63, else its place.
 class Exact {
 public:
     struct Limbs {
         uint64_t at = 0;   // the least significant limb's index
         uint64_t size = 0; // limbs, the most significant one not 0; 0 for 0
     };
+    // A node's count: below 2^63 the count itself, else kIndexed | the
+    // index of a header limb that holds the size, the limbs following it.
+    // 0 is no count: a node's count is at least 1.
+    struct Packed {
+        uint64_t word = 0;
+    };
+    friend bool memoEmpty(const Packed &p) noexcept { return p.word == 0; }
     using Count = Limbs;
-    using Stored = Limbs;
+    using Stored = Packed;
 
-    explicit Exact(int32_t nvars) : nvars_(nvars), limbs_{1} {}
+    explicit Exact(int32_t nvars) : nvars_(nvars) {}
 
-    Stored constant() const { return {0, 1}; }
+    Stored constant() const { return {1}; }
 
-    Stored node(Limbs e, unsigned char eMark, int32_t eLevel, Limbs t, unsigned char tMark, int32_t tLevel,
+    Stored node(Packed e, unsigned char eMark, int32_t eLevel, Packed t, unsigned char tMark, int32_t tLevel,
                 int32_t top) {
-        return sum(Term{e, eMark != 0, nvars_ - eLevel, eLevel - top - 1},
-                   Term{t, tMark != 0, nvars_ - tLevel, tLevel - top - 1});
+        const uint64_t mark = limbs_.size();
+        const Limbs x = unpack(e), y = unpack(t);
+        return pack(sum(Term{x, eMark != 0, nvars_ - eLevel, eLevel - top - 1},
+                        Term{y, tMark != 0, nvars_ - tLevel, tLevel - top - 1}),
+                    mark);
     }
 
-    Count count(Limbs s, unsigned char mark, int32_t level, int32_t shift) {
-        return sum(Term{s, mark != 0, nvars_ - level, shift}, Term{});
+    Count count(Packed s, unsigned char mark, int32_t level, int32_t shift) {
+        const Limbs x = unpack(s);
+        return sum(Term{x, mark != 0, nvars_ - level, shift}, Term{});
     }
 
     const mp_limb_t *limbs(Limbs c) const { return limbs_.data() + c.at; }
@@ -139,6 +201,37 @@ public:
 private:
     static constexpr uint64_t kBits = GMP_NUMB_BITS;
     static_assert(GMP_NAIL_BITS == 0, "counts are whole limbs");
+
+    static constexpr uint64_t kIndexed = uint64_t{1} << 63;
+
+    // A kept count as limbs of the array: in place, or a count kept in its
+    // word written at the end.
+    Limbs unpack(Packed p) {
+        if ((p.word & kIndexed) != 0) {
+            const uint64_t header = p.word & ~kIndexed;
+            return {header + 1, limbs_[header]};
+        }
+        const uint64_t at = limbs_.size();
+        limbs_.resize(at + 1);
+        limbs_[at] = p.word;
+        return {at, 1};
+    }
+
+    // r, which lies at or above mark at the end of the array, as a node
+    // keeps it: in its word, the array cut back to mark, or at mark behind
+    // its header.
+    Packed pack(Limbs r, uint64_t mark) {
+        if (r.size == 1 && (limbs_[r.at] & kIndexed) == 0) {
+            const uint64_t word = limbs_[r.at];
+            limbs_.resize(mark);
+            return {word};
+        }
+        limbs_.resize(std::max<uint64_t>(limbs_.size(), mark + 1 + r.size));
+        std::memmove(limbs_.data() + mark + 1, limbs_.data() + r.at, r.size * sizeof(mp_limb_t));
+        limbs_[mark] = r.size;
+        limbs_.resize(mark + 1 + r.size);
+        return {mark | kIndexed};
+    }
 
     // (complemented ? 2^width - x : x) * 2^shift.
     struct Term {
@@ -208,12 +301,12 @@ private:
     }
 
     int32_t nvars_;
-    std::vector<mp_limb_t> limbs_; // limb 0 is the constant's count, 1
+    LimbArray limbs_;
 };
 
 // The counts of f over the first nvars variables of the order.  Memo maps
-// nodes to what the kind keeps (find, insert, prefetch), as NodeMap does.
-template <class Kind, class Memo = NodeMap<typename Kind::Stored>>
+// nodes to what the kind keeps (find, insert, prefetch), as RecordMemo does.
+template <class Kind, class Memo = RecordMemo<typename Kind::Stored>>
 class Counter {
 public:
     using Stored = typename Kind::Stored;
@@ -279,10 +372,7 @@ private:
             out = kind_.constant();
             return true;
         }
-        if (const Stored *found = memo_->find(f.node)) {
-            out = *found;
-            return true;
-        }
+        if (memo_->find(f.node, out)) return true;
         const Stored constant = kind_.constant();
         stack_.clear();
         enter(f.node, top);
@@ -292,13 +382,14 @@ private:
             const Zorle_Edge child = frame.thenSide ? n->thenEdge : n->elseEdge;
             const int32_t below = level(child);
             if (below > nvars_ || below <= frame.top) return false;
-            const Stored *known = isConstant(child) ? &constant : memo_->find(child.node);
-            if (known == nullptr) {
+            Stored value;
+            if (isConstant(child)) {
+                value = constant;
+            } else if (!memo_->find(child.node, value)) {
                 enter(child.node, below);
                 continue;
             }
             // A successor's count is known: finish every frame it completes.
-            Stored value = *known;
             for (;;) {
                 Frame &open = stack_.back();
                 if (!open.thenSide) {
@@ -321,7 +412,7 @@ private:
 
     int32_t nvars_;
     Kind kind_;
-    Memo own_{0};
+    Memo own_{};
     Memo *memo_;
     std::vector<Frame> stack_;
 };

@@ -328,6 +328,7 @@ private:
 } // namespace zorle::tools::check
 
 using namespace zorle::tools::check;
+using zorle::tools::now;
 
 extern "C" {
 

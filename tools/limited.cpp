@@ -1,24 +1,17 @@
 // limited.cpp -- and, exclusive or, relational product, quantification and
-// renaming that give up at a table size or a deadline.  One recursion
-// skeleton for all: terminal cases, the computed table, the cofactors
-// under the top variable, the join, the limit checks, the store.  The
-// deadline is read once every 1024 expansions.  And and exclusive or are
-// zorle_apply_limited's recursion (the same keys in the same table) with
-// that clock added: without it one conjunction of two halves of a 22-bit
-// comparison ran 34 s past a 0.1 s limit.
+// renaming that give up at a table size or a deadline.  And and exclusive
+// or are zorle_apply_limited's recursion (apply.hpp) with the deadline set:
+// without one, a conjunction of two halves of a 22-bit comparison ran 34 s
+// past a 0.1 s limit.  The others share one skeleton: terminal cases, the
+// computed table, the cofactors under the top variable, the join, the
+// limit checks (the deadline read once every 1024 expansions), the store.
 #include <algorithm>
-#include <ctime>
 
 #include "../src/store/large_stack.hpp"
+#include "apply.hpp"
 #include "limited.hpp"
 
 namespace zorle::tools::check {
-
-double now() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 namespace {
 
@@ -35,44 +28,14 @@ inline Zorle_Edge cubeFrom(Zorle_Edge cube, int32_t level) {
 
 class Limited::Run {
 public:
-    Run(Limited &owner) : o_(owner), cache_(*owner.cache_) {
+    Run(Limited &owner) : o_(owner), cache_(*owner.cache_), apply_(cache_, owner.limit_, nullptr, owner.deadline_) {
         o_.timedOut_ = false;
         cache_.prepare();
     }
 
-    Zorle_Edge conj(Zorle_Edge f, Zorle_Edge g) {
-        if (sameEdge(f, zorle_termFalse) || sameEdge(g, zorle_termFalse)) return zorle_termFalse;
-        if (sameEdge(f, zorle_termTrue)) return g;
-        if (sameEdge(g, zorle_termTrue)) return f;
-        if (f.node == g.node) return f.mark == g.mark ? f : zorle_termFalse;
-        if (zorle_cache::key(f) > zorle_cache::key(g)) std::swap(f, g);
-        const uintptr_t kf = zorle_cache::key(f), kg = zorle_cache::key(g);
-        Zorle_Edge r = cache_.find(zorle_cache::conj, kf, kg, 0);
-        if (r.node != nullptr) return r;
-        if (deep::beyondBudget()) [[unlikely]]
-            return deep::continueDeeper([&] { return conjExpand(f, g, kf, kg); });
-        return conjExpand(f, g, kf, kg);
-    }
-
-    // As zorle_apply_limited keeps it: the exclusive or of the regular
-    // edges, complemented when exactly one of them was.
-    Zorle_Edge exor(Zorle_Edge f, Zorle_Edge g) {
-        const unsigned char mark = static_cast<unsigned char>(f.mark ^ g.mark);
-        f.mark = g.mark = 0;
-        if (f.node == g.node) return withMark(zorle_termFalse, mark);
-        if (isConstant(f)) return withMark(complement(g), mark);
-        if (isConstant(g)) return withMark(complement(f), mark);
-        if (zorle_cache::key(f) > zorle_cache::key(g)) std::swap(f, g);
-        const uintptr_t kf = zorle_cache::key(f), kg = zorle_cache::key(g);
-        Zorle_Edge r = cache_.find(zorle_cache::exor, kf, kg, 0);
-        if (r.node == nullptr) {
-            if (deep::beyondBudget()) [[unlikely]]
-                r = deep::continueDeeper([&] { return exorExpand(f, g, kf, kg); });
-            else
-                r = exorExpand(f, g, kf, kg);
-        }
-        return gaveUp(r) ? r : withMark(r, mark);
-    }
+    // And and exclusive or are zorle_apply_limited's, with the deadline.
+    Zorle_Edge conj(Zorle_Edge f, Zorle_Edge g) { return noted(apply_.conj(f, g)); }
+    Zorle_Edge exor(Zorle_Edge f, Zorle_Edge g) { return noted(apply_.exor(f, g)); }
 
     Zorle_Edge disj(Zorle_Edge f, Zorle_Edge g) {
         const Zorle_Edge r = conj(complement(f), complement(g));
@@ -118,6 +81,11 @@ public:
 private:
     // Whether the limits are reached: the table's size after every node
     // made, the clock now and then.
+    Zorle_Edge noted(Zorle_Edge r) {
+        if (apply_.timedOut()) o_.timedOut_ = true;
+        return r;
+    }
+
     bool over() {
         if (zorleNodeTable.num >= o_.limit_) return true;
         if ((++ticks_ & 1023) == 0 && o_.deadline_ > 0.0 && now() > o_.deadline_) {
@@ -125,32 +93,6 @@ private:
             return true;
         }
         return o_.timedOut_;
-    }
-
-    Zorle_Edge conjExpand(Zorle_Edge f, Zorle_Edge g, uintptr_t kf, uintptr_t kg) {
-        const int32_t lf = levelOf(f), lg = levelOf(g), top = std::min(lf, lg);
-        const Zorle_Variable v = (lf == top ? f : g).node->variable;
-        const Zorle_Edge t = conj(lf == top ? high(f) : f, lg == top ? high(g) : g);
-        if (gaveUp(t)) return t;
-        const Zorle_Edge e = conj(lf == top ? low(f) : f, lg == top ? low(g) : g);
-        if (gaveUp(e)) return e;
-        const Zorle_Edge r = Zorle_FoaNode(v, e, t);
-        if (over()) return kGaveUp;
-        cache_.store(zorle_cache::conj, kf, kg, 0, r);
-        return r;
-    }
-
-    Zorle_Edge exorExpand(Zorle_Edge f, Zorle_Edge g, uintptr_t kf, uintptr_t kg) {
-        const int32_t lf = levelOf(f), lg = levelOf(g), top = std::min(lf, lg);
-        const Zorle_Variable v = (lf == top ? f : g).node->variable;
-        const Zorle_Edge t = exor(lf == top ? high(f) : f, lg == top ? high(g) : g);
-        if (gaveUp(t)) return t;
-        const Zorle_Edge e = exor(lf == top ? low(f) : f, lg == top ? low(g) : g);
-        if (gaveUp(e)) return e;
-        const Zorle_Edge r = Zorle_FoaNode(v, e, t);
-        if (over()) return kGaveUp;
-        cache_.store(zorle_cache::exor, kf, kg, 0, r);
-        return r;
     }
 
     Zorle_Edge existsExpand(Zorle_Edge f, Zorle_Edge cube, uintptr_t kf, uintptr_t kc) {
@@ -220,6 +162,7 @@ private:
 
     Limited &o_;
     zorle_cache &cache_;
+    Apply apply_;
     uint32_t ticks_ = 0;
 };
 

@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "cache.hpp"
+#include "clock.hpp"
 #include "graph.hpp"
 
 namespace zorle::tools::check {
-
-// Seconds on a steady clock.
-double now();
 
 class Limited {
 public:

@@ -431,6 +431,7 @@ std::vector<uint32_t> plainOrder(const Net &net) {
 } // namespace zorle::tools::check
 
 using namespace zorle::tools::check;
+using zorle::tools::now;
 
 namespace {
 

@@ -3,18 +3,11 @@
 #include "reorder_engine.hpp"
 
 #include <algorithm>
-#include <ctime>
 
 #include "../src/store/store.hpp"
 #include "graph.hpp"
 
 namespace zorle::tools::reorder {
-
-double now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 namespace {
 

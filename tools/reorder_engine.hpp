@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "clock.hpp"
 #include "zorle.h"
 
 namespace zorle::tools::reorder {
@@ -111,8 +112,5 @@ private:
     double started_ = 0.0;
     bool finished_ = false;
 };
-
-// Seconds on a monotonic clock.
-double now();
 
 } // namespace zorle::tools::reorder

@@ -42,7 +42,10 @@ void *allocateArray(size_t count, size_t size, bool zeroed) noexcept {
 
 void prefaultArray(void *array, size_t bytes) noexcept {
     if (array == nullptr) return;
-    for (size_t offset = 0; offset < bytes; offset += kSmallPage) static_cast<volatile char *>(array)[offset] = 0;
+    // Each page's first byte is written back as it is: the array may hold
+    // more than zeros by now (the bucket array holds the constant node).
+    auto *p = static_cast<volatile char *>(array);
+    for (size_t offset = 0; offset < bytes; offset += kSmallPage) p[offset] = p[offset];
 }
 
 void releaseArray(void *array) noexcept {

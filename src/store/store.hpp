@@ -96,7 +96,7 @@ inline void unlinkFromChain(Zorle_Node *n) noexcept {
 // aligned for huge pages when it is large; cleared when zeroed is set.
 // Returns null when the memory cannot be had.  Only releaseArray() may give
 // it back.  The memory is not touched: prefaultArray() makes the first bytes
-// of a cleared array present, writing zeros.
+// of an array present, writing each page's first byte back unchanged.
 void *allocateArray(size_t count, size_t size, bool zeroed) noexcept;
 void prefaultArray(void *array, size_t bytes) noexcept;
 void releaseArray(void *array) noexcept;
