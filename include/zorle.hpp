@@ -487,16 +487,16 @@ public:
 /// Start-up sizes and behaviour of a package object.
 ///
 /// Sizes left at 0 follow from expected_nodes, the number of nodes the
-/// problem is expected to hold at once (262139 when it is 0): the buckets,
+/// problem is expected to hold at once (200003 when it is 0): the buckets,
 /// which never grow, and the node records of each block are the listed
-/// prime at or above it; the ITE computed table and the tools' table are
-/// small enough to stay in the processor's caches while the nodes are few
-/// (the prime at or above the smaller of expected_nodes and
-/// expected_nodes / 16 bounded to 65521 .. 262139); the quantification
-/// cache, which the package never fills, is left out.  A block_size given
-/// alone stands for expected_nodes.  See sizes_for().
+/// prime at or above it; the ITE computed table and the tools' table have
+/// the prime at or above the smaller of expected_nodes and
+/// expected_nodes / 4 bounded to 50021 .. 5000011, and with neither
+/// expected_nodes nor block_size given the C default, 500057 entries; the
+/// quantification cache, which the package never fills, is left out.  A
+/// block_size given alone stands for expected_nodes.  See sizes_for().
 struct options {
-    int64_t expected_nodes = 0;  ///< nodes alive at once; 0: 262139
+    int64_t expected_nodes = 0;  ///< nodes alive at once; 0: 200003
     int32_t block_size = 0;      ///< zorleBlockSize; 0: from expected_nodes
     int32_t ite_cache_size = 0;  ///< zorleIteCacheSize; 0: from expected_nodes
     int32_t eax_cache_size = 0;  ///< zorleEAxCacheSize; 0: none
@@ -516,11 +516,16 @@ struct options {
 
 namespace detail {
 
-// The sizes the policy picks from: primes, so that the tables' modulo
-// spreads node addresses well, roughly doubling from 10007 to 2^31 - 1.
-inline constexpr int32_t size_primes[] = {10007,    50021,     65521,     131071,    262139,     524287,
-                                          1048573,  2097143,   4194301,   8388593,   16777213,   33554393,
-                                          67108859, 134217689, 268435399, 536870909, 1073741789, 2147483647};
+// The sizes the policy picks from: primes, roughly doubling from 10007 to
+// 2e9, none of them near a power of two.  The computed table's index is
+// fixed by the interface (shifted node addresses summed, modulo the size),
+// and a size just below a power of two maps many triples to few entries:
+// c2670 in the weight order builds in 3.5-5 s with 500057, 750019 or
+// 1000003 entries and does not finish in 40 s with 262139, 524287 or
+// 1048573.
+inline constexpr int32_t size_primes[] = {10007,    50021,     100043,    200003,    500057,     1000003,
+                                          2000003,  5000011,   10000019,  20000003,  50000017,   100000007,
+                                          200000033, 500000003, 1000000007, 2000000011};
 
 // The listed prime at or above n, the largest for n beyond it.
 constexpr int32_t prime_at_or_above(int64_t n) noexcept {
@@ -537,8 +542,14 @@ constexpr int32_t prime_at_or_above(int64_t n) noexcept {
 /// ends the process with a message on standard error.
 inline options sizes_for(options o) {
     if (o.expected_nodes < 0) detail::fatal("zorle::package: options::expected_nodes must be at least 0\n");
-    const int64_t nodes = o.expected_nodes > 0 ? o.expected_nodes : o.block_size > 0 ? o.block_size : 262139;
-    const int64_t cached = std::min<int64_t>(nodes, std::clamp<int64_t>(nodes / 16, 65521, 262139));
+    const bool known = o.expected_nodes > 0 || o.block_size > 0;
+    const int64_t nodes = o.expected_nodes > 0 ? o.expected_nodes : o.block_size > 0 ? o.block_size : 200003;
+    // An ITE table far smaller than the problem makes the recursion
+    // recompute what it has lost, which can cost orders of magnitude; so
+    // the tables grow with the problem, and with nothing known they have
+    // the C interface's default size.
+    const int64_t cached = known ? std::min<int64_t>(nodes, std::clamp<int64_t>(nodes / 4, 50021, 5000011))
+                                 : ZORLE_DEFAULT_ITE_CACHE_SIZE;
     if (o.block_size == 0) o.block_size = detail::prime_at_or_above(nodes);
     if (o.ite_cache_size == 0) o.ite_cache_size = detail::prime_at_or_above(cached);
     if (o.tool_cache_size == 0) o.tool_cache_size = detail::prime_at_or_above(cached);

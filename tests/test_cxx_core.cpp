@@ -225,18 +225,18 @@ TEST(CxxCoreSizes, SizesLeftOutFollowFromTheExpectedNodes) {
         zorle::options given;
         int32_t block, ite, tools, eax;
     } cases[] = {
-        {{}, 262139, 65521, 65521, 0},
+        {{}, 200003, 500057, 500057, 0},
         {{.expected_nodes = 17}, 10007, 10007, 10007, 0},
         {{.expected_nodes = 10008}, 50021, 50021, 50021, 0},
-        {{.expected_nodes = 1000000}, 1048573, 65521, 65521, 0},
-        {{.expected_nodes = 2500000}, 4194301, 262139, 262139, 0},
-        {{.expected_nodes = 20000000}, 33554393, 262139, 262139, 0},
-        {{.expected_nodes = int64_t{1} << 40}, 2147483647, 262139, 262139, 0},
+        {{.expected_nodes = 1000000}, 1000003, 500057, 500057, 0},
+        {{.expected_nodes = 2500000}, 5000011, 1000003, 1000003, 0},
+        {{.expected_nodes = 20000000}, 20000003, 5000011, 5000011, 0},
+        {{.expected_nodes = int64_t{1} << 40}, 2000000011, 5000011, 5000011, 0},
         {{.block_size = 17}, 17, 10007, 10007, 0},
-        {{.block_size = 300000}, 300000, 65521, 65521, 0},
+        {{.block_size = 300000}, 300000, 100043, 100043, 0},
         {{.expected_nodes = 5000, .block_size = 97, .ite_cache_size = 3, .eax_cache_size = 5, .tool_cache_size = 7},
          97, 3, 7, 5},
-        {{.block_size = -4, .ite_cache_size = -1}, -4, -1, 65521, 0},
+        {{.block_size = -4, .ite_cache_size = -1}, -4, -1, 500057, 0},
     };
     for (const Case &k : cases) {
         const zorle::options o = zorle::sizes_for(k.given);
@@ -249,13 +249,13 @@ TEST(CxxCoreSizes, SizesLeftOutFollowFromTheExpectedNodes) {
     }
     {
         zorle::package pkg;
-        EXPECT_EQ(zorleNodeTable.size, 262139);
-        EXPECT_EQ(zorleNodeTable.generated, 262139);
-        EXPECT_EQ(zorleIteCache.size, 65521);
+        EXPECT_EQ(zorleNodeTable.size, 200003);
+        EXPECT_EQ(zorleNodeTable.generated, 200003);
+        EXPECT_EQ(zorleIteCache.size, 500057);
         EXPECT_EQ(zorleEAxCache.size, 0);
     }
     zorle::package pkg({.expected_nodes = 60000, .ite_cache_size = 1031});
-    EXPECT_EQ(zorleNodeTable.size, 65521);
+    EXPECT_EQ(zorleNodeTable.size, 100043);
     EXPECT_EQ(zorleIteCache.size, 1031);
 }
 
