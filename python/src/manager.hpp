@@ -141,6 +141,11 @@ py::object pick_iter(const Function &f, py::handle care_vars);
 py::set support(const Function &f);
 void bind_assignments(py::module_ &m);
 
+// ---- checking jobs (check.cpp) ----
+
+// zorle.check and zorle.equivalent.
+void bind_check(py::module_ &module);
+
 } // namespace zorle::python
 
 // Function arguments of pybind11's functions: a reference to the object

@@ -654,6 +654,7 @@ PYBIND11_MODULE(_zorle, module) {
     method("let", [](const Function &u, py::handle mapping) { return let(owner_of(u), mapping, u); });
 
     bind_assignments(module);
+    bind_check(module);
     module.def("read_bench", &read_bench, py::arg("path"),
                "Reads a .bench circuit: a dict with 'inputs', 'outputs' (names) and 'gates', tuples (name, kind, "
                "input names) in an order where every gate follows its inputs.");

@@ -15,10 +15,10 @@ end of a ``with zorle.BDD() as bdd:`` block) using any of its functions
 raises RuntimeError.  The README's section "Python" describes the whole API.
 """
 
-from ._zorle import BDD, Function, __version__, read_bench
+from ._zorle import BDD, Function, __version__, check, equivalent, read_bench
 from . import _graphviz
 
-__all__ = ['BDD', 'Function', 'read_bench', '__version__']
+__all__ = ['BDD', 'Function', 'check', 'equivalent', 'read_bench', '__version__']
 
 
 def _dump(self, path, roots, filetype=None):

@@ -1,0 +1,128 @@
+// check.cpp -- the checking jobs from Python: zorle.check(path, ...) for
+// reachability of a model's bad states and zorle.equivalent(a, b, ...) for
+// two netlists, over zorle_tools.hpp's reach and equivalent.  A job runs a
+// package of its own, so it raises RuntimeError while a BDD is open (the C++
+// call would end the process); every argument is checked before the job.
+#include <cmath>
+
+#include <pybind11/stl.h>
+
+#include "manager.hpp"
+
+namespace zorle::python {
+
+namespace {
+
+const char *answer_name(zorle_check_answer a) {
+    switch (a) {
+    case ZORLE_CHECK_SAFE: return "safe";
+    case ZORLE_CHECK_UNSAFE: return "unsafe";
+    default: return "unknown";
+    }
+}
+
+// The options of a job; ValueError or TypeError for a bad one.
+zorle::check_options job_options(py::handle timeout, py::handle memory, const char *who) {
+    zorle::check_options o;
+    const auto limit = [who](py::handle value, const char *name) {
+        if (value.is_none()) return 0.0;
+        if (py::isinstance<py::bool_>(value) || !(py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value)))
+            throw py::type_error(std::string(who) + ": " + name + " must be a number or None");
+        const double x = value.cast<double>();
+        if (!(x > 0.0) || !std::isfinite(x))
+            throw py::value_error(std::string(who) + ": " + name + " must be a positive finite number or None");
+        return x;
+    };
+    o.timeout = limit(timeout, "timeout");
+    o.memory_mb = limit(memory, "memory");
+    return o;
+}
+
+void refuse_while_open(const char *who) {
+    if (zorle::detail::state.current != nullptr)
+        throw std::runtime_error(std::string(who) +
+                                 ": a zorle.BDD is open; a checking job runs a package of its own, so close it first");
+}
+
+zorle::model read_model(py::handle path, const char *who) {
+    zorle::model m = zorle::model::read(path_from_python(path));
+    if (!m) throw py::value_error(std::string(who) + ": " + m.error());
+    return m;
+}
+
+py::dict trace_dict(const zorle::trace &t) {
+    py::dict d;
+    py::list initial, steps;
+    for (const unsigned char b : t.initial) initial.append(py::bool_(b != 0));
+    for (const auto &step : t.steps) {
+        py::list values;
+        for (const unsigned char b : step) values.append(py::bool_(b != 0));
+        steps.append(values);
+    }
+    d["initial"] = initial;
+    d["steps"] = steps;
+    return d;
+}
+
+py::dict check(py::handle path, py::handle timeout, py::handle memory) {
+    refuse_while_open("check");
+    const zorle::check_options o = job_options(timeout, memory, "check");
+    const zorle::model m = read_model(path, "check");
+    const zorle::reach_answer a = zorle::reach(m, o);
+    if (!a.ran) throw py::value_error("check: " + a.message);
+    py::list properties;
+    for (const zorle::property_answer &p : a.properties) {
+        py::dict d;
+        d["answer"] = answer_name(p.answer);
+        d["depth"] = p.answer == ZORLE_CHECK_UNSAFE ? py::object(py::int_(p.depth)) : py::object(py::none());
+        d["witness"] = p.answer == ZORLE_CHECK_UNSAFE ? py::object(trace_dict(p.witness)) : py::object(py::none());
+        properties.append(d);
+    }
+    py::dict d;
+    d["properties"] = properties;
+    d["steps"] = a.steps;
+    d["complete"] = a.complete;
+    d["states"] = a.states;
+    d["seconds"] = a.seconds;
+    d["message"] = a.message;
+    return d;
+}
+
+py::dict equivalent(py::handle path_a, py::handle path_b, bool by_position, py::handle timeout, py::handle memory) {
+    refuse_while_open("equivalent");
+    const zorle::check_options o = job_options(timeout, memory, "equivalent");
+    const zorle::model a = read_model(path_a, "equivalent"), b = read_model(path_b, "equivalent");
+    const zorle::equiv_answer e = zorle::equivalent(a, b, by_position, o);
+    if (!e.ran) throw py::value_error("equivalent: " + e.message);
+    py::dict d;
+    d["answer"] = e.answer == ZORLE_CHECK_SAFE ? "equivalent" : e.answer == ZORLE_CHECK_UNSAFE ? "different" : "unknown";
+    d["sequential"] = e.sequential;
+    const bool differ = e.answer == ZORLE_CHECK_UNSAFE;
+    d["outputs"] = differ ? py::object(py::make_tuple(e.output_a, e.output_b)) : py::object(py::none());
+    d["depth"] = differ ? py::object(py::int_(e.depth)) : py::object(py::none());
+    d["difference"] = differ ? py::object(trace_dict(e.difference)) : py::object(py::none());
+    d["seconds"] = e.seconds;
+    d["message"] = e.message;
+    return d;
+}
+
+} // namespace
+
+void bind_check(py::module_ &module) {
+    module.def("check", &check, py::arg("path"), py::kw_only(), py::arg("timeout") = py::none(),
+               py::arg("memory") = py::none(),
+               "Checks every property of the model at path (AIGER or .bench) by reachability: a dict with "
+               "'properties' (per property 'answer' 'safe', 'unsafe' or 'unknown', and for 'unsafe' the "
+               "'depth' and a replayed 'witness' of 'initial' latch values and per-step input values), "
+               "'steps', 'complete', 'states', 'seconds', 'message'.  timeout in seconds and memory in MiB "
+               "turn into 'unknown' answers.  RuntimeError while a BDD is open.");
+    module.def("equivalent", &equivalent, py::arg("a"), py::arg("b"), py::kw_only(), py::arg("by_position") = false,
+               py::arg("timeout") = py::none(), py::arg("memory") = py::none(),
+               "Whether the netlists at a and b compute the same outputs (inputs and outputs matched by name, or "
+               "by position): a dict with 'answer' 'equivalent', 'different' or 'unknown', 'sequential', and "
+               "for 'different' the pair of 'outputs' that differ, the 'depth' and the 'difference' (a's "
+               "inputs per step; initial: a's latches, then b's), checked by simulating both.  RuntimeError "
+               "while a BDD is open.");
+}
+
+} // namespace zorle::python
