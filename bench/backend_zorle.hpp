@@ -38,136 +38,21 @@ inline std::string zorleInputName(const zorle_circuit &c, int32_t i) {
     return name;
 }
 
-// The progress path of zorleCircuit: the same calls as zorle_circuit_build
-// makes, written out with the public interface so that each output can be
-// reported as it is complete.  Every gate fortified, a generation after it
-// and a safe point with every signal made so far; a wide gate folds in
-// rounds with a generation between them; with automatic sifting on, each
-// two-input step is zorle_apply_limited_partial at the next sifting's
-// threshold, and a step that gives up sifts (or collects) keeping the
-// gate's results and the step's finished parts, then starts again.
-class ZorleProgressBuild {
-public:
-    ZorleProgressBuild(const zorle_circuit &c, Zorle_Edge *signals) : c_(c), signals_(signals) {
-        if (nextThreshold() > 0) {
-            cache_ = zorle_cache_new(1 << 16);
-            partial_.resize(size_t(zorleVariableTable.size) + size_t(c.ninputs) + 1);
-        }
-    }
-    ~ZorleProgressBuild() {
-        if (cache_ != nullptr) zorle_cache_free(cache_);
-    }
-    ZorleProgressBuild(const ZorleProgressBuild &) = delete;
-    ZorleProgressBuild &operator=(const ZorleProgressBuild &) = delete;
-
-    void run() {
-        for (int32_t i = 0; i < c_.ninputs; ++i) made_.push_back(signals_[i] = Zorle_FoaTerminal(zorleInputName(c_, i).c_str()));
-        OutputProgress progress(c_, true);
-        for (int32_t k = 0; k < c_.ngates; ++k) {
-            const int32_t gi = c_.order[k];
-            const Zorle_Edge f = gate(c_.gates[gi]);
-            Zorle_Fortify(f);
-            Zorle_IncCounter();
-            signals_[c_.ninputs + gi] = f;
-            made_.push_back(f);
-            zorle_reorder_checkpoint(made_.data(), int32_t(made_.size()));
-            progress.gate(gi);
-        }
-    }
-
-private:
-    Zorle_Edge gate(const zorle_gate &g) {
-        zorle_binary_op op = ZORLE_OP_AND;
-        bool folds = true, complement = false;
-        switch (g.kind) {
-        case ZORLE_GATE_NAND: complement = true; [[fallthrough]];
-        case ZORLE_GATE_AND: op = ZORLE_OP_AND; break;
-        case ZORLE_GATE_NOR: complement = true; [[fallthrough]];
-        case ZORLE_GATE_OR: op = ZORLE_OP_OR; break;
-        case ZORLE_GATE_XNOR: complement = true; [[fallthrough]];
-        case ZORLE_GATE_XOR: op = ZORLE_OP_XOR; break;
-        case ZORLE_GATE_NOT: complement = true; folds = false; break;
-        case ZORLE_GATE_BUF: folds = false; break;
-        }
-        live_.assign(1, signals_[g.fanin[0]]);
-        if (folds && g.nfanin > kWideGate) {
-            live_.clear();
-            for (int32_t i = 0; i < g.nfanin; ++i) live_.push_back(signals_[g.fanin[i]]);
-            while (live_.size() > 1) {
-                size_t made = 0;
-                for (size_t i = 0; i + 1 < live_.size(); i += 2) live_[made++] = step(op, live_[i], live_[i + 1]);
-                if (live_.size() % 2 != 0) live_[made++] = live_.back();
-                live_.resize(made);
-                if (made > 1) {
-                    Zorle_IncCounter();
-                    for (const Zorle_Edge r : live_) Zorle_Fresh(r);
-                }
-            }
-        } else {
-            for (int32_t i = 1; folds && i < g.nfanin; ++i) live_[0] = step(op, live_[0], signals_[g.fanin[i]]);
-        }
-        return complement ? Zorle_NOT(live_[0]) : live_[0];
-    }
-
-    Zorle_Edge step(zorle_binary_op op, Zorle_Edge a, Zorle_Edge b) {
-        if (cache_ == nullptr) {
-            switch (op) {
-            case ZORLE_OP_AND: return Zorle_ITE(a, b, zorle_termFalse);
-            case ZORLE_OP_OR: return Zorle_ITE(a, zorle_termTrue, b);
-            default: return Zorle_ITE(a, Zorle_NOT(b), b);
-            }
-        }
-        int32_t limit = nextThreshold();
-        bool collectedOnly = false;
-        for (;;) {
-            int32_t parts = 0;
-            const Zorle_Edge r =
-                zorle_apply_limited_partial(cache_, op, a, b, limit, partial_.data(), int32_t(partial_.size()), &parts);
-            if (r.node != nullptr) return r;
-            Zorle_IncCounter();
-            const size_t kept = made_.size();
-            for (const Zorle_Edge e : live_) keep(e);
-            keep(a);
-            keep(b);
-            for (int32_t i = 0; i < parts; ++i) keep(partial_[size_t(i)]);
-            const bool sifted = zorle_reorder_checkpoint(made_.data(), int32_t(made_.size())) != 0;
-            made_.resize(kept);
-            if (!sifted) Zorle_Garbage();
-            limit = !sifted && collectedOnly ? std::max(nextThreshold(), limit > INT32_MAX / 2 ? INT32_MAX : 2 * limit)
-                                             : nextThreshold();
-            collectedOnly = !sifted;
-        }
-    }
-
-    void keep(Zorle_Edge e) {
-        Zorle_Fresh(e);
-        made_.push_back(e);
-    }
-
-    static int32_t nextThreshold() {
-        zorle_reorder_stats stats;
-        zorle_reorder_statistics(&stats);
-        return int32_t(std::min<int64_t>(stats.next_threshold, INT32_MAX));
-    }
-
-    const zorle_circuit &c_;
-    Zorle_Edge *signals_;
-    std::vector<Zorle_Edge> made_, live_, partial_;
-    zorle_cache *cache_ = nullptr;
-};
-
 // A circuit for both libzorle back ends: the inputs' variables made in the
 // way's order, then zorle_circuit_build, which finds them by name, with
 // automatic sifting turned on before it when the way asks; with progress
-// asked for, ZorleProgressBuild in its place.
+// asked for, each finished output reported as the builder finishes its gate.
 inline std::vector<Zorle_Edge> zorleCircuit(const zorle_circuit &c, const CircuitWay &way) {
     for (const int32_t input : way.order) Zorle_FoaTerminal(zorleInputName(c, input).c_str());
     if (way.sift) zorle_reorder_automatic(way.threshold, nullptr);
     std::vector<Zorle_Edge> signals(size_t(c.ninputs + c.ngates));
-    if (way.progress)
-        ZorleProgressBuild(c, signals.data()).run();
-    else
+    if (way.progress) {
+        OutputProgress progress(c, true);
+        zorle_circuit_build_watched(
+            &c, signals.data(), [](int32_t gate, void *p) { static_cast<OutputProgress *>(p)->gate(gate); }, &progress);
+    } else {
         zorle_circuit_build(&c, signals.data());
+    }
     return signals;
 }
 

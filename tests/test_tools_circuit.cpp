@@ -213,6 +213,33 @@ TEST_F(Package, BuildsAWideAndInLittleRoom) {
     EXPECT_LT(Zorle_NodeTableMax(), 10 * n);
 }
 
+// The watched build tells of each gate once, in the builder's order, when
+// the gate's signal is made and the signals before it are final.
+TEST_F(Package, WatchedBuildTellsOfEveryGateInOrder) {
+    const Circuit c = parse("INPUT(a)\nINPUT(b)\nOUTPUT(y)\ny = and(n, b)\nn = nor(a, b)\nz = xor(y, n, a)\n");
+    ASSERT_NE(c, nullptr);
+    struct Seen {
+        const zorle_circuit *c;
+        Zorle_Edge *signals;
+        std::vector<int32_t> gates;
+        std::vector<zt::Table> tables;
+    };
+    std::vector<Zorle_Edge> signals(size_t(c->ninputs + c->ngates), Zorle_Edge{nullptr, 0});
+    Seen seen{c.get(), signals.data(), {}, {}};
+    zorle_circuit_build_watched(
+        c.get(), signals.data(),
+        [](int32_t gate, void *data) {
+            Seen &s = *static_cast<Seen *>(data);
+            s.gates.push_back(gate);
+            s.tables.push_back(zt::tableOf(s.signals[size_t(s.c->ninputs + gate)]));
+        },
+        &seen);
+    ASSERT_EQ(seen.gates, std::vector<int32_t>(c->order, c->order + c->ngates));
+    const std::vector<zt::Table> expected = simulate(*c);
+    for (size_t k = 0; k < seen.gates.size(); ++k)
+        EXPECT_EQ(seen.tables[k], expected[size_t(c->ninputs + seen.gates[k])]) << "gate " << seen.gates[k];
+}
+
 // "1" names the package's constant, and numbers are common signal names:
 // an input called 1 gets a variable of another name, which no other signal
 // of the circuit has.

@@ -34,7 +34,8 @@ std::string variableName(const zorle_circuit &circuit, int32_t i) {
 
 class Builder {
 public:
-    Builder(const zorle_circuit &c, Zorle_Edge *signals) : c_(c), signals_(signals) {
+    Builder(const zorle_circuit &c, Zorle_Edge *signals, void (*built)(int32_t, void *), void *data)
+        : c_(c), signals_(signals), built_(built), data_(data) {
         made_.reserve(static_cast<size_t>(c.ninputs + c.ngates));
         zorle_reorder_stats stats;
         zorle_reorder_statistics(&stats);
@@ -61,6 +62,7 @@ public:
             made_.push_back(f);
             // A safe point: every signal made so far is a root.
             zorle_reorder_checkpoint(made_.data(), static_cast<int32_t>(made_.size()));
+            if (built_ != nullptr) built_(g, data_);
         }
     }
 
@@ -154,6 +156,8 @@ private:
 
     const zorle_circuit &c_;
     Zorle_Edge *signals_;
+    void (*built_)(int32_t, void *);  // told of each gate once it is built, or null
+    void *data_;
     std::vector<Zorle_Edge> made_;    // the signals made so far
     std::vector<Zorle_Edge> live_;    // the current gate's own results
     std::vector<Zorle_Edge> partial_; // parts of a step's result, after a give-up
@@ -165,9 +169,16 @@ private:
 extern "C" {
 
 ZORLE_TOOLS_API void zorle_circuit_build(const zorle_circuit *circuit, Zorle_Edge *signals) try {
-    Builder(*circuit, signals).run();
+    Builder(*circuit, signals, nullptr, nullptr).run();
 } catch (...) {
     zorle::tools::entryFailed("zorle_circuit_build");
+}
+
+ZORLE_TOOLS_API void zorle_circuit_build_watched(const zorle_circuit *circuit, Zorle_Edge *signals,
+                                                 void (*built)(int32_t gate, void *data), void *data) try {
+    Builder(*circuit, signals, built, data).run();
+} catch (...) {
+    zorle::tools::entryFailed("zorle_circuit_build_watched");
 }
 
 } // extern "C"

@@ -565,6 +565,13 @@ ZORLE_TOOLS_API const char *zorle_order_method_name(zorle_order_method method);
  * out. */
 ZORLE_TOOLS_API void zorle_circuit_build(const zorle_circuit *circuit, Zorle_Edge *signals);
 
+/* As zorle_circuit_build; after each gate and its safe point, built (when
+ * not NULL) is called with the gate's number (signal ninputs + gate) and
+ * data, for example to report the outputs finished so far.  built may read
+ * the signals made so far and must not call the package's operations. */
+ZORLE_TOOLS_API void zorle_circuit_build_watched(const zorle_circuit *circuit, Zorle_Edge *signals,
+                                                 void (*built)(int32_t gate, void *data), void *data);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
