@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "support/circuit_truth.hpp"
 #include "support/truth.hpp"
 #include "zorle_tools.h"
 
@@ -96,38 +97,6 @@ std::string loadFault(const uint8_t *data, size_t size) {
     return fault;
 }
 
-// The truth table of every signal from the description alone: input i is
-// variable i + 1.
-std::vector<zt::Table> simulate(const zorle_circuit &c) {
-    std::vector<zt::Table> value(size_t(c.ninputs + c.ngates));
-    for (int32_t i = 0; i < c.ninputs; ++i) value[size_t(i)] = zt::variableTable(i + 1);
-    for (int32_t k = 0; k < c.ngates; ++k) {
-        const zorle_gate &g = c.gates[c.order[k]];
-        zt::Table all, any, parity;
-        all.set();
-        for (int32_t j = 0; j < g.nfanin; ++j) {
-            const zt::Table &in = value[size_t(g.fanin[j])];
-            all &= in;
-            any |= in;
-            parity ^= in;
-        }
-        const zt::Table first = value[size_t(g.fanin[0])];
-        zt::Table out;
-        switch (g.kind) {
-        case ZORLE_GATE_AND: out = all; break;
-        case ZORLE_GATE_NAND: out = ~all; break;
-        case ZORLE_GATE_OR: out = any; break;
-        case ZORLE_GATE_NOR: out = ~any; break;
-        case ZORLE_GATE_XOR: out = parity; break;
-        case ZORLE_GATE_XNOR: out = ~parity; break;
-        case ZORLE_GATE_NOT: out = ~first; break;
-        case ZORLE_GATE_BUF: out = first; break;
-        }
-        value[size_t(c.ninputs + c.order[k])] = out;
-    }
-    return value;
-}
-
 std::string circuitFault(const zorle_circuit &c) {
     const int32_t signals = c.ninputs + c.ngates;
     if (c.ninputs < 0 || c.ngates < 0 || c.noutputs < 0) return "a negative count";
@@ -166,7 +135,7 @@ std::string circuitFault(const zorle_circuit &c) {
     Zorle_Init();
     std::vector<Zorle_Edge> built(static_cast<size_t>(signals));
     zorle_circuit_build(&c, built.data());
-    const std::vector<zt::Table> expected = simulate(c);
+    const std::vector<zt::Table> expected = zt::simulateCircuit(c);
     std::string fault;
     for (int32_t s = 0; fault.empty() && s < signals; ++s)
         if (zt::tableOf(built[size_t(s)]) != expected[size_t(s)])

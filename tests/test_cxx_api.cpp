@@ -247,13 +247,7 @@ TEST_F(Cxx, DrawSaveAndLoad) {
 // A variable index outside 1 .. var_count() ends the process in the
 // package's form, naming the member, before anything reads the table (the
 // core's members: test_cxx_core.cpp).
-struct BadVariable {
-    const char *name;
-    void (*body)(zorle::package &);
-    const char *message;
-};
-
-const BadVariable badVariables[] = {
+const zt::BadVariable badVariables[] = {
     {"restrict", [](zorle::package &p) { (void)p.var("a").restrict(3, true); },
      "ERROR (zorle::bdd::restrict): Bad v = 3\n"},
     {"exists", [](zorle::package &p) { (void)p.var("a").exists(-1); }, "ERROR (zorle::bdd::exists): Bad v = -1\n"},
@@ -263,20 +257,9 @@ const BadVariable badVariables[] = {
     {"level_of", [](zorle::package &p) { (void)p.level_of(3); }, "ERROR (zorle::package::level_of): Bad v = 3\n"},
 };
 
-void PrintTo(const BadVariable &c, std::ostream *os) { *os << c.name; }
+class CxxBadVariable : public ::testing::TestWithParam<zt::BadVariable> {};
 
-class CxxBadVariable : public ::testing::TestWithParam<BadVariable> {};
-
-TEST_P(CxxBadVariable, EndsTheProcess) {
-    zt::expectFatal(
-        [] {
-            zorle::package p;
-            (void)p.var("a");
-            (void)p.var("b");
-            GetParam().body(p);
-        },
-        zt::Stream::out, GetParam().message, zt::Pause::yes);
-}
+TEST_P(CxxBadVariable, EndsTheProcess) { zt::expectBadVariableEnds(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Members, CxxBadVariable, ::testing::ValuesIn(badVariables),
                          [](const auto &test) { return std::string(test.param.name); });

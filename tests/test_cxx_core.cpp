@@ -170,13 +170,7 @@ TEST_F(CxxCore, ConstantsWithoutAPackageAreNull) {
 
 // A variable index outside 1 .. var_count() ends the process in the
 // package's form, naming the member, before anything reads the table.
-struct BadVariable {
-    const char *name;
-    void (*body)(zorle::package &);
-    const char *message;
-};
-
-const BadVariable badVariables[] = {
+const zt::BadVariable badVariables[] = {
     {"var_past_table", [](zorle::package &p) { (void)p.var(zorle::variable(1000)); },
      "ERROR (zorle::package::var): Bad v = 1000\n"},
     {"var_zero", [](zorle::package &p) { (void)p.var(zorle::variable(0)); },
@@ -185,20 +179,9 @@ const BadVariable badVariables[] = {
      "ERROR (zorle::package::var_name): Bad v = 3\n"},
 };
 
-void PrintTo(const BadVariable &c, std::ostream *os) { *os << c.name; }
+class CxxCoreBadVariable : public ::testing::TestWithParam<zt::BadVariable> {};
 
-class CxxCoreBadVariable : public ::testing::TestWithParam<BadVariable> {};
-
-TEST_P(CxxCoreBadVariable, EndsTheProcess) {
-    zt::expectFatal(
-        [] {
-            zorle::package p;
-            (void)p.var("a");
-            (void)p.var("b");
-            GetParam().body(p);
-        },
-        zt::Stream::out, GetParam().message, zt::Pause::yes);
-}
+TEST_P(CxxCoreBadVariable, EndsTheProcess) { zt::expectBadVariableEnds(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Members, CxxCoreBadVariable, ::testing::ValuesIn(badVariables),
                          [](const auto &test) { return std::string(test.param.name); });

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/circuit_truth.hpp"
 #include "support/package.hpp"
 #include "support/truth.hpp"
 #include "zorle_tools.h"
@@ -26,42 +27,11 @@ Circuit parse(const std::string &text, zorle_circuit_error *error = nullptr) {
     return Circuit(zorle_circuit_parse(text.c_str(), "test.bench", error));
 }
 
-// The truth table of every signal, from the description alone: input i is
-// variable i + 1.
-std::vector<zt::Table> simulate(const zorle_circuit &c) {
-    std::vector<zt::Table> value(size_t(c.ninputs + c.ngates));
-    for (int32_t i = 0; i < c.ninputs; ++i) value[size_t(i)] = zt::variableTable(i + 1);
-    for (int32_t k = 0; k < c.ngates; ++k) {
-        const zorle_gate &g = c.gates[c.order[k]];
-        zt::Table all, any, parity;
-        all.set();
-        for (int32_t j = 0; j < g.nfanin; ++j) {
-            const zt::Table &in = value[size_t(g.fanin[j])];
-            all &= in;
-            any |= in;
-            parity ^= in;
-        }
-        zt::Table out;
-        switch (g.kind) {
-        case ZORLE_GATE_AND: out = all; break;
-        case ZORLE_GATE_NAND: out = ~all; break;
-        case ZORLE_GATE_OR: out = any; break;
-        case ZORLE_GATE_NOR: out = ~any; break;
-        case ZORLE_GATE_XOR: out = parity; break;
-        case ZORLE_GATE_XNOR: out = ~parity; break;
-        case ZORLE_GATE_NOT: out = ~value[size_t(g.fanin[0])]; break;
-        case ZORLE_GATE_BUF: out = value[size_t(g.fanin[0])]; break;
-        }
-        value[size_t(c.ninputs + c.order[k])] = out;
-    }
-    return value;
-}
-
 // Builds the circuit and compares every signal with the simulation.
 void expectBuiltAsSimulated(const zorle_circuit &c) {
     std::vector<Zorle_Edge> signals(size_t(c.ninputs + c.ngates));
     zorle_circuit_build(&c, signals.data());
-    const std::vector<zt::Table> expected = simulate(c);
+    const std::vector<zt::Table> expected = zt::simulateCircuit(c);
     for (size_t s = 0; s < signals.size(); ++s)
         EXPECT_EQ(zt::tableOf(signals[s]), expected[s]) << "signal " << c.names[s];
 }
@@ -235,7 +205,7 @@ TEST_F(Package, WatchedBuildTellsOfEveryGateInOrder) {
         },
         &seen);
     ASSERT_EQ(seen.gates, std::vector<int32_t>(c->order, c->order + c->ngates));
-    const std::vector<zt::Table> expected = simulate(*c);
+    const std::vector<zt::Table> expected = zt::simulateCircuit(*c);
     for (size_t k = 0; k < seen.gates.size(); ++k)
         EXPECT_EQ(seen.tables[k], expected[size_t(c->ninputs + seen.gates[k])]) << "gate " << seen.gates[k];
 }

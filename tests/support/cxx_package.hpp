@@ -4,12 +4,14 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fatal.hpp"
 #include "package.hpp"
 #include "random_function.hpp"
 #include "truth.hpp"
@@ -38,6 +40,29 @@ inline size_t rootCount() {
     const zorle::detail::root_links *sentinel = &zorle::detail::state.roots;
     for (const auto *r = sentinel->next; r != sentinel; r = r->next) ++n;
     return n;
+}
+
+// A member called with a variable index outside 1 .. var_count() on a
+// package of two variables, and the message that ends the process.
+struct BadVariable {
+    const char *name;
+    void (*body)(zorle::package &);
+    const char *message;
+};
+
+inline void PrintTo(const BadVariable &c, std::ostream *os) { *os << c.name; }
+
+// c's call ends the process in the package's form: the message on
+// standard output, the pause, status 1.
+inline void expectBadVariableEnds(const BadVariable &c) {
+    zt::expectFatal(
+        [&c] {
+            zorle::package p;
+            (void)p.var("a");
+            (void)p.var("b");
+            c.body(p);
+        },
+        zt::Stream::out, c.message, zt::Pause::yes);
 }
 
 struct Sample {
