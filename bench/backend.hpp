@@ -52,6 +52,7 @@ struct Sizes {
     int64_t cacheRatio = 0;   // nodes per cache entry as the table grows (BuDDy)
     int64_t variables = 0;    // variables the workload declares, for per-variable tables (CUDD)
     int64_t workers = 1;      // worker threads, 0 for every core (Sylvan)
+    int64_t expectedNodes = 0; // nodes expected alive at once, for the C++ sizing policy
     bool defaults = false;    // the package's own sizes, whatever the others say (the peers)
 };
 

@@ -83,6 +83,7 @@ public:
 private:
     static zorle::options options(const Sizes &s) {
         zorle::options o;
+        o.expected_nodes = s.expectedNodes;
         if (s.nodes > 0) o.block_size = int32_t(s.nodes);
         if (s.cache > 0) o.ite_cache_size = int32_t(s.cache);
         if (s.quantCache >= 0) o.eax_cache_size = int32_t(s.quantCache);

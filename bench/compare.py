@@ -42,8 +42,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CIRCUITS = os.path.join(HERE, "circuits")
 
 # Primes for the tuned sizes: a user picks the one near the expected number
-# of nodes alive at once.
-PRIMES = [10007, 50021, 262139, 1048573, 2097143, 4194301, 8388593, 16777213]
+# of nodes alive at once.  They are the C++ sizing policy's, away from
+# powers of two: the ITE table's index (node addresses summed, modulo the
+# size) crowds its entries at sizes just below one.
+PRIMES = [10007, 50021, 100043, 200003, 500057, 1000003, 2000003, 5000011, 10000019, 20000003]
 
 
 def prime_near(nodes):
@@ -63,6 +65,7 @@ class Workload:
                  max_runs=None, warmup=True):
         self.name = name
         self.args = args
+        self.expected_nodes = expected_nodes
         self.tuned = prime_near(expected_nodes)
         # The computed table: as large as the node table, unless the workload
         # reuses few results, where a table that stays in the processor's
@@ -90,6 +93,10 @@ class Workload:
             ("libzorle tuned", "zorle", zorle, "zorle"),
             # The C++ interface with the tuned sizes: its cost over the C calls.
             ("libzorle C++", "cxx", zorle, "zorle"),
+            # The C++ package's sizing policy: with nothing set, and with the
+            # expected number of nodes alone.
+            ("libzorle policy", "cxx", [], "zorle"),
+            ("libzorle expected", "cxx", ["--expected-nodes", str(self.expected_nodes)], "zorle"),
             # BuDDy's table grows by at most one such block at a time.
             ("BuDDy", "buddy", equal + ["--max-increase", p], "peer"),
             ("BuDDy own", "buddy", ["--defaults"], "peer"),
@@ -105,10 +112,10 @@ class Workload:
 # Peak live nodes measured with libzorle (Zorle_NodeTableMax); the tuned
 # sizes follow from them.
 QUEENS_PEAK = {4: 200, 5: 900, 6: 3000, 7: 12000, 8: 45000, 9: 200000, 10: 900000,
-               11: 3500000, 12: 15000000, 13: 16777213}
+               11: 3500000, 12: 15000000, 13: 20000000}
 CIRCUIT_PEAK = {"c17": 100, "c432": 30000, "c499": 150000, "c880": 1000000, "c1355": 150000,
-                "c1908": 100000, "c2670": 16777213, "c3540": 2000000, "c5315": 16777213,
-                "c7552": 16777213, "c6288": 16777213}
+                "c1908": 100000, "c2670": 20000000, "c3540": 2000000, "c5315": 20000000,
+                "c7552": 20000000, "c6288": 20000000}
 # Circuits that do not finish with the variables in the order of their INPUT
 # lines: bench/reorder.py runs them, in that order among others.
 BOUNDED = {"c2670", "c5315", "c7552", "c6288"}
@@ -444,10 +451,13 @@ def write_outputs(folder, host, rows, runs):
         r = configs.get(label)
         return form(r["summary"][key]) if r and r["summary"] else "—"
 
-    def wrapper(configs):
-        c, t = configs.get("libzorle C++"), configs.get("libzorle tuned")
-        if not (c and t and c["summary"] and t["summary"]) or t["summary"]["median"] <= 0:
+    def over_tuned(configs, label):
+        """A libzorle configuration's median over the tuned C calls'."""
+        c, t = configs.get(label), configs.get("libzorle tuned")
+        if c is None or t is None or not t["summary"] or t["summary"]["median"] <= 0:
             return "—"
+        if not c["summary"]:
+            return "did not finish" + short_reason(c["reason"])
         return f"{c['summary']['median'] / t['summary']['median']:.2f}"
 
     def tuned_sizes(configs):
@@ -465,22 +475,26 @@ def write_outputs(folder, host, rows, runs):
                 "satcount-C the counting alone), ± half the spread (max − min) / median. A peer without a suffix "
                 "has the tuned sizes where its interface takes them, *own* its own settings; *best* is the "
                 "fastest one-thread peer configuration and the ratios are libzorle's medians over its; C++ / C "
-                "is the C++ interface over the C calls, both with the tuned sizes. Load average (1 / 5 / 15 "
+                "is the C++ interface over the C calls, both with the tuned sizes; *policy* is the C++ package "
+                "with no size set and *expected* with `expected_nodes` alone (the workload's peak), both over "
+                "the tuned C calls. Load average (1 / 5 / 15 "
                 f"minutes) at the start {host['load']}, at the end {load_average()}.\n\n")
-        head = ["workload", "libzorle default", "libzorle tuned", "C++ / C"] + peers + \
-               ["best one-thread peer", "tuned / best", "default / best"]
+        head = ["workload", "libzorle default", "libzorle tuned", "C++ / C", "policy / tuned",
+                "expected / tuned"] + peers + ["best one-thread peer", "tuned / best", "default / best"]
         f.write("| " + " | ".join(head) + " |\n")
         f.write("|---|" + "---:|" * (len(head) - 1) + "\n")
         for name, configs in by.items():
             best = next((r["best"] for r in configs.values() if r["best"]), "—")
-            line = [name, cell(configs, "libzorle default"), cell(configs, "libzorle tuned"), wrapper(configs)]
+            line = [name, cell(configs, "libzorle default"), cell(configs, "libzorle tuned"),
+                    over_tuned(configs, "libzorle C++"), over_tuned(configs, "libzorle policy"),
+                    over_tuned(configs, "libzorle expected")]
             line += [cell(configs, label) for label in peers]
             line += [best, ratio(configs, "libzorle tuned"), ratio(configs, "libzorle default")]
             f.write("| " + " | ".join(line) + " |\n")
 
         f.write("\nPeak resident memory in MiB (VmHWM) and the nodes of the result (summed over the outputs), "
                 "with libzorle's tuned sizes (buckets / ITE cache entries):\n\n")
-        memory = ["libzorle default", "libzorle tuned"] + peers
+        memory = ["libzorle default", "libzorle tuned", "libzorle policy", "libzorle expected"] + peers
         counted = ["libzorle tuned"] + [label for label in peers if not label.endswith(" own")
                                         and label != "Sylvan parallel"]
         head = ["workload"] + [f"MiB {label}" for label in memory] + \
@@ -515,7 +529,7 @@ def plot(folder, rows):
     for r in rows:
         # One line per package and sizes; the C++ interface and the peers'
         # own settings stay in the tables.
-        if r["configuration"] == "libzorle C++" or r["configuration"].endswith(" own"):
+        if r["configuration"] in ("libzorle C++", "libzorle expected") or r["configuration"].endswith(" own"):
             continue
         if r["plot_n"] is not None and r["summary"]:
             series.setdefault(r["configuration"], []).append((r["plot_n"], r["summary"]["median"]))

@@ -16,7 +16,8 @@
 //   satcount FILE every signal of circuit FILE counted (the counting timed alone)
 //
 // Options: the sizes --nodes S, --cache S, --quant-cache S, --max-increase S,
-// --cache-ratio S, or --defaults for the package's own; --workers N (Sylvan,
+// --cache-ratio S, or --defaults for the package's own; --expected-nodes N
+// (the C++ interface's sizing policy, for sizes not given); --workers N (Sylvan,
 // 0 for every core); for circuits --order input|dfs|weight, --reorder
 // none|sift, --reorder-threshold T (libzorle's, 4004 unless given) and
 // --progress (a line per output as it is complete).
@@ -106,7 +107,7 @@ std::string countText(const Count &c) {
                  "usage: %s queens N | quantify N | exists N | reach W | tictactoe N | tictactoe-crosses N\n"
                  "       | circuit FILE | satcount FILE\n"
                  "       [--nodes S] [--cache S] [--quant-cache S] [--max-increase S] [--cache-ratio S] [--defaults]\n"
-                 "       [--workers N] [--order input|dfs|weight] [--reorder none|sift] [--reorder-threshold T]\n"
+                 "       [--workers N] [--expected-nodes N] [--order input|dfs|weight] [--reorder none|sift] [--reorder-threshold T]\n"
                  "       [--progress]\n",
                  program);
     std::exit(2);
@@ -155,6 +156,7 @@ int main(int argc, char **argv) {
         else if (std::strcmp(argv[i], "--cache-ratio") == 0) sizes.cacheRatio = value();
         else if (std::strcmp(argv[i], "--defaults") == 0) sizes.defaults = true;
         else if (std::strcmp(argv[i], "--workers") == 0) sizes.workers = value();
+        else if (std::strcmp(argv[i], "--expected-nodes") == 0) sizes.expectedNodes = value();
         else if (std::strcmp(argv[i], "--order") == 0) {
             if (!orderMethod(text(), method)) usage(argv[0]);
         } else if (std::strcmp(argv[i], "--reorder") == 0) {
