@@ -93,8 +93,8 @@ TEST_P(SetOracle, MatchesTruthTablesAndIsCanonical) {
         ASSERT_EQ(r, zt::build(zt::existsAll(tf & tg, vars)));
         ASSERT_EQ(zorle_relprod(cache, g, f, cube), r);
 
-        // Substitute random functions for a few variables, above and below
-        // the others.
+        // Substitute for a few variables random functions, or variables and
+        // their complements (a renaming), above and below the others.
         std::vector<int> mapped;
         std::vector<Zorle_Variable> mappedIndices;
         std::vector<Table> functionTables;
@@ -103,8 +103,16 @@ TEST_P(SetOracle, MatchesTruthTablesAndIsCanonical) {
             if (tables.pick(3) == 0) {
                 mapped.push_back(v);
                 mappedIndices.push_back(v);
-                functionTables.push_back(tables.next());
-                functions.push_back(zt::build(functionTables.back()));
+                const size_t kind = tables.pick(3);
+                if (kind == 0) {
+                    functionTables.push_back(tables.next());
+                    functions.push_back(zt::build(functionTables.back()));
+                } else {
+                    const size_t w = 1 + tables.pick(zt::kMaxVars);
+                    const bool negated = kind == 2;
+                    functionTables.push_back(negated ? ~zt::variableTable(int(w)) : zt::variableTable(int(w)));
+                    functions.push_back(negated ? Zorle_NOT(x[w]) : x[w]);
+                }
             }
         zorle_substitution *sub =
             zorle_substitution_new(mappedIndices.data(), functions.data(), static_cast<int32_t>(functions.size()));

@@ -2,7 +2,8 @@
 // replaced by its function at once, with the tools' computed table.
 //
 // The walk composes both successors first and joins them under the node's
-// variable: with ITE on the variable's replacement when it has one, and
+// variable: with ITE on the variable's replacement when it has one (with
+// find-or-add alone when the replacement is a literal above both), and
 // otherwise with find-or-add when both lie below the variable, or ITE on
 // the variable's term when a replacement brought a variable at or above it
 // to their roots.  So the result is ordered and canonical.
@@ -27,6 +28,21 @@ namespace {
 
 uint64_t serials = 0;
 
+// ITE(g, t, e) for a replacement g.  When g is a literal (a variable's node
+// with constant successors) whose variable lies above both t and e, the
+// result is that variable's node over them, made with find-or-add alone:
+// the common case of a renaming.
+inline Zorle_Edge replaceBy(Zorle_Edge g, Zorle_Edge t, Zorle_Edge e) {
+    const Zorle_Node *n = g.node;
+    const Zorle_Node *one = zorle_termTrue.node;
+    if (!isConstant(g) && n->thenEdge.node == one && n->elseEdge.node == one) {
+        const int32_t order = levelOf(g);
+        if (levelOf(t) > order && levelOf(e) > order)
+            return g.mark == 0 ? Zorle_FoaNode(n->variable, e, t) : Zorle_FoaNode(n->variable, t, e);
+    }
+    return Zorle_ITE(g, t, e);
+}
+
 // last: the largest level of a replaced variable, in the order of the call.
 Zorle_Edge composeRec(zorle_cache &cache, const zorle_substitution &s, int32_t last, Zorle_Edge f) {
     // Deep functions go on on the large stack.
@@ -41,7 +57,7 @@ Zorle_Edge composeRec(zorle_cache &cache, const zorle_substitution &s, int32_t l
         const Zorle_Edge e = composeRec(cache, s, last, f.node->elseEdge);
         const Zorle_Edge t = composeRec(cache, s, last, f.node->thenEdge);
         const Zorle_Edge g = static_cast<size_t>(v) < s.replacement.size() ? s.replacement[v] : zorle_termNull;
-        r = g.node != nullptr ? Zorle_ITE(g, t, e) : join(v, t, e);
+        r = g.node != nullptr ? replaceBy(g, t, e) : join(v, t, e);
         cache.store(zorle_cache::compose, kf, 0, s.serial, r);
     }
     return withMark(r, f.mark);
