@@ -4,10 +4,13 @@
 
 #include "counter.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -39,6 +42,41 @@ bool named(uintptr_t key) {
 
 } // namespace
 
+namespace {
+
+// Tables of at least this many bytes are mappings of their own.
+constexpr size_t kMapped = size_t{64} << 10;
+
+} // namespace
+
+zorle_cache::Entries::Entries(size_t count) : size_(count) {
+    static_assert(std::is_trivially_copyable_v<Entry>, "entries start as zero bytes");
+    const size_t bytes = count * sizeof(Entry);
+    if (bytes < kMapped) {
+        data_ = static_cast<Entry *>(std::calloc(count, sizeof(Entry)));
+        if (data_ == nullptr) throw std::bad_alloc();
+        return;
+    }
+    void *m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<Entry *>(m);
+    mapped_ = bytes;
+}
+
+zorle_cache::Entries::~Entries() {
+    if (mapped_ != 0)
+        munmap(data_, mapped_);
+    else
+        std::free(data_);
+}
+
+void zorle_cache::Entries::clear() noexcept {
+    // A private anonymous mapping reads as zero pages again after
+    // MADV_DONTNEED; should the advice fail, the entries are written.
+    if (mapped_ != 0 && madvise(data_, mapped_, MADV_DONTNEED) == 0) return;
+    std::fill(begin(), end(), Entry{});
+}
+
 zorle_cache::zorle_cache(int32_t size) : entries(static_cast<size_t>(size)) {
     next = registry;
     if (registry != nullptr) registry->prev = this;
@@ -59,7 +97,7 @@ void zorle_cache::prepare() {
     }
 }
 
-void zorle_cache::clear() { std::fill(entries.begin(), entries.end(), Entry{}); }
+void zorle_cache::clear() { entries.clear(); }
 
 void zorle_cache::sweep() noexcept {
     for (Entry &e : entries) {
