@@ -55,6 +55,8 @@ struct zorle_cache {
         Entry &operator[](size_t i) noexcept { return data_[i]; }
         Entry *begin() noexcept { return data_; }
         Entry *end() noexcept { return data_ + size_; }
+        const Entry *begin() const noexcept { return data_; }
+        const Entry *end() const noexcept { return data_ + size_; }
         // Every entry empty again.
         void clear() noexcept;
 
