@@ -44,8 +44,11 @@ bool named(uintptr_t key) {
 
 namespace {
 
-// Tables of at least this many bytes are mappings of their own.
-constexpr size_t kMapped = size_t{64} << 10;
+// Tables of at least this many bytes are mappings of their own.  A smaller
+// one is written through at creation: any use fills it soon, and its pages
+// cost more as faults in the first calls than they would save (exists-11
+// with 50021 entries: 2 ms more in its 12 ms of quantification).
+constexpr size_t kMapped = size_t{2} << 20;
 
 } // namespace
 
@@ -53,8 +56,9 @@ zorle_cache::Entries::Entries(size_t count) : size_(count) {
     static_assert(std::is_trivially_copyable_v<Entry>, "entries start as zero bytes");
     const size_t bytes = count * sizeof(Entry);
     if (bytes < kMapped) {
-        data_ = static_cast<Entry *>(std::calloc(count, sizeof(Entry)));
+        data_ = static_cast<Entry *>(std::malloc(bytes));
         if (data_ == nullptr) throw std::bad_alloc();
+        std::fill(begin(), end(), Entry{});
         return;
     }
     void *m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -43,7 +43,8 @@ struct zorle_cache {
     // The entries of a table, all-zero bytes being an empty entry.  A large
     // table is a mapping of zero pages: it takes resident memory for the
     // pages its entries have been written in, not for its size, and
-    // clearing it gives the pages back.  A small one comes from the heap.
+    // clearing it gives the pages back.  A small one comes from the heap,
+    // written through.
     class Entries {
     public:
         explicit Entries(size_t count);

@@ -158,7 +158,7 @@ typedef struct zorle_cache zorle_cache;
 
 /** A table of size entries (at least 1).  May be created before or after
  * Zorle_Init.  A size below 1 or an allocation failure ends the process
- * with a message on standard error.  A table of 2048 entries or more (32
+ * with a message on standard error.  A table of 65536 entries or more (32
  * bytes each) is a mapping of its own that takes resident memory only for
  * the pages its entries have been written in. */
 ZORLE_TOOLS_API zorle_cache *zorle_cache_new(int32_t size);
