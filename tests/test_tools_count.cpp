@@ -10,6 +10,7 @@
 #include <gmpxx.h>
 
 #include "support/package.hpp"
+#include "support/random_function.hpp"
 #include "support/truth.hpp"
 #include "zorle_tools.hpp"
 #include "zorle_tools.h"
@@ -205,6 +206,104 @@ TEST_F(Package, CountsOfASparseFunction) {
     EXPECT_EQ(zorle_sat_count(Zorle_NOT(board), n * n), std::ldexp(1.0, 64) - 92.0);
     EXPECT_EQ(zorle_sat_count_exact(Zorle_NOT(board), n * n, &exact), 1);
     EXPECT_EQ(exact, UINT64_MAX - 91);
+}
+
+// Exact counts after double counts of the same functions: a double below
+// 2^53 is the exact count, one at 2^53 or above may have been rounded
+// (2^53 + 1 becomes 2^53), and the exact count must walk past it.
+TEST_F(Package, ExactCountsBesideRoundedDoubleCounts) {
+    std::vector<Zorle_Edge> v;
+    for (int i = 0; i < 70; ++i) v.push_back(zt::var(("w" + std::to_string(i)).c_str()));
+    const auto conjunction = [&](int from, int to) {
+        Zorle_Edge f = zorle_termTrue;
+        for (int i = to - 1; i >= from; --i) f = zt::AND(v[i], f);
+        return f;
+    };
+    const Zorle_Edge h54 = zt::OR(v[0], conjunction(1, 54)), h64 = zt::OR(v[0], conjunction(1, 64));
+    const auto power = [](unsigned k) { return mpz_class(mpz_class(1) << k); };
+    struct Case {
+        Zorle_Edge f;
+        int32_t nvars;
+        mpz_class count;
+    } cases[] = {
+        {h54, 54, power(53) + 1},
+        {Zorle_NOT(h54), 54, power(53) - 1},
+        {Zorle_NOT(conjunction(0, 53)), 53, power(53) - 1},
+        {conjunction(0, 53), 53, 1},
+        {h64, 64, power(63) + 1},
+        {Zorle_NOT(h64), 64, power(63) - 1},
+        {h54, 70, (power(53) + 1) << 16},
+        {zt::XOR(h54, v[60]), 61, power(60)},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE("nvars " + std::to_string(k.nvars) + ", count " + k.count.get_str());
+        ASSERT_DOUBLE_EQ(zorle_sat_count(k.f, k.nvars), k.count.get_d());
+        mpz_class big;
+        ASSERT_EQ(zorle_sat_count_mpz(big.get_mpz_t(), k.f, k.nvars), 1);
+        EXPECT_EQ(big, k.count);
+        uint64_t exact = 0;
+        const bool fits = mpz_sizeinbase(k.count.get_mpz_t(), 2) <= 64;
+        ASSERT_EQ(zorle_sat_count_exact(k.f, k.nvars, &exact), fits ? 1 : 0);
+        if (fits) {
+            EXPECT_EQ(mpz_class(std::to_string(exact)), k.count);
+        }
+    }
+}
+
+// Exact counts after double counts over another nvars, and after
+// collections that give the records to other functions: the kept doubles
+// stand for the exact counts of their own nvars and nodes only.
+TEST_F(Package, ExactCountsTakeOnlyTheKeptCountsOfTheirNvars) {
+    restart({.block = 64});
+    zt::makeVariables();
+    zt::RandomTables tables(29);
+    const int32_t doubles[] = {8, 9, 8, 12, 8, 10};
+    const int32_t exacts[] = {8, 8, 9, 8, 12, 10};
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const Table t = tables.next();
+        const Zorle_Edge f = zt::build(t);
+        const int32_t d = doubles[round % 6], e = exacts[round % 6];
+        const double count = static_cast<double>(t.count());
+        ASSERT_EQ(zorle_sat_count(f, d), std::ldexp(count, d - 8));
+        ASSERT_EQ(zorle_sat_count(Zorle_NOT(f), d), std::ldexp(256.0 - count, d - 8));
+        for (const Zorle_Edge g : {f, Zorle_NOT(f)}) {
+            const double expected = std::ldexp(g == f ? count : 256.0 - count, e - 8);
+            uint64_t exact = 0;
+            ASSERT_EQ(zorle_sat_count_exact(g, e, &exact), 1);
+            ASSERT_EQ(static_cast<double>(exact), expected);
+            mpz_class big;
+            ASSERT_EQ(zorle_sat_count_mpz(big.get_mpz_t(), g, e), 1);
+            ASSERT_EQ(big.get_d(), expected);
+        }
+        Zorle_IncCounter();
+        if (round % 3 == 2) Zorle_Garbage();
+    }
+    EXPECT_GT(zorleNodeTable.garbage, 50);
+}
+
+// The kept doubles of one package run say nothing of the next one's nodes,
+// which may sit in the same records.
+TEST_F(Package, ExactCountsIgnoreTheKeptCountsOfAnEarlierRun) {
+    zt::RandomTables tables(31);
+    for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        restart({.block = 4099});
+        zt::makeVariables();
+        std::vector<Table> made;
+        std::vector<Zorle_Edge> functions;
+        for (int i = 0; i < 40; ++i) {
+            made.push_back(tables.next());
+            functions.push_back(zt::build(made.back()));
+        }
+        for (size_t i = 0; i < functions.size(); ++i) {
+            const auto expected = static_cast<uint64_t>(made[i].count());
+            uint64_t exact = 0;
+            ASSERT_EQ(zorle_sat_count_exact(functions[i], 8, &exact), 1);
+            ASSERT_EQ(exact, expected) << "function " << i;
+            ASSERT_EQ(zorle_sat_count(functions[i], 8), static_cast<double>(expected));
+        }
+    }
 }
 
 } // namespace

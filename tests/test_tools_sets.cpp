@@ -5,6 +5,7 @@
 // package runs.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -196,6 +197,45 @@ TEST(ToolsCache, ServesOneRunAtATime) {
     }
     zt::restoreDefaults();
     zorle_cache_free(cache);
+}
+
+// Clearing empties a table of any size, from the heap or mapped: every
+// entry reads as empty afterwards, and the same calls then look up and
+// find exactly what they did in the new table.
+TEST_F(Package, ClearingEmptiesTablesOfEverySize) {
+    zt::makeVariables();
+    zt::RandomTables tables(17);
+    std::vector<Table> made;
+    std::vector<Zorle_Edge> functions;
+    for (int i = 0; i < 40; ++i) {
+        made.push_back(tables.next());
+        functions.push_back(zt::build(made.back()));
+    }
+    const std::vector<int> vars{2, 3, 5, 7};
+    const Zorle_Variable idx[] = {2, 3, 5, 7};
+    const Zorle_Edge cube = zorle_cube(idx, 4);
+    for (const int32_t size : {3, 1009, 4099, 100003}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        zorle_cache *cache = zorle_cache_new(size);
+        const auto pass = [&] {
+            const uint64_t lookups = zorle_cache_lookups(cache), hits = zorle_cache_hits(cache);
+            for (size_t i = 0; i < functions.size(); ++i) {
+                EXPECT_EQ(zt::tableOf(zorle_exists(cache, functions[i], cube)), zt::existsAll(made[i], vars));
+            }
+            return std::pair{zorle_cache_lookups(cache) - lookups, zorle_cache_hits(cache) - hits};
+        };
+        const auto first = pass();
+        const auto again = pass();
+        if (size > 3) {
+            EXPECT_LT(again.first, first.first) << "the second pass finds the first one's results";
+        }
+        zorle_cache_clear(cache);
+        size_t used = 0;
+        for (const zorle_cache::Entry &e : cache->entries) used += e.f != 0 || e.g != 0 || e.aux != 0 || e.result != 0;
+        EXPECT_EQ(used, 0u);
+        EXPECT_EQ(pass(), first);
+        zorle_cache_free(cache);
+    }
 }
 
 } // namespace

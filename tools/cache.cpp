@@ -4,10 +4,13 @@
 
 #include "counter.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -39,6 +42,45 @@ bool named(uintptr_t key) {
 
 } // namespace
 
+namespace {
+
+// Tables of at least this many bytes are mappings of their own.  A smaller
+// one is written through at creation: any use fills it soon, and its pages
+// cost more as faults in the first calls than they would save (exists-11
+// with 50021 entries: 2 ms more in its 12 ms of quantification).
+constexpr size_t kMapped = size_t{2} << 20;
+
+} // namespace
+
+zorle_cache::Entries::Entries(size_t count) : size_(count) {
+    static_assert(std::is_trivially_copyable_v<Entry>, "entries start as zero bytes");
+    const size_t bytes = count * sizeof(Entry);
+    if (bytes < kMapped) {
+        data_ = static_cast<Entry *>(std::malloc(bytes));
+        if (data_ == nullptr) throw std::bad_alloc();
+        std::fill(begin(), end(), Entry{});
+        return;
+    }
+    void *m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<Entry *>(m);
+    mapped_ = bytes;
+}
+
+zorle_cache::Entries::~Entries() {
+    if (mapped_ != 0)
+        munmap(data_, mapped_);
+    else
+        std::free(data_);
+}
+
+void zorle_cache::Entries::clear() noexcept {
+    // A private anonymous mapping reads as zero pages again after
+    // MADV_DONTNEED; should the advice fail, the entries are written.
+    if (mapped_ != 0 && madvise(data_, mapped_, MADV_DONTNEED) == 0) return;
+    std::fill(begin(), end(), Entry{});
+}
+
 zorle_cache::zorle_cache(int32_t size) : entries(static_cast<size_t>(size)) {
     next = registry;
     if (registry != nullptr) registry->prev = this;
@@ -59,7 +101,7 @@ void zorle_cache::prepare() {
     }
 }
 
-void zorle_cache::clear() { std::fill(entries.begin(), entries.end(), Entry{}); }
+void zorle_cache::clear() { entries.clear(); }
 
 void zorle_cache::sweep() noexcept {
     for (Entry &e : entries) {

@@ -12,8 +12,8 @@
 // the one it last served is emptied before its first lookup.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "graph.hpp"
 #include "zorle_tools.h"
@@ -39,6 +39,33 @@ struct zorle_cache {
     };
 
     static_assert(alignof(Zorle_Node) >= 8, "the keys keep the mark and the operation in a node address's low bits");
+
+    // The entries of a table, all-zero bytes being an empty entry.  A large
+    // table is a mapping of zero pages: it takes resident memory for the
+    // pages its entries have been written in, not for its size, and
+    // clearing it gives the pages back.  A small one comes from the heap,
+    // written through.
+    class Entries {
+    public:
+        explicit Entries(size_t count);
+        ~Entries();
+        Entries(const Entries &) = delete;
+        Entries &operator=(const Entries &) = delete;
+
+        size_t size() const noexcept { return size_; }
+        Entry &operator[](size_t i) noexcept { return data_[i]; }
+        Entry *begin() noexcept { return data_; }
+        Entry *end() noexcept { return data_ + size_; }
+        const Entry *begin() const noexcept { return data_; }
+        const Entry *end() const noexcept { return data_ + size_; }
+        // Every entry empty again.
+        void clear() noexcept;
+
+    private:
+        Entry *data_ = nullptr;
+        size_t size_ = 0;
+        size_t mapped_ = 0; // the mapping's length, 0 for heap storage
+    };
 
     explicit zorle_cache(int32_t size);
     ~zorle_cache();
@@ -80,7 +107,7 @@ struct zorle_cache {
     }
 
     static_assert(sizeof(Entry) == 32);
-    std::vector<Entry> entries;
+    Entries entries;
     uint64_t run = 0;
     uint64_t lookups = 0;
     uint64_t hits = 0;

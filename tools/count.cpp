@@ -1,7 +1,8 @@
 // count.cpp -- satisfying-assignment counts: as a double, as a base-2
 // logarithm, exactly as a GMP integer, and exactly in 64 bits when the
-// count fits.  The double counts of nodes are kept between calls.  Every
-// entry point ends the process with a message when memory runs out.
+// count fits.  The double counts of nodes are kept between calls, and the
+// exact counts take those below 2^53 as they are.  Every entry point ends
+// the process with a message when memory runs out.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -55,11 +56,46 @@ using zorle::tools::Scaled;
 
 namespace {
 
+// The memo of an exact count: its own, and the double counts kept over the
+// same nvars, if any.  A kept double below 2^53 is exact: a node's counts
+// are sums of its successors' times powers of 2, each term at most the
+// sum, so a count below 2^53 is made of exact terms below 2^53 and summed
+// without rounding, and a true count of 2^53 or more never rounds below
+// 2^53.  Counting every output of a circuit in both kinds walks once.
+class ExactMemo {
+public:
+    using Packed = Exact::Packed;
+
+    explicit ExactMemo(zorle::tools::KeptCounts *kept = nullptr) : kept_(kept) {}
+
+    bool find(const Zorle_Node *n, Packed &out) {
+        zorle::tools::RealPair pair;
+        if (kept_ != nullptr && kept_->find(n, pair) && pair.on.value < kExact) {
+            out.word = static_cast<uint64_t>(pair.on.value);
+            return true;
+        }
+        return own_.find(n, out);
+    }
+    void insert(const Zorle_Node *n, const Packed &v) { own_.insert(n, v); }
+    void prefetch(const Zorle_Node *n) const {
+        if (kept_ != nullptr) kept_->prefetch(n);
+        own_.prefetch(n);
+    }
+
+private:
+    static constexpr double kExact = 9007199254740992.0; // 2^53
+    zorle::tools::KeptCounts *kept_;
+    zorle::tools::RecordMemo<Packed> own_;
+};
+
 // The exact count of f, through the caller's use of its limbs; false when
 // f depends on a variable outside the first nvars.
 template <class Use>
 bool exactCount(Zorle_Edge f, int32_t nvars, Use use) {
-    Counter<Exact> counter(nvars);
+    using zorle::tools::realMemo;
+    const bool kept = realMemo.run == zorle::tools::packageRun() && realMemo.nvars == nvars;
+    ExactMemo memo(kept ? &realMemo.counts : nullptr);
+    Counter<Exact, ExactMemo> counter(nvars, memo);
     Exact::Limbs result;
     if (!counter.count(f, result)) return false;
     use(counter.kind().limbs(result), result.size);

@@ -69,7 +69,10 @@ ZORLE_TOOLS_API double zorle_sat_count(Zorle_Edge f, int32_t nvars);
 
 /** Exactly, when the count fits 64 bits: stores it in *count and returns 1.
  * Returns 0 (and leaves *count alone) when it does not fit or when f
- * depends on a variable outside the first nvars. */
+ * depends on a variable outside the first nvars.  Where zorle_sat_count
+ * has kept the count of a node over the same nvars and it is below 2^53,
+ * where a double is exact, the walk takes it and goes no deeper; this
+ * count and zorle_sat_count_mpz keep nothing themselves. */
 ZORLE_TOOLS_API int zorle_sat_count_exact(Zorle_Edge f, int32_t nvars, uint64_t *count);
 
 /** As the base-2 logarithm of the count, with a double's precision at any
@@ -155,11 +158,13 @@ typedef struct zorle_cache zorle_cache;
 
 /** A table of size entries (at least 1).  May be created before or after
  * Zorle_Init.  A size below 1 or an allocation failure ends the process
- * with a message on standard error. */
+ * with a message on standard error.  A table of 65536 entries or more (32
+ * bytes each) is a mapping of its own that takes resident memory only for
+ * the pages its entries have been written in. */
 ZORLE_TOOLS_API zorle_cache *zorle_cache_new(int32_t size);
 /** Releases the table; allowed at any time, also after Zorle_Exit. */
 ZORLE_TOOLS_API void zorle_cache_free(zorle_cache *cache);
-/** Drops every entry. */
+/** Drops every entry; a mapped table gives its pages back. */
 ZORLE_TOOLS_API void zorle_cache_clear(zorle_cache *cache);
 /** The number of entries. */
 ZORLE_TOOLS_API int32_t zorle_cache_size(const zorle_cache *cache);
