@@ -29,17 +29,13 @@ namespace {
 uint64_t serials = 0;
 
 // ITE(g, t, e) for a replacement g.  When g is a literal (a variable's node
-// with constant successors) whose variable lies above both t and e, the
-// result is that variable's node over them, made with find-or-add alone:
-// the common case of a renaming.
+// with constant successors), the join under its variable: find-or-add alone
+// when that variable lies above both t and e, the common case of a renaming.
 inline Zorle_Edge replaceBy(Zorle_Edge g, Zorle_Edge t, Zorle_Edge e) {
     const Zorle_Node *n = g.node;
     const Zorle_Node *one = zorle_termTrue.node;
-    if (!isConstant(g) && n->thenEdge.node == one && n->elseEdge.node == one) {
-        const int32_t order = levelOf(g);
-        if (levelOf(t) > order && levelOf(e) > order)
-            return g.mark == 0 ? Zorle_FoaNode(n->variable, e, t) : Zorle_FoaNode(n->variable, t, e);
-    }
+    if (!isConstant(g) && n->thenEdge.node == one && n->elseEdge.node == one)
+        return g.mark == 0 ? join(n->variable, t, e) : join(n->variable, e, t);
     return Zorle_ITE(g, t, e);
 }
 
