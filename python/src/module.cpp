@@ -484,6 +484,9 @@ PYBIND11_MODULE(_zorle, module) {
         .def(
             "var_at_level",
             [](const Manager &m, py::handle level_handle) {
+                if (PyIndex_Check(level_handle.ptr()) == 0)
+                    throw py::type_error("var_at_level: the level must be an int, not " +
+                                         std::string(py::str(py::type::handle_of(level_handle).attr("__name__"))));
                 const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(level_handle.ptr()));
                 if (!index) throw py::error_already_set();
                 m.check_open();

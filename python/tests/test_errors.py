@@ -85,6 +85,7 @@ class Items:
     (lambda b: b.level_of_var('z'), ValueError, 'no variable'),
     (lambda b: b.var_at_level(2), ValueError, r'level 2 is not one of 0 \.\. 1'),
     (lambda b: b.var_at_level(-1), ValueError, 'level -1'),
+    (lambda b: b.var_at_level('1'), TypeError, 'var_at_level: the level must be an int, not str'),
     (lambda b: b.exist(['a', 'z'], b.var('a')), ValueError, "exist: no variable is called 'z'"),
     (lambda b: b.forall([1], b.var('a')), TypeError, 'forall: a variable is named by a str'),
     (lambda b: b.exist('a', 'a'), TypeError, ''),
