@@ -75,6 +75,7 @@ def test_a_count_beyond_a_double_is_exact(bdd):
     ('TRUE', None, 1),
     ('FALSE', None, 0),
     ('FALSE', 3, 0),
+    ('FALSE', 2**31 - 2, 0),  # the most variables a BDD can have
     ('TRUE', 3, 8),
     ('a', None, 1),
     ('a', 2, 2),
