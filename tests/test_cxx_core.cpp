@@ -200,15 +200,17 @@ TEST(CxxCoreDeath, AConstantFromBetweenPackagesIsRefused) {
         zt::Stream::out, "ERROR (Zorle_ITE): g = NULL!\n", zt::Pause::yes);
 }
 
-// The sizing policy: sizes left at 0 follow from the expected node count
-// (or from a block size given alone), sizes given are kept, and the
-// package starts with what it picked.
+// The sizing policy: with nothing known, small starts for the growth (or
+// the fixed sizes without it); sizes left at 0 follow from the expected
+// node count (or from a block size given alone), sizes given are kept, and
+// the package starts with what it picked.
 TEST(CxxCoreSizes, SizesLeftOutFollowFromTheExpectedNodes) {
     struct Case {
         zorle::options given;
         int32_t block, ite, tools, eax;
     } cases[] = {
-        {{}, 200003, 500057, 500057, 0},
+        {{}, 10007, 3001, 4096, 0},
+        {{.growth = false}, 200003, 500057, 500057, 0},
         {{.expected_nodes = 17}, 10007, 10007, 10007, 0},
         {{.expected_nodes = 10008}, 50021, 50021, 50021, 0},
         {{.expected_nodes = 1000000}, 1000003, 500057, 500057, 0},
@@ -219,7 +221,7 @@ TEST(CxxCoreSizes, SizesLeftOutFollowFromTheExpectedNodes) {
         {{.block_size = 300000}, 300000, 100043, 100043, 0},
         {{.expected_nodes = 5000, .block_size = 97, .ite_cache_size = 3, .eax_cache_size = 5, .tool_cache_size = 7},
          97, 3, 7, 5},
-        {{.block_size = -4, .ite_cache_size = -1}, -4, -1, 500057, 0},
+        {{.block_size = -4, .ite_cache_size = -1}, -4, -1, 4096, 0},
     };
     for (const Case &k : cases) {
         const zorle::options o = zorle::sizes_for(k.given);
@@ -232,11 +234,13 @@ TEST(CxxCoreSizes, SizesLeftOutFollowFromTheExpectedNodes) {
     }
     {
         zorle::package pkg;
-        EXPECT_EQ(zorleNodeTable.size, 200003);
-        EXPECT_EQ(zorleNodeTable.generated, 200003);
-        EXPECT_EQ(zorleIteCache.size, 500057);
+        EXPECT_EQ(zorleNodeTable.size, 10007);
+        EXPECT_EQ(zorleNodeTable.generated, 10007);
+        EXPECT_EQ(zorleIteCache.size, 3001);
         EXPECT_EQ(zorleEAxCache.size, 0);
+        EXPECT_EQ(zorle_growth.on, 1);
     }
+    EXPECT_EQ(zorle_growth.on, 0) << "a package that is gone leaves growth off";
     zorle::package pkg({.expected_nodes = 60000, .ite_cache_size = 1031});
     EXPECT_EQ(zorleNodeTable.size, 100043);
     EXPECT_EQ(zorleIteCache.size, 1031);

@@ -141,6 +141,29 @@ ZORLE_TOOLS_API Zorle_Edge zorle_support_cube(Zorle_Edge f);
  * ("ERROR (zorle_cube): Bad v = 7").  May collect garbage. */
 ZORLE_TOOLS_API Zorle_Edge zorle_cube(const Zorle_Variable *vars, int32_t n);
 
+/* ---- tables that grow with the work ---------------------------------------
+ * The package's tables keep the sizes of its configuration globals unless
+ * growth is switched on here; the C++ package (zorle.hpp), the Python
+ * module and the programs switch it on by themselves.  With growth on, the
+ * unique table gets more buckets as the nodes outnumber them (no node
+ * moves: every edge stays valid), each further node block holds at least
+ * half the records there are, the ITE computed table and the tools' tables
+ * grow while their hit rate pays for it, and the package's tables
+ * together stay within the memory limit.  At the limit the package
+ * collects what an older generation left, and ends with its own
+ * out-of-memory message ("Out of memory error!") when what is alive does
+ * not fit.  See zorle_growth.h.
+ */
+
+/** Growth on (1) or off (0).  May be called at any time, before or after
+ * Zorle_Init; the package follows from the next time its node blocks are
+ * full.  Off, the tables keep the sizes they have reached. */
+ZORLE_TOOLS_API void zorle_table_growth(int on);
+/** The bytes the package's tables may take while growing, the tools'
+ * tables included; 0 (the default) is three quarters of the machine's
+ * memory, and a negative value means no limit. */
+ZORLE_TOOLS_API void zorle_memory_limit(int64_t bytes);
+
 /* ---- the tools' computed table -------------------------------------------
  * Set quantification, relational product, restriction and composition
  * remember results in a computed table that the caller creates with the size it
@@ -156,8 +179,8 @@ ZORLE_TOOLS_API Zorle_Edge zorle_cube(const Zorle_Variable *vars, int32_t n);
 /** The tools' computed table. */
 typedef struct zorle_cache zorle_cache;
 
-/** A table of size entries (at least 1).  May be created before or after
- * Zorle_Init.  A size below 1 or an allocation failure ends the process
+/** A table of size entries (at least 1), a start that grows when growth
+ * is on (zorle_table_growth).  May be created before or after Zorle_Init.  A size below 1 or an allocation failure ends the process
  * with a message on standard error.  A table of 65536 entries or more (32
  * bytes each) is a mapping of its own that takes resident memory only for
  * the pages its entries have been written in. */

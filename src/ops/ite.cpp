@@ -51,7 +51,8 @@ inline void cofactors(Zorle_Edge x, Zorle_Variable top, Zorle_Edge &x1, Zorle_Ed
 }
 
 // Drops every entry that names a node which is not OK, so that no entry
-// outlives a collection that frees one of its nodes.
+// outlives a collection that frees one of its nodes.  With growth on, the
+// table is reviewed after it is swept.
 void IteGarbage() {
     Zorle_IteEntry *entries = iteEntries();
     const int32_t generation = zorleCount;
@@ -61,6 +62,40 @@ void IteGarbage() {
                           !isOK(e.result.node, generation)))
             e.ok = 0;
     }
+    if (ZORLE_UNLIKELY(growthOn())) reviewComputedTables();
+}
+
+// ---- growth ----------------------------------------------------------------
+//
+// With growth on the table starts at the size it was given and doubles,
+// through the sizes of tableSizeAtOrAbove(), while its hit rate says that
+// more entries would keep results that are asked for again, up to one
+// entry for each node record.  It is reviewed only where find-or-add finds
+// the node blocks full and at collections, never inside a probe.  A call
+// that began before a resize stores its result at the index it probed,
+// which lies inside the larger table: no lookup finds that entry, and it is
+// overwritten in time.  A resize moves every valid entry to its index in
+// the new table (the later one where two meet).
+
+// Lookups and hits at the last review.
+uint32_t searchedAtReview = 0;
+uint32_t foundAtReview = 0;
+
+// A review judges no sooner than after as many lookups as there are
+// entries, and grows the table when at least this share of them hit.
+constexpr uint32_t kHitShareInverse = 8;
+
+ZORLE_COLD void resizeIteCache(int32_t size) {
+    auto *grown = static_cast<Zorle_IteEntry *>(allocateArray(static_cast<size_t>(size), sizeof(Zorle_IteEntry), true));
+    if (grown == nullptr) return;
+    Zorle_IteEntry *const old = iteEntries();
+    for (int32_t i = 0, n = zorleIteCache.size; i < n; ++i) {
+        const Zorle_IteEntry &e = old[i];
+        if (e.ok == 1) grown[cacheIndex(e.f, e.g, e.h, size)] = e;
+    }
+    zorleIteCache.table = grown;
+    zorleIteCache.size = size;
+    releaseArray(old);
 }
 
 // The terminal cases that need no rewriting of the triple.  Whenever they
@@ -235,7 +270,22 @@ Zorle_Edge ite(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
     return iteRecur(f, g, h);
 }
 
+void reviewComputedTables() {
+    Zorle_Cache &cache = zorleIteCache;
+    const uint32_t lookups = static_cast<uint32_t>(cache.search) - searchedAtReview;
+    const uint32_t hits = static_cast<uint32_t>(cache.find) - foundAtReview;
+    if (lookups < static_cast<uint32_t>(cache.size)) return;
+    searchedAtReview = static_cast<uint32_t>(cache.search);
+    foundAtReview = static_cast<uint32_t>(cache.find);
+    if (hits < lookups / kHitShareInverse) return;
+    const int32_t size = tableSizeAtOrAbove(int64_t{cache.size} + 1);
+    if (size <= cache.size || size > tableSizeAtOrAbove(zorleNodeTable.generated)) return;
+    if (fitsWithin(int64_t{size} * int64_t{sizeof(Zorle_IteEntry)})) resizeIteCache(size);
+}
+
 void iteCacheSetUp() {
+    searchedAtReview = 0;
+    foundAtReview = 0;
     const int32_t size = zorleIteCacheSize;
     zorleIteCache.size = size;
     zorleIteCache.overwrite = 0;

@@ -20,6 +20,10 @@ Zorle_Edge compose(Zorle_Edge f, Zorle_Variable v, Zorle_Edge g);
 // Allocate the entry array, clear every entry and register the callback.
 void iteCacheSetUp();
 void eaxCacheSetUp();
+// With growth on: the computed tables grow when their hit rate asks for
+// it, within the node records and the memory limit.  Called only at safe
+// points (the node blocks full, a collection).
+void reviewComputedTables();
 // Release the entry array.
 void iteCacheRelease() noexcept;
 void eaxCacheRelease() noexcept;
