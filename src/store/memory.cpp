@@ -86,7 +86,8 @@ bool fitsWithin(int64_t bytes) noexcept {
 }
 
 int32_t tableSizeAtOrAbove(int64_t n) noexcept {
-    static constexpr int32_t sizes[] = {1511,     3001,      5003,      10007,     20011,      50021,
+    static constexpr int32_t sizes[] = {11,       23,        47,        97,        199,        409,
+                                        823,      1511,      3001,      5003,      10007,     20011,      50021,
                                         100043,   200003,    500057,    1000003,   2000003,    5000011,
                                         10000019, 20000003,  50000017,  100000007, 200000033,  500000003,
                                         1000000007, 2000000011};

@@ -163,7 +163,7 @@ int64_t memoryLimit() noexcept;
 // Whether bytes more fit within the memory limit; when they do not, the
 // settings say so (at_limit).
 bool fitsWithin(int64_t bytes) noexcept;
-// The first of the table sizes, primes roughly doubling from 1511 to
+// The first of the table sizes, primes roughly doubling from 11 to
 // 2000000011, none near a power of two, at or above n; the largest beyond.
 int32_t tableSizeAtOrAbove(int64_t n) noexcept;
 
