@@ -54,6 +54,7 @@ struct Sizes {
     int64_t workers = 1;      // worker threads, 0 for every core (Sylvan)
     int64_t expectedNodes = 0; // nodes expected alive at once, for the C++ sizing policy
     bool defaults = false;    // the package's own sizes, whatever the others say (the peers)
+    bool growth = false;      // the C calls with the tables' growth switched on (libzorle)
 };
 
 // How a circuit is built: the variable of input order[k] at level k, and

@@ -96,6 +96,8 @@ public:
 
     int64_t nodes(const Fn &f) const { return bdd_nodecount(f); }
     Count count(const Fn &f) const { return Count{bdd_satcount(f), false, 0}; }
+    std::string grown() const { return ""; }
+    double floorMiB() const { return -1.0; }
     int64_t records() const {
         bddStat s;
         bdd_stats(&s);

@@ -156,6 +156,8 @@ public:
 
     int64_t nodes(const Fn &f) const { return Cudd_DagSize(f.get()); }
     Count count(const Fn &f) const { return Count{satcount(f), false, 0}; }
+    std::string grown() const { return ""; }
+    double floorMiB() const { return -1.0; }
     int64_t records() const { return Cudd_ReadKeys(dd_); }
     int64_t peakNodes() const { return Cudd_ReadPeakLiveNodeCount(dd_); }
     // Live nodes of the BDDs, the variables' own nodes and constants not

@@ -137,6 +137,8 @@ public:
 
     int64_t nodes(const Fn &f) const { return int64_t(mtbdd_nodecount(f.get())); }
     Count count(const Fn &f) const { return Count{satcount(f), false, 0}; }
+    std::string grown() const { return ""; }
+    double floorMiB() const { return -1.0; }
     int64_t records() const {
         size_t filled = 0, total = 0;
         sylvan_table_usage(&filled, &total);

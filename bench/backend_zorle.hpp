@@ -26,6 +26,28 @@ inline std::string zorleSizes() {
            std::to_string(zorleIteCacheSize) + ", zorleEAxCacheSize " + std::to_string(zorleEAxCacheSize);
 }
 
+// The sizes the tables have at the end of a run (grown there when growth
+// is on), and their floor: the bytes the records, the buckets, the ITE
+// table and the tools' table take at those sizes.
+inline std::string zorleGrown(const zorle_cache *tools) {
+    return "buckets " + std::to_string(zorleNodeTable.size) + ", records " +
+           std::to_string(zorleNodeTable.generated) + ", ITE entries " + std::to_string(zorleIteCache.size) +
+           ", tools' entries " + std::to_string(tools != nullptr ? zorle_cache_size(tools) : 0) +
+           ", chain nodes passed per find-or-add " +
+           std::to_string(double(uint32_t(zorleNodeTable.compare)) / std::max(1.0, double(uint32_t(zorleNodeTable.foa)))) +
+           ", ITE hits per lookup " +
+           std::to_string(double(uint32_t(zorleIteCache.find)) / std::max(1.0, double(uint32_t(zorleIteCache.search)))) +
+           ", collections " + std::to_string(zorleNodeTable.garbage);
+}
+inline double zorleFloorMiB(const zorle_cache *tools) {
+    const double bytes = double(zorleNodeTable.generated) * sizeof(Zorle_Node) +
+                         double(zorleNodeTable.size + 1) * sizeof(Zorle_Node *) +
+                         double(zorleIteCache.size) * sizeof(Zorle_IteEntry) +
+                         double(zorleEAxCache.size) * sizeof(Zorle_EAxEntry) +
+                         (tools != nullptr ? double(zorle_cache_size(tools)) * 32.0 : 0.0);
+    return bytes / 1048576.0;
+}
+
 // The name zorle_circuit_build gives input i's variable: the input's own,
 // but "1'" (or "1''", ...: the first that names no signal) for an input
 // named "1", the name of the package's constant.
@@ -70,6 +92,7 @@ public:
     static constexpr bool reorders = true;
 
     explicit ZorleBackend(const Sizes &s) {
+        zorle_table_growth(s.growth ? 1 : 0);
         if (s.nodes > 0) zorleBlockSize = int32_t(s.nodes);
         if (s.cache > 0) zorleIteCacheSize = int32_t(s.cache);
         if (s.quantCache >= 0) zorleEAxCacheSize = int32_t(s.quantCache);
@@ -146,6 +169,8 @@ public:
         return c;
     }
     int64_t records() const { return Zorle_NodeTableGenerated(); }
+    std::string grown() const { return zorleGrown(tools_); }
+    double floorMiB() const { return zorleFloorMiB(tools_); }
     int64_t peakNodes() const { return Zorle_NodeTableMax(); }
     int64_t tableNodes() const { return Zorle_NodeTableNum(); }
     int64_t reorderings() const { return zorleReorderings(); }

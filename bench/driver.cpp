@@ -108,7 +108,7 @@ std::string countText(const Count &c) {
                  "       | circuit FILE | satcount FILE\n"
                  "       [--nodes S] [--cache S] [--quant-cache S] [--max-increase S] [--cache-ratio S] [--defaults]\n"
                  "       [--workers N] [--expected-nodes N] [--order input|dfs|weight] [--reorder none|sift] [--reorder-threshold T]\n"
-                 "       [--progress]\n",
+                 "       [--growth] [--progress]\n",
                  program);
     std::exit(2);
 }
@@ -155,6 +155,7 @@ int main(int argc, char **argv) {
         else if (std::strcmp(argv[i], "--max-increase") == 0) sizes.maxIncrease = value();
         else if (std::strcmp(argv[i], "--cache-ratio") == 0) sizes.cacheRatio = value();
         else if (std::strcmp(argv[i], "--defaults") == 0) sizes.defaults = true;
+        else if (std::strcmp(argv[i], "--growth") == 0) sizes.growth = true;
         else if (std::strcmp(argv[i], "--workers") == 0) sizes.workers = value();
         else if (std::strcmp(argv[i], "--expected-nodes") == 0) sizes.expectedNodes = value();
         else if (std::strcmp(argv[i], "--order") == 0) {
@@ -289,12 +290,13 @@ int main(int argc, char **argv) {
                 "\"init_s\": %.6f, \"build_s\": %.6f, \"quantify_s\": %.6f, \"result_nodes\": %" PRId64 ", "
                 "\"records\": %" PRId64 ", \"peak_nodes\": %" PRId64 ", \"table_nodes\": %" PRId64 ", "
                 "\"reorderings\": %" PRId64 ", \"order\": %s, \"reorder\": %s, "
-                "\"peak_rss_kib\": %ld, \"ru_maxrss_kib\": %ld, \"counts\": [%s]}\n",
+                "\"peak_rss_kib\": %ld, \"ru_maxrss_kib\": %ld, \"grown\": %s, \"floor_mib\": %.1f, "
+                "\"counts\": [%s]}\n",
                 quoted(b.name()).c_str(), quoted(b.version()).c_str(), quoted(workload).c_str(),
                 quoted(parameter).c_str(), quoted(b.sizes()).c_str(), r.initSeconds, r.buildSeconds,
                 r.quantifySeconds, r.resultNodes, b.records(), b.peakNodes(), r.tableNodes, b.reorderings(),
                 quoted(zorle_order_method_name(method)).c_str(), quoted(way.sift ? "sift" : "none").c_str(),
-                peakResidentKiB(), usage.ru_maxrss, counts.c_str());
+                peakResidentKiB(), usage.ru_maxrss, quoted(b.grown()).c_str(), b.floorMiB(), counts.c_str());
     zorle_circuit_free(circuit);
     return 0;
 }
