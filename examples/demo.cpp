@@ -4,12 +4,15 @@
 // then the table statistics.  --queens N solves N-queens instead.
 //
 //   zorle-demo [FILE.bench] [--order input|dfs|weight] [--reorder none|sift]
-//              [--queens N] [--block-size S] [--cache-size S]
+//              [--queens N] [--memory MIB] [--block-size S] [--cache-size S]
 //
 // Without a file it reads the c432 circuit: the one installed with the
 // program (DATADIR/zorle/circuits), or the one in the sources' bench/circuits.
 // --order creates the inputs' variables in a static order made from the
 // circuit's structure; --reorder sift turns on automatic sifting.  The
+// tables grow with the work, within --memory MiB (default: three quarters
+// of the machine's memory); --block-size and --cache-size are where they
+// start.  The
 // arguments are read strictly: a number is whole and decimal and within its
 // range, and a file, an option or a value given twice is refused, with a
 // message and status 2.
@@ -128,7 +131,7 @@ int runQueens(zorle::package &pkg, int n) {
 // The command line, checked.
 struct Arguments {
     const char *path = nullptr;
-    std::optional<int32_t> queens, blockSize, cacheSize;
+    std::optional<int32_t> queens, blockSize, cacheSize, memory;
     std::optional<zorle_order_method> order;
     std::optional<bool> sifting;
 };
@@ -137,7 +140,7 @@ struct Arguments {
 int refuse(const char *program, const std::string &complaint) {
     std::fprintf(stderr,
                  "%s: %s\nusage: %s [FILE.bench] [--order input|dfs|weight] [--reorder none|sift] [--queens N] "
-                 "[--block-size S] [--cache-size S]\n",
+                 "[--memory MIB] [--block-size S] [--cache-size S]\n",
                  program, complaint.c_str(), program);
     return 2;
 }
@@ -165,6 +168,7 @@ int parse(int argc, char **argv, Arguments &args) {
     };
     // The package's own lower limits; the ITE table must have an entry.
     const Option options[] = {{"--queens", &args.queens, 1, 16},
+                              {"--memory", &args.memory, 1, INT32_MAX},
                               {"--block-size", &args.blockSize, 2, INT32_MAX},
                               {"--cache-size", &args.cacheSize, 1, INT32_MAX}};
     const auto word = [&](const char *arg, const char *text) -> int {
@@ -221,6 +225,7 @@ int main(int argc, char **argv) {
     zorle::options sizes;
     if (args.blockSize) sizes.block_size = *args.blockSize;
     if (args.cacheSize) sizes.ite_cache_size = *args.cacheSize;
+    if (args.memory) sizes.memory_limit = int64_t{*args.memory} << 20;
     sizes.automatic_reordering = args.sifting.value_or(false);
     const std::string path = args.path != nullptr ? args.path : defaultCircuit();
     const int queens = args.queens.value_or(0);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "session.hpp"
+#include "zorle.hpp" // the growth settings
 
 namespace zorle::tools::check {
 
@@ -22,7 +23,7 @@ uint64_t residentBytes() {
     return n == 2 ? uint64_t(resident) * uint64_t(sysconf(_SC_PAGESIZE)) : 0;
 }
 
-constexpr int32_t kFirstCache = 1 << 18;
+constexpr int32_t kFirstCache = 1 << 12;
 constexpr int32_t kLargestCache = 1 << 23;
 
 } // namespace
@@ -30,8 +31,14 @@ constexpr int32_t kLargestCache = 1 << 23;
 Session::Session(const zorle_check_options &options, double start)
     : options_(options), start_(start), deadline_(options.timeout > 0 ? start + options.timeout : 0.0),
       ops_(nullptr) {
+    // The tables grow with the model from small starts, within the job's
+    // memory limit when it has one.
+    callerGrowth_ = zorle_growth;
+    zorle_growth.on = 1;
+    zorle_growth.at_limit = 0;
+    zorle_growth.memory_limit = options.memory_mb > 0 ? int64_t(options.memory_mb * 1048576.0) : 0;
     zorleBlockSize = std::max(options.table_size, 2);
-    zorleIteCacheSize = 65521;
+    zorleIteCacheSize = 3001;
     zorleEAxCacheSize = 0;
     Zorle_Init();
     // Later node blocks are a quarter of the first, so that the table grows
@@ -46,6 +53,9 @@ Session::Session(const zorle_check_options &options, double start)
 Session::~Session() {
     zorle_cache_free(cache_);
     Zorle_Exit();
+    const int64_t extension = zorle_growth.extension_bytes;
+    zorle_growth = callerGrowth_;
+    zorle_growth.extension_bytes = extension;
 }
 
 Zorle_Variable Session::variable(const std::string &name) {
@@ -111,10 +121,16 @@ void Session::updateMemory() {
         memoryNodes_ = 0;
         return;
     }
-    const double limit = options_.memory_mb * 1048576.0, used = double(residentBytes());
-    const double block = double(zorleBlockSize) * double(sizeof(Zorle_Node));
-    const double blocks = std::max(0.0, std::floor((limit - used) / block));
-    memoryNodes_ = std::max<int64_t>(1, int64_t(std::min(double(zorleNodeTable.generated) + blocks * zorleBlockSize, 2e9)));
+    // The blocks grow with the records there are (half of them each).
+    const double limit = options_.memory_mb * 1048576.0;
+    double left = limit - double(residentBytes()), records = double(zorleNodeTable.generated);
+    for (;;) {
+        const double block = std::max(double(zorleBlockSize), std::floor(records / 2));
+        if (block * double(sizeof(Zorle_Node)) > left || records > 2e9) break;
+        left -= block * double(sizeof(Zorle_Node));
+        records += block;
+    }
+    memoryNodes_ = std::max<int64_t>(1, int64_t(std::min(records, 2e9)));
 }
 
 // A table of about four entries per live node, within bounds and a part

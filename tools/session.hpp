@@ -6,6 +6,8 @@
 // companion library.
 #pragma once
 
+#include "zorle_growth.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -110,6 +112,7 @@ private:
     int64_t collectedAt_ = 0;     // the table's size after the last collection to see that
     int64_t reorderNext_ = 0;     // live nodes, passive ones aside, at the next sifting; 0: never
     int64_t memoryNodes_ = 0;     // nodes the memory limit leaves room for; 0: no limit
+    zorle_growth_settings callerGrowth_{}; // the caller's growth settings, given back at the end
 };
 
 // Holds a working function, or a list of them, for as long as it lives.

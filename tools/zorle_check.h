@@ -111,7 +111,9 @@ typedef struct zorle_check_options {
                                   operation and between operations; 0: none (0) */
     double memory_mb;        /**< MiB of the process's resident memory, read between
                                   operations; a node block is added only when it fits
-                                  whole below the limit; 0: none (0) */
+                                  whole below the limit, and the package's tables grow
+                                  no further; 0: none, the tables growing within three
+                                  quarters of the machine's memory (0) */
     FILE *progress;          /**< a line per step goes here; NULL: none (NULL) */
     int32_t cluster_limit;   /**< nodes a cluster of the transition relation may grow to (5000) */
     int32_t reorder_threshold; /**< live nodes at the first automatic sifting, then twice what
@@ -119,7 +121,8 @@ typedef struct zorle_check_options {
     int static_order;        /**< 1: start from an order found in the model's structure;
                                   0: inputs, then latches, in the model's order (1) */
     int32_t table_size;      /**< buckets of the package's unique table and records of
-                                  its first node block (524287) */
+                                  its first node block, from which the tables grow with
+                                  the model (10007) */
     int stop_at_first;       /**< 1: stop once one property is unsafe, the others unknown (0) */
 } zorle_check_options;
 

@@ -33,6 +33,8 @@ Manager::Manager(const Settings &s) : settings_(s) {
     o.ite_cache_size = s.ite_cache_size;
     o.eax_cache_size = s.eax_cache_size;
     o.tool_cache_size = s.tool_cache_size;
+    o.growth = s.growth;
+    o.memory_limit = s.memory;
     o.automatic_reordering = s.reordering;
     o.reorder_threshold = s.reorder_threshold;
     o.reorder_max_growth = s.max_growth;

@@ -55,11 +55,16 @@ py::object make_function(Manager *m, PyObject *bdd, zorle::bdd f);
 void bind_function(py::module_ &module);
 
 // What BDD(...) and configure(...) accept.
+// Sizes left at 0 are the C++ package's choice: small starts from which
+// the tables grow (growth), within memory bytes (0: the package's default
+// limit).
 struct Settings {
-    int32_t block_size = ZORLE_DEFAULT_BLOCK_SIZE;
-    int32_t ite_cache_size = ZORLE_DEFAULT_ITE_CACHE_SIZE;
-    int32_t eax_cache_size = ZORLE_DEFAULT_EAX_CACHE_SIZE;
-    int32_t tool_cache_size = zorle::options{}.tool_cache_size;
+    int32_t block_size = 0;
+    int32_t ite_cache_size = 0;
+    int32_t eax_cache_size = 0;
+    int32_t tool_cache_size = 0;
+    bool growth = zorle::options{}.growth;
+    int64_t memory = zorle::options{}.memory_limit;
     bool reordering = false;
     int32_t reorder_threshold = zorle::options{}.reorder_threshold;
     double max_growth = zorle::options{}.reorder_max_growth;

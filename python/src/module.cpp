@@ -37,7 +37,18 @@ void read_settings(Settings &s, const py::kwargs &kwargs, bool sizes, const char
         else if (sizes && key == "ite_cache_size") s.ite_cache_size = size_setting(value, "ite_cache_size", 1);
         else if (sizes && key == "eax_cache_size") s.eax_cache_size = size_setting(value, "eax_cache_size", 0);
         else if (sizes && key == "tool_cache_size") s.tool_cache_size = size_setting(value, "tool_cache_size", 1);
-        else if (key == "reordering") {
+        else if (sizes && key == "growth") {
+            if (!py::isinstance<py::bool_>(value)) throw py::type_error("growth must be a bool");
+            s.growth = value.cast<bool>();
+        } else if (sizes && key == "memory") {
+            if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value))
+                throw py::type_error("memory must be an int (bytes)");
+            const int64_t n = saturated(value);
+            if (n < 0 || n == INT64_MAX)
+                out_of_range(value, "memory must be from 0 (the default limit) to 9223372036854775806 bytes, not " +
+                                        int_text(value));
+            s.memory = n;
+        } else if (key == "reordering") {
             if (!py::isinstance<py::bool_>(value)) throw py::type_error("reordering must be a bool");
             s.reordering = value.cast<bool>();
         } else if (key == "reorder_threshold") s.reorder_threshold = size_setting(value, "reorder_threshold", 1);
@@ -59,6 +70,8 @@ py::dict settings_dict(const Settings &s) {
     d["ite_cache_size"] = s.ite_cache_size;
     d["eax_cache_size"] = s.eax_cache_size;
     d["tool_cache_size"] = s.tool_cache_size;
+    d["growth"] = s.growth;
+    d["memory"] = s.memory;
     d["reordering"] = s.reordering;
     d["reorder_threshold"] = s.reorder_threshold;
     d["max_growth"] = s.max_growth;
@@ -424,9 +437,10 @@ PYBIND11_MODULE(_zorle, module) {
     module.attr("__version__") = ZORLE_PYTHON_VERSION;
 
     py::class_<Manager> bdd(module, "BDD",
-                            "The package: one per process.  BDD(**settings), settings block_size, "
-                            "ite_cache_size, eax_cache_size, tool_cache_size, reordering, reorder_threshold, "
-                            "max_growth.");
+                            "The package: one per process.  BDD(**settings), settings growth (True: the "
+                            "tables grow with the work), memory (bytes the tables may take; 0: three quarters "
+                            "of the machine's), the starting sizes block_size, ite_cache_size, eax_cache_size "
+                            "and tool_cache_size (0: the package's), reordering, reorder_threshold, max_growth.");
 
     bdd.def(py::init([](const py::kwargs &kwargs) {
                 Settings s;

@@ -145,3 +145,29 @@ def test_configure_turns_automatic_reordering_on_at_run_time():
         assert bdd.count(board) == 4
         bdd.configure(reordering=False)
         assert bdd.statistics()['next_reordering'] == 0
+
+
+def test_with_nothing_set_the_tables_start_small_and_grow():
+    with zorle.BDD() as bdd:
+        start = bdd.statistics()
+        assert start['node_table_size'] < 20000 and start['ite_cache_size'] < 20000
+        # Two 16-bit words equal, every bit of the first above the second:
+        # some 2^17 nodes.
+        xs = [f'x{i}' for i in range(16)]
+        ys = [f'y{i}' for i in range(16)]
+        bdd.declare(*xs, *ys)
+        f = bdd.true
+        for x, y in zip(xs, ys):
+            f = f & ~(bdd.var(x) ^ bdd.var(y))
+        s = bdd.statistics()
+        assert len(f) > 100000
+        assert s['node_table_size'] > 50000
+        assert s['records'] > start['records']
+    with zorle.BDD(growth=False, block_size=1009) as bdd:
+        xs = [f'x{i}' for i in range(12)]
+        ys = [f'y{i}' for i in range(12)]
+        bdd.declare(*xs, *ys)
+        f = bdd.true
+        for x, y in zip(xs, ys):
+            f = f & ~(bdd.var(x) ^ bdd.var(y))
+        assert bdd.statistics()['node_table_size'] == 1009
