@@ -1,9 +1,7 @@
 // callback_walk.cpp -- what the walks that call back into the caller hold
 // while they run: their functions, refreshed by every collection, and the
-// name of the innermost walk, which keeps the order from changing.
+// innermost walk, whose presence keeps the order from changing.
 #include "callback_walk.hpp"
-
-#include <vector>
 
 #include "cache.hpp"
 
@@ -11,29 +9,29 @@ namespace zorle::tools {
 
 namespace {
 
-std::vector<Zorle_Edge> walked;  // the functions of every walk in progress, outermost first
-const char *innermost = nullptr; // the tool of the innermost walk
+const CallbackWalk *innermost = nullptr; // the walks in progress, innermost first
 
 } // namespace
 
 CallbackWalk::CallbackWalk(const char *tool, const Zorle_Edge *functions, int32_t n)
-    : outer_(innermost), held_(walked.size()) {
+    : tool_(tool), functions_(functions), n_(n), outer_(innermost) {
     // The collection callback that refreshes them is in this run.
     (void)packageRun();
-    for (int32_t i = 0; i < n; ++i)
-        if (functions[i].node != nullptr) walked.push_back(functions[i]);
-    innermost = tool;
+    innermost = this;
 }
 
-CallbackWalk::~CallbackWalk() {
-    walked.resize(held_);
-    innermost = outer_;
+CallbackWalk::~CallbackWalk() { innermost = outer_; }
+
+void CallbackWalk::refresh() const noexcept {
+    for (const CallbackWalk *w = this; w != nullptr; w = w->outer_)
+        for (int32_t i = 0; i < w->n_; ++i)
+            if (w->functions_[i].node != nullptr) Zorle_Fresh(w->functions_[i]);
 }
 
-const char *walkInProgress() noexcept { return innermost; }
+const char *walkInProgress() noexcept { return innermost != nullptr ? innermost->tool() : nullptr; }
 
 void refreshWalked() noexcept {
-    for (const Zorle_Edge f : walked) Zorle_Fresh(f);
+    if (innermost != nullptr) innermost->refresh();
 }
 
 } // namespace zorle::tools

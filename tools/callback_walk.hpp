@@ -4,18 +4,18 @@
 // runs.  Internal to the companion library.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "zorle.h"
 
 namespace zorle::tools {
 
-// For as long as it lives, a walk over the n functions given that calls
-// back into its caller: every collection first refreshes the functions, so
-// that none of their nodes is freed whatever generations the caller opens;
-// automatic sifting waits (zorle_reorder_checkpoint sifts nothing); and a
-// reordering ends the process with a message naming tool.  Walks nest.
+// For as long as it lives, a walk over the n functions given (which must
+// stay where they are meanwhile) that calls back into its caller: every
+// collection first refreshes the functions, so that none of their nodes is
+// freed whatever generations the caller opens; automatic sifting waits
+// (zorle_reorder_checkpoint sifts nothing); and a reordering ends the
+// process with a message naming tool.  Walks nest; nothing is allocated.
 class CallbackWalk {
 public:
     CallbackWalk(const char *tool, const Zorle_Edge *functions, int32_t n);
@@ -23,9 +23,15 @@ public:
     CallbackWalk(const CallbackWalk &) = delete;
     CallbackWalk &operator=(const CallbackWalk &) = delete;
 
+    const char *tool() const noexcept { return tool_; }
+    // Refreshes this walk's functions and those of the walks around it.
+    void refresh() const noexcept;
+
 private:
-    const char *outer_; // the tool of the walk around this one, if any
-    size_t held_;       // the functions held before this walk's
+    const char *tool_;
+    const Zorle_Edge *functions_;
+    int32_t n_;
+    const CallbackWalk *outer_; // the walk around this one, if any
 };
 
 // The tool of the innermost walk in progress, or nullptr.
