@@ -338,9 +338,10 @@ ZORLE_TOOLS_API void zorle_loaded_free(zorle_loaded *result);
  *
  * A reordering runs between operations, never inside one, nor inside a walk
  * that calls back (see the top of this file: zorle_order_set and zorle_sift
- * refuse it there), and no selection (Zorle_NodeSelect) may be in place.  It frees the obsolete nodes first,
- * as a collection would (garbage does not count it: the sweep of the
- * computed tables below serves both), then keeps
+ * refuse it there), and no selection (Zorle_NodeSelect) may be in place.
+ * It frees the obsolete nodes first, as a collection would (garbage does
+ * not count it: the sweep of the computed tables below serves both), then
+ * keeps
  *   - every root passed in roots (functions, fresh or fortified),
  *   - every variable's own node,
  *   - unless options->roots_only is set, every node that no other node
