@@ -33,6 +33,11 @@ Engine::Engine(const char *tool, const Zorle_Edge *roots, int32_t nroots, bool r
 
     nvars_ = zorleVariableTable.size - 1;
     end_ = nvars_;
+    // The arrays by variable, counted at once: the level tables, the order,
+    // the used variables and their places, the variables set aside.
+    scratchBytes_ = (static_cast<size_t>(nvars_) + 1) *
+                    (sizeof(Level) + 2 * sizeof(Zorle_Variable) + sizeof(char) + 2 * sizeof(int32_t));
+    scratch().add(scratchBytes_);
     levels_.resize(static_cast<size_t>(nvars_) + 1);
     at_.assign(static_cast<size_t>(nvars_), 0);
     for (Zorle_Variable v = 1; v <= nvars_; ++v) at_[static_cast<size_t>(orderOf(v))] = v;
@@ -115,7 +120,10 @@ Engine::Engine(const char *tool, const Zorle_Edge *roots, int32_t nroots, bool r
         }
     }
     findUsed();
+    const size_t topBytes = tops.capacity() * sizeof(Zorle_Node *);
+    scratch().add(topBytes);
     findInteractions(tops);
+    scratch().sub(topBytes);
 }
 
 Engine::~Engine() {

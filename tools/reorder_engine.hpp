@@ -37,11 +37,12 @@ struct SiftLimits {
     bool converge = false;          // passes until one gains nothing
 };
 
-// The engine's own arrays: the level tables' buckets and, while it runs,
-// the interaction test's support sets and matrix, in bytes.  room, when not
-// 0, lowers the interaction test's bound (kInteractionBytes) for a caller
-// with less memory to spare; beyond its bound the test is not made and
-// every pair of variables counts as interacting.
+// The engine's own arrays, in bytes: those by variable, the level tables'
+// buckets, and the interaction test's support sets and matrix (the node
+// records it takes are the package's blocks).  room, when not 0, lowers
+// the interaction test's bound (kInteractionBytes) for a caller with less
+// memory to spare; beyond its bound the test is not made and every pair of
+// variables counts as interacting.
 struct Scratch {
     size_t now = 0;
     size_t peak = 0; // since the last reordering began
