@@ -41,6 +41,7 @@ Engine::Engine(const char *tool, const Zorle_Edge *roots, int32_t nroots, bool r
     levels_.resize(static_cast<size_t>(nvars_) + 1);
     at_.assign(static_cast<size_t>(nvars_), 0);
     for (Zorle_Variable v = 1; v <= nvars_; ++v) at_[static_cast<size_t>(orderOf(v))] = v;
+
     // Every chain node into the table of its variable; the buckets empty.
     for (int32_t h = 1; h < table.size; ++h) {
         Zorle_Node *n = table.table[h];
