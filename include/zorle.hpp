@@ -397,7 +397,13 @@ public:
     /// (disjoint cubes whose union is the function); a visitor that returns
     /// a bool stops the walk by returning false.  Returns the number of
     /// cubes visited, or -1 when the function depends on a later variable.
-    /// The visitor must not throw.
+    /// The visitor may use the package as anywhere else (operations, new
+    /// generations, collections): the walk keeps the function's nodes, and
+    /// automatic sifting waits until it has returned, so the order, and
+    /// with it the levels of the cubes, stay as they were at the call.
+    /// package::reorder and set_order inside it end the process with the
+    /// companion library's message.  The visitor must not throw, nor end
+    /// the package.
     template <class Visitor, class T = void>
     int64_t for_each_cube(int32_t nvars, Visitor &&visit) const {
         return detail::tools<T>::for_each_cube(*this, nvars, visit);
@@ -532,7 +538,9 @@ struct options {
     /// operation once the table holds reorder_threshold nodes, then at twice
     /// what the sifting left; and inside &, | and ^, which give up and start
     /// again when they outgrow that size.  The companion library's
-    /// zorle_circuit_build sifts between gates meanwhile.
+    /// zorle_circuit_build sifts between gates meanwhile.  Never while
+    /// bdd::for_each_cube, write_dot or save calls back: a sifting due then
+    /// runs at the first operation after the walk.
     detail::reordering_switch automatic_reordering{};
     int32_t reorder_threshold = 4004; ///< the table size of the first sifting
     double reorder_max_growth = 1.2;  ///< see zorle_reorder_options
@@ -714,8 +722,9 @@ public:
     void group(std::initializer_list<variable> vars) noexcept {
         detail::tools<T>::group(std::span<const variable>(vars.begin(), vars.size()));
     }
-    /// Sifts now; returns the nodes in the table afterwards, the constant
-    /// not counted.  Every bdd object keeps its function and its edge.
+    /// Sifts now, within the default bounds of zorle_reorder_defaults;
+    /// returns the nodes in the table afterwards, the constant not counted.
+    /// Every bdd object keeps its function and its edge.
     template <class T = void>
     int64_t reorder(double max_growth = 1.2) noexcept {
         return detail::tools<T>::reorder(max_growth);

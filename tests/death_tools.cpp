@@ -1,5 +1,7 @@
 // The tools' argument errors: the package's form, on standard output,
 // after the pause.  Every case its own CTest test, so the pauses overlap.
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "support/fatal.hpp"
@@ -90,6 +92,33 @@ const Case cases[] = {
      "ERROR (zorle_order_set): Bad v = 0\n"},
     {"sift_bad_root", [] { const Zorle_Edge f = obsolete(); (void)zorle_sift(&f, 1, nullptr); },
      "ERROR (zorle_sift): Bad root\n"},
+    // A selection in place, fortified or fresh, refused at every entry
+    // that reorders; the selected function is no root, so the roots'
+    // checks cannot see it.
+    {"sift_selection_in_place",
+     [] {
+         const Zorle_Edge f = zt::AND(zt::var("a"), zt::var("b"));
+         Zorle_Fortify(f);
+         Zorle_NodeSelect(f);
+         (void)zorle_sift(nullptr, 0, nullptr);
+     },
+     "ERROR (zorle_sift): Bad state: a selection is in place\n"},
+    {"order_set_selection_in_place",
+     [] {
+         const Zorle_Edge f = zt::XOR(zt::var("a"), zt::var("b"));
+         Zorle_NodeSelect(f);
+         const Zorle_Variable order[] = {2, 1};
+         zorle_order_set(order, 2, nullptr, 0, nullptr);
+     },
+     "ERROR (zorle_order_set): Bad state: a selection is in place\n"},
+    {"checkpoint_selection_in_place",
+     [] {
+         const Zorle_Edge f = zt::OR(zt::var("a"), zt::var("b"));
+         zorle_reorder_automatic(1, nullptr);
+         Zorle_NodeSelect(f);
+         (void)zorle_reorder_checkpoint(nullptr, 0);
+     },
+     "ERROR (zorle_reorder_checkpoint): Bad state: a selection is in place\n"},
     {"group_not_adjacent",
      [] {
          zt::var("a"), zt::var("b"), zt::var("c");
@@ -108,6 +137,29 @@ const Case cases[] = {
      "ERROR (zorle_order_set): Bad order: the group of variable 2 is split\n"},
     {"variable_at_bad_level", [] { (void)zt::var("a"); (void)zorle_variable_at(1); },
      "ERROR (zorle_variable_at): Bad level = 1\n"},
+    // A walk that calls back keeps its nodes and levels: no reordering
+    // inside it.
+    {"sift_inside_cube_walk",
+     [] {
+         const Zorle_Edge f = zt::AND(zt::var("a"), zt::var("b"));
+         (void)zorle_for_each_cube(
+             f, 2, [](const signed char *, int32_t, void *) { return static_cast<int>(zorle_sift(nullptr, 0, nullptr)); },
+             nullptr);
+     },
+     "ERROR (zorle_sift): Bad call while zorle_for_each_cube walks the graph\n"},
+    {"order_set_inside_save_to_a_stream",
+     [] {
+         const Zorle_Edge f = zt::AND(zt::var("a"), zt::var("b"));
+         const auto write = [](void *, const char *, size_t size) {
+             const Zorle_Variable order[] = {2, 1};
+             zorle_order_set(order, 2, nullptr, 0, nullptr);
+             return static_cast<ssize_t>(size);
+         };
+         FILE *out = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, write, nullptr, nullptr});
+         std::setvbuf(out, nullptr, _IONBF, 0);
+         (void)zorle_save(out, &f, nullptr, 1);
+     },
+     "ERROR (zorle_order_set): Bad call while zorle_save walks the graph\n"},
 };
 
 class ToolArguments : public zt::Package, public ::testing::WithParamInterface<Case> {};

@@ -111,6 +111,21 @@ private:
 
 namespace detail {
 
+// Automatic sifting waits while a walk calls back into the caller (the cube
+// walk; drawing and saving into a stream of the caller's), who may compute
+// meanwhile: &, | and ^ take the plain path, and the sifting that came due
+// runs at the first operation after the walk.
+class sifting_put_off {
+public:
+    sifting_put_off() noexcept : due_at_(state.reorder_at) { state.reorder_at = INT32_MAX; }
+    ~sifting_put_off() { state.reorder_at = due_at_; }
+    sifting_put_off(const sifting_put_off &) = delete;
+    sifting_put_off &operator=(const sifting_put_off &) = delete;
+
+private:
+    int32_t due_at_;
+};
+
 // The members that zorle.hpp declares for the companion library.
 template <>
 struct tools<void> {
@@ -207,6 +222,7 @@ struct tools<void> {
                 return v(c) ? 0 : 1;
             }
         };
+        const sifting_put_off walking;
         return zorle_for_each_cube(f.edge(), nvars, call, static_cast<void *>(&visit));
     }
     static std::vector<variable> support(const bdd &f) {
@@ -261,16 +277,20 @@ struct tools<void> {
     }
     // The safe point, with every bdd object as a root: sifted when the live
     // nodes fill the table to the threshold, else collected.  Due then at
-    // twice what the sifting left, or at the builder's threshold.
+    // twice what the sifting left, or at the builder's threshold.  A
+    // sifting that is still due after the collection was put off by a walk
+    // of the C interface that calls back (zorle_for_each_cube called
+    // directly): it is tried again once the table has doubled, not before
+    // every operation.
     static void sift_at_safe_point() {
         new_generation();
         const std::vector<Zorle_Edge> roots = root_edges();
         if (zorle_reorder_checkpoint(roots.data(), static_cast<int32_t>(roots.size())) == 0) Zorle_Garbage();
         zorle_reorder_stats stats;
         zorle_reorder_statistics(&stats);
-        state.reorder_at = stats.next_threshold > 0
-                               ? static_cast<int32_t>(std::min<int64_t>(stats.next_threshold, INT32_MAX))
-                               : INT32_MAX;
+        int64_t next = stats.next_threshold;
+        if (next > 0 && zorleNodeTable.num >= next) next = 2 * static_cast<int64_t>(zorleNodeTable.num);
+        state.reorder_at = next > 0 ? static_cast<int32_t>(std::min<int64_t>(next, INT32_MAX)) : INT32_MAX;
         if (state.threshold != INT32_MAX) set_collection_threshold();
     }
     // &, | and ^ with automatic sifting: an operation that outgrows the
@@ -315,9 +335,12 @@ inline std::vector<Zorle_Edge> edges_of(std::span<const bdd> functions) {
 
 /// Writes the functions to out as one Graphviz DOT graph (see zorle_dot),
 /// named by names ("f0", "f1", ... beyond them); false when writing failed.
+/// out may be a stream of the caller's whose writes compute, as a visitor
+/// of bdd::for_each_cube may.
 inline bool write_dot(std::FILE *out, std::span<const bdd> functions, std::span<const std::string> names = {}) {
     const auto edges = detail::edges_of(functions);
     const auto labels = detail::names_of(names, edges.size());
+    const detail::sifting_put_off walking;
     return zorle_dot(out, edges.data(), labels.data(), static_cast<int32_t>(edges.size())) == 1;
 }
 inline bool write_dot(std::FILE *out, const bdd &f, const std::string &name = "f") {
@@ -325,10 +348,12 @@ inline bool write_dot(std::FILE *out, const bdd &f, const std::string &name = "f
 }
 
 /// Writes the functions to out in the saved-function format (README.md),
-/// named by names ("" beyond them); false when writing failed.
+/// named by names ("" beyond them); false when writing failed.  out may be
+/// a stream of the caller's whose writes compute, as for write_dot.
 inline bool save(std::FILE *out, std::span<const bdd> functions, std::span<const std::string> names = {}) {
     const auto edges = detail::edges_of(functions);
     const auto labels = detail::names_of(names, edges.size());
+    const detail::sifting_put_off walking;
     return zorle_save(out, edges.data(), labels.data(), static_cast<int32_t>(edges.size())) == 1;
 }
 inline bool save(std::FILE *out, const bdd &f, const std::string &name = "") {
