@@ -2,6 +2,7 @@
 // standard triples, complement normalisation, the cache probe, the
 // recursion on both cofactors (continued on the large stack when it runs
 // deep), and the table's invalidation callback.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -62,7 +63,7 @@ void IteGarbage() {
                           !isOK(e.result.node, generation)))
             e.ok = 0;
     }
-    if (ZORLE_UNLIKELY(growthOn())) reviewComputedTables();
+    if (ZORLE_UNLIKELY(growthOn())) reviewComputedTables(zorleNodeTable.generated);
 }
 
 // ---- growth ----------------------------------------------------------------
@@ -80,10 +81,17 @@ void IteGarbage() {
 // Lookups and hits at the last review.
 uint32_t searchedAtReview = 0;
 uint32_t foundAtReview = 0;
+// The last judgement found a quarter of the lookups or more hitting.
+bool hitsOften = false;
 
 // A review judges no sooner than after as many lookups as there are
-// entries, and grows the table when at least this share of them hit.
-constexpr uint32_t kHitShareInverse = 8;
+// entries, or kLookupsJudged, which tell the hit rate well enough.  When a quarter of them or more hit, the table takes one entry
+// per node record at once (c499, 47 % hits: 3.2 times as long with 50021
+// entries, grown by doubling, as with 200003); when an eighth does, it
+// doubles; below that (N-queens, 3 %) more entries would only cost misses.
+constexpr uint32_t kLookupsJudged = 16384;
+constexpr uint32_t kJumpShareInverse = 4;
+constexpr uint32_t kDoubleShareInverse = 8;
 
 ZORLE_COLD void resizeIteCache(int32_t size) {
     auto *grown = static_cast<Zorle_IteEntry *>(allocateArray(static_cast<size_t>(size), sizeof(Zorle_IteEntry), true));
@@ -270,22 +278,29 @@ Zorle_Edge ite(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
     return iteRecur(f, g, h);
 }
 
-void reviewComputedTables() {
+void reviewComputedTables(int64_t records) {
     Zorle_Cache &cache = zorleIteCache;
     const uint32_t lookups = static_cast<uint32_t>(cache.search) - searchedAtReview;
     const uint32_t hits = static_cast<uint32_t>(cache.find) - foundAtReview;
-    if (lookups < static_cast<uint32_t>(cache.size)) return;
-    searchedAtReview = static_cast<uint32_t>(cache.search);
-    foundAtReview = static_cast<uint32_t>(cache.find);
-    if (hits < lookups / kHitShareInverse) return;
-    const int32_t size = tableSizeAtOrAbove(int64_t{cache.size} + 1);
-    if (size <= cache.size || size > tableSizeAtOrAbove(zorleNodeTable.generated)) return;
-    if (fitsWithin(int64_t{size} * int64_t{sizeof(Zorle_IteEntry)})) resizeIteCache(size);
+    const int32_t bound = tableSizeAtOrBelow(records);
+    int32_t size = cache.size;
+    if (lookups >= std::min<uint32_t>(static_cast<uint32_t>(cache.size), kLookupsJudged)) {
+        searchedAtReview = static_cast<uint32_t>(cache.search);
+        foundAtReview = static_cast<uint32_t>(cache.find);
+        hitsOften = hits >= lookups / kJumpShareInverse;
+        if (!hitsOften && hits >= lookups / kDoubleShareInverse)
+            size = std::min(bound, tableSizeAtOrAbove(int64_t{cache.size} + 1));
+    }
+    // A table that hits often follows the records without waiting for the
+    // lookups of a new judgement.
+    if (hitsOften) size = bound;
+    if (size > cache.size && fitsWithin(int64_t{size} * int64_t{sizeof(Zorle_IteEntry)})) resizeIteCache(size);
 }
 
 void iteCacheSetUp() {
     searchedAtReview = 0;
     foundAtReview = 0;
+    hitsOften = false;
     const int32_t size = zorleIteCacheSize;
     zorleIteCache.size = size;
     zorleIteCache.overwrite = 0;

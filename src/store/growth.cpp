@@ -13,8 +13,12 @@ namespace zorle::core {
 namespace {
 
 // Grow once the records about to be in use pass this many per bucket, to
-// the first size of the series that has a bucket for each of them.
-constexpr int64_t kNodesPerBucket = 2;
+// the first size of the series that has a bucket for each of them.  Every
+// chain node that a search passes is a miss in the processor's caches
+// once the table outgrows them, and a bucket costs 8 bytes where a node
+// takes 72: c499 with up to 1.35 nodes per bucket passed 1.4 chain nodes
+// per find-or-add and took 1.7 times as long as with 0.34.
+constexpr int64_t kNodesPerBucket = 1;
 
 // Links n behind every node of its bucket whose variable is at least n's:
 // after the larger variables and at the end of its own variable's run, as
@@ -60,6 +64,34 @@ void rehashUniqueTable(int32_t newSize) {
     releaseArray(old);
 }
 
+namespace {
+
+// The records when find-or-add last collected at full blocks, and whether
+// that collection freed a quarter of the nodes or more.
+int32_t recordsAtCollection = 0;
+bool collectionPaid = true;
+
+} // namespace
+
+bool collectAtFullBlocks() noexcept {
+    const Zorle_NodeTable &nodes = zorleNodeTable;
+    if (collectionPaid || nodes.generated >= 2 * int64_t{recordsAtCollection}) return true;
+    const int64_t block = std::max<int64_t>(zorleBlockSize, nodes.generated / 2);
+    return !fitsWithin(block * int64_t{sizeof(Zorle_Node)});
+}
+
+void collectAtFullBlocksNow() {
+    const int32_t before = zorleNodeTable.num;
+    garbage();
+    recordsAtCollection = zorleNodeTable.generated;
+    collectionPaid = before - zorleNodeTable.num >= before / 4;
+}
+
+void growthStartUp() noexcept {
+    recordsAtCollection = 0;
+    collectionPaid = true;
+}
+
 void growAtFullBlocks() {
     const Zorle_NodeTable &nodes = zorleNodeTable;
     // The records in use once the next block is taken; none is when a
@@ -71,7 +103,8 @@ void growAtFullBlocks() {
         if (size > nodes.size && fitsWithin((int64_t{size} + 1) * int64_t{sizeof(Zorle_Node *)}))
             rehashUniqueTable(size);
     }
-    reviewComputedTables();
+    // Once, where the next block is taken, for the records in use then.
+    if (zorleFreeNodes == nullptr) reviewComputedTables(next);
 }
 
 } // namespace zorle::core

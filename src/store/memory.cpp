@@ -85,15 +85,26 @@ bool fitsWithin(int64_t bytes) noexcept {
     return false;
 }
 
+namespace {
+
+constexpr int32_t kTableSizes[] = {11,        23,        47,        97,         199,        409,       823,
+                                   1511,      3001,      5003,      10007,      20011,      50021,     100043,
+                                   200003,    500057,    1000003,   2000003,    5000011,    10000019,  20000003,
+                                   50000017,  100000007, 200000033, 500000003,  1000000007, 2000000011};
+
+} // namespace
+
 int32_t tableSizeAtOrAbove(int64_t n) noexcept {
-    static constexpr int32_t sizes[] = {11,       23,        47,        97,        199,        409,
-                                        823,      1511,      3001,      5003,      10007,     20011,      50021,
-                                        100043,   200003,    500057,    1000003,   2000003,    5000011,
-                                        10000019, 20000003,  50000017,  100000007, 200000033,  500000003,
-                                        1000000007, 2000000011};
-    for (const int32_t s : sizes)
+    for (const int32_t s : kTableSizes)
         if (s >= n) return s;
-    return sizes[sizeof sizes / sizeof sizes[0] - 1];
+    return kTableSizes[sizeof kTableSizes / sizeof kTableSizes[0] - 1];
+}
+
+int32_t tableSizeAtOrBelow(int64_t n) noexcept {
+    int32_t below = kTableSizes[0];
+    for (const int32_t s : kTableSizes)
+        if (s <= n) below = s;
+    return below;
 }
 
 } // namespace zorle::core

@@ -166,12 +166,24 @@ bool fitsWithin(int64_t bytes) noexcept;
 // The first of the table sizes, primes roughly doubling from 11 to
 // 2000000011, none near a power of two, at or above n; the largest beyond.
 int32_t tableSizeAtOrAbove(int64_t n) noexcept;
+// The last of them at or below n; the smallest below it.
+int32_t tableSizeAtOrBelow(int64_t n) noexcept;
 
 // The node blocks are full (num has reached generated) and growth is on:
 // find-or-add calls this before it searches, so that no chain position is
 // held.  The unique table gets more buckets when the records about to be
 // in use outnumber them, and the computed tables are reviewed.
 ZORLE_COLD void growAtFullBlocks();
+// With growth on, whether the blocks being full calls for a collection
+// when an older generation waits: yes when the last such collection freed a
+// quarter of the nodes or more, when the records have doubled since, or
+// when no further block fits within the memory limit; otherwise the table
+// grows, since a collection that frees little costs a walk of every node
+// for nothing (c1908: 23 collections where its gates stay alive).
+bool collectAtFullBlocks() noexcept;
+ZORLE_COLD void collectAtFullBlocksNow();
+// Forgets the last collection, at start-up.
+void growthStartUp() noexcept;
 // The unique table rehashed into newSize buckets: no node moves, and every
 // chain keeps its order (larger variables first; of one variable, the
 // order in which they stood).

@@ -108,13 +108,17 @@ inline Zorle_Edge search(Zorle_Variable v, Zorle_Edge elseEdge, Zorle_Node *then
     return makeNode(v, pred, elseEdge, thenNode, resultMark);
 }
 
-// The blocks are full: collect when an older generation waits, let the
-// tables grow when growth is on, then search.  No chain position is held
-// yet, so the buckets may change here.
+// The blocks are full: collect when an older generation waits (with
+// growth on, when that pays), let the tables grow when growth is on, then
+// search.  No chain position is held yet, so the buckets may change here.
 ZORLE_COLD Zorle_Edge fullThenSearch(Zorle_Variable v, Zorle_Edge elseEdge, Zorle_Node *thenNode,
                                      unsigned char resultMark) {
-    if (zorleFirstNewNode != zorleFreshNodes) garbage();
-    if (growthOn()) growAtFullBlocks();
+    if (!growthOn()) {
+        if (zorleFirstNewNode != zorleFreshNodes) garbage();
+    } else {
+        if (zorleFirstNewNode != zorleFreshNodes && collectAtFullBlocks()) collectAtFullBlocksNow();
+        growAtFullBlocks();
+    }
     return search(v, elseEdge, thenNode, resultMark);
 }
 
