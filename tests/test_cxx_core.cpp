@@ -246,6 +246,54 @@ TEST(CxxCoreSizes, SizesLeftOutFollowFromTheExpectedNodes) {
     EXPECT_EQ(zorleIteCache.size, 1031);
 }
 
+// The bytes the package's tables take, as the memory limit counts them.
+int64_t tableBytes() {
+    return (int64_t{zorleNodeTable.generated} + 1) * int64_t{sizeof(Zorle_Node)} +
+           int64_t{zorleNodeTable.blocknumber} * int64_t{sizeof(Zorle_Node *)} +
+           (int64_t{zorleNodeTable.size} + 1) * int64_t{sizeof(Zorle_Node *)} +
+           int64_t{zorleIteCache.size} * int64_t{sizeof(Zorle_IteEntry)} +
+           int64_t{zorleEAxCache.size} * int64_t{sizeof(Zorle_EAxEntry)} + zorle_growth.extension_bytes;
+}
+
+// Within a memory limit the tables stop growing where it is reached, and
+// a problem whose live functions fit runs on by collecting: many times
+// the records that fit are made, and every function keeps its table.
+TEST_F(CxxCore, AtTheMemoryLimitTheTablesStopAndCollectionsKeepUp) {
+    constexpr int64_t limit = int64_t{5} << 18; // 1.25 MiB
+    start({.memory_limit = limit});
+    std::vector<Sample> kept(48);
+    for (Sample &k : kept) k = random();
+    for (int round = 0; round < 12000; ++round) {
+        Sample &a = kept[static_cast<size_t>(round) % kept.size()];
+        const Sample b = random(), &c = kept[static_cast<size_t>(round * 7 + 3) % kept.size()];
+        a = {ite(b.f, a.f, c.f), zt::ite(b.table, a.table, c.table)};
+        ASSERT_LE(tableBytes(), limit) << "round " << round;
+    }
+    EXPECT_EQ(zorle_growth.at_limit, 1) << "the limit was never reached";
+    EXPECT_GT(zorleNodeTable.add, 3 * zorleNodeTable.generated) << "the records were not reused";
+    EXPECT_GT(zorleNodeTable.garbage, 3);
+    for (const Sample &k : kept) ASSERT_EQ(tableOf(k.f), k.table);
+    EXPECT_EQ(zt::checkInvariants(), "");
+}
+
+// Past the limit, when what is alive does not fit, the package ends with
+// its out-of-memory message.
+TEST(CxxCoreDeath, PastTheMemoryLimitThePackageEndsWithItsOutOfMemoryMessage) {
+    EXPECT_EXIT(
+        {
+            zorle::package pkg({.memory_limit = int64_t{2} << 20});
+            // Two 14-bit words equal, the first above the second: 2^15 nodes
+            // and more, about 2.4 MiB of records.
+            std::vector<bdd> x;
+            std::vector<bdd> y;
+            for (int i = 0; i < 14; ++i) x.push_back(pkg.var("x" + std::to_string(i)));
+            for (int i = 0; i < 14; ++i) y.push_back(pkg.var("y" + std::to_string(i)));
+            bdd equal = bdd::one();
+            for (int i = 0; i < 14; ++i) equal &= ~(x[size_t(i)] ^ y[size_t(i)]);
+        },
+        ::testing::ExitedWithCode(1), "Out of memory error!\nCurrently, there exist [0-9]+ nodes.\n$");
+}
+
 TEST(CxxCoreDeath, ANegativeExpectedNodeCountEndsTheProcess) {
     EXPECT_EXIT(zorle::package pkg({.expected_nodes = -1}), ::testing::ExitedWithCode(1),
                 "zorle::package: options::expected_nodes must be at least 0");
