@@ -122,6 +122,7 @@ struct SiftCase {
     int64_t maxSwaps;     // -1: the default
     int converge;
     bool grouped; // x1 x2, x5 x6 and x11 x12 grouped, and no permutations
+    bool growth = false; // the tables grow from 7 buckets between the reorderings
 };
 
 const SiftCase siftCases[] = {
@@ -135,6 +136,8 @@ const SiftCase siftCases[] = {
     {"unbounded_converging", 0, 0, 1, false},
     {"groups", -1, -1, 0, true},
     {"groups_in_9_swaps", 0, 9, 1, true},
+    {"defaults_growing", -1, -1, 0, false, true},
+    {"groups_growing", -1, -1, 0, true, true},
 };
 
 class RandomReorderings : public Package, public ::testing::WithParamInterface<SiftCase> {};
@@ -146,10 +149,12 @@ class RandomReorderings : public Package, public ::testing::WithParamInterface<S
 // lie among x1 .. x8: sifting leaves them at their levels, as it does any
 // variable of x1 .. x8 that the functions held do not use, makes no more
 // swaps than max_swaps allows, the way back to the best place included, and
-// keeps every group together.
+// keeps every group together.  With growth on, the unique table is rehashed
+// and the ITE table resized between the reorderings.
 TEST_P(RandomReorderings, KeepFunctionsAndCanonicalSize) {
     const SiftCase &c = GetParam();
     constexpr int32_t kVars = 2 * zt::kMaxVars;
+    zorle_table_growth(c.growth ? 1 : 0);
     for (const uint64_t seed : {1u, 2u, 3u, 4u}) {
         restart({.block = 7, .ite = 3});
         const std::vector<Zorle_Edge> vars = zt::makeVariables();
@@ -246,9 +251,13 @@ TEST_P(RandomReorderings, KeepFunctionsAndCanonicalSize) {
                 ASSERT_EQ(zt::build(held[i]), roots[i]) << "not canonical after a reordering";
             }
         }
+        if (c.growth) {
+            EXPECT_GT(zorleNodeTable.size, 7) << "seed " << seed << ": the table never grew";
+        }
         // The size of a fresh build in the final order.
         ASSERT_EQ(freshBuildSize(held, currentOrder()), nodes) << "seed " << seed;
     }
+    zorle_table_growth(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sifting, RandomReorderings, ::testing::ValuesIn(siftCases),
