@@ -131,9 +131,8 @@ void zorle_cache::grow() {
     if (2 * size > std::max<size_t>(1024, static_cast<size_t>(std::max(zorleNodeTable.generated, 0)))) return;
     const int64_t more = static_cast<int64_t>(size * sizeof(Entry));
     if (!zorle::core::fitsWithin(more)) return;
+    // Empty, as the ITE table starts again when it grows.
     Entries grown(2 * size);
-    for (const Entry &e : entries)
-        if (e.op() != none) grown[index(e.op(), e.fKey(), e.gKey(), e.aux, grown.size())] = e;
     entries.swap(grown);
     account(more);
 }

@@ -6,8 +6,8 @@
 //
 // Growth: with the package's growth on (zorle_growth.h, switched by
 // zorle_table_growth), a table reviews its hit rate at the start of each
-// top-level call and doubles while it pays, keeping its entries; its bytes
-// are counted against the package's memory limit.
+// top-level call and doubles while it pays, starting the larger table
+// empty; its bytes are counted against the package's memory limit.
 //
 // Soundness across collections: every live table is on one registry, and
 // one callback, registered with Zorle_AddCache once per package run, drops

@@ -75,8 +75,10 @@ void IteGarbage() {
 // the node blocks full and at collections, never inside a probe.  A call
 // that began before a resize stores its result at the index it probed,
 // which lies inside the larger table: no lookup finds that entry, and it is
-// overwritten in time.  A resize moves every valid entry to its index in
-// the new table (the later one where two meet).
+// overwritten in time.  A resize starts the new table empty: moving the
+// valid entries to their new indices cost more than recomputing what they
+// held (c880: a median of 0.92 s with the entries moved, 0.81 s without,
+// 5 runs each under a load of 19).
 
 // Lookups and hits at the last review.
 uint32_t searchedAtReview = 0;
@@ -96,14 +98,9 @@ constexpr uint32_t kDoubleShareInverse = 8;
 ZORLE_COLD void resizeIteCache(int32_t size) {
     auto *grown = static_cast<Zorle_IteEntry *>(allocateArray(static_cast<size_t>(size), sizeof(Zorle_IteEntry), true));
     if (grown == nullptr) return;
-    Zorle_IteEntry *const old = iteEntries();
-    for (int32_t i = 0, n = zorleIteCache.size; i < n; ++i) {
-        const Zorle_IteEntry &e = old[i];
-        if (e.ok == 1) grown[cacheIndex(e.f, e.g, e.h, size)] = e;
-    }
+    releaseArray(zorleIteCache.table);
     zorleIteCache.table = grown;
     zorleIteCache.size = size;
-    releaseArray(old);
 }
 
 // The terminal cases that need no rewriting of the triple.  Whenever they
