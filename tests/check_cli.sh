@@ -124,5 +124,25 @@ refused "a bad netlist" "bad.bench:3:" "$dir/bad.bench"
 printf 'INPUT(c)\nINPUT(b)\nOUTPUT(y)\ny = and(b, c)\n' >"$dir/other.bench"
 refused "unmatched names" "input \"a\" of the first netlist has no partner in the second" --equiv "$dir/one.bench" "$dir/other.bench"
 
+# Files that hold no model are refused, never proved safe: an empty file,
+# /dev/null, a comment alone, an empty AIGER model, and a file that starts
+# as an AIGER header without its space (an AIGER message, not a .bench one).
+: >"$dir/empty.aag"
+printf '# nothing but a comment\n\n' >"$dir/comment.bench"
+printf 'aag 0 0 0 0 0\n' >"$dir/nothing.aag"
+printf 'aag5 1 0 0 1\n' >"$dir/nospace.aag"
+refused "an empty file" "empty.aag: an empty file is neither an AIGER model nor a .bench netlist" "$dir/empty.aag"
+refused "/dev/null" "/dev/null: an empty file is neither" /dev/null
+refused "a comment alone" "comment.bench: neither an AIGER model nor a .bench netlist: no INPUT, OUTPUT or gate line" "$dir/comment.bench"
+refused "an empty model" "nothing.aag: the model is empty: it has no inputs, latches, outputs or bad-state properties" "$dir/nothing.aag"
+refused "aag without a space" "nospace.aag:1: not an AIGER file: it must begin with \"aag \" or \"aig \"" "$dir/nospace.aag"
+refused "equivalence of /dev/null" "/dev/null: an empty file is neither" --equiv /dev/null /dev/null
+refused "equivalence of empty models" "the first netlist is empty: it has no inputs, latches, outputs or bad-state properties" --equiv "$dir/nothing.aag" "$dir/nothing.aag"
+# A netlist whose first signal's name starts like a header is still a netlist.
+printf 'INPUT(aig)\nOUTPUT(y)\ny = not(aig)\n' >"$dir/aig.bench"
+expect "a netlist with a signal called aig" 10 "$(printf '1\nb0\n\n0\n.')" --quiet "$dir/aig.bench"
+printf 'aigx = not(a)\nINPUT(a)\nOUTPUT(aigx)\n' >"$dir/aigx.bench"
+expect "a netlist that starts with aig" 10 "$(printf '1\nb0\n\n0\n.')" --quiet "$dir/aigx.bench"
+
 [ "$failures" = 0 ] && echo "all passed"
 exit $((failures > 0))

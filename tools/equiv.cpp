@@ -353,6 +353,9 @@ ZORLE_TOOLS_API int zorle_check_equiv(const zorle_aiger *a, const zorle_aiger *b
         } else if (!netOf(*b, nb, why)) {
             why = "the second netlist is refused: " + why;
             ran = 0;
+        } else if (emptyModel(*a) || emptyModel(*b)) {
+            why = std::string(emptyModel(*a) ? "the first" : "the second") + " netlist is empty: " + kEmptyModel;
+            ran = 0;
         } else if (!match(na, nb, by_position != 0, m, why)) {
             ran = 0;
         } else {

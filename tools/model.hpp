@@ -48,6 +48,13 @@ struct Net {
 // would refuse.
 bool netOf(const zorle_aiger &model, Net &net, std::string &why);
 
+// Whether model has nothing to check: no inputs, latches, outputs or
+// bad-state properties.
+inline bool emptyModel(const zorle_aiger &m) {
+    return m.ninputs == 0 && m.nlatches == 0 && m.noutputs == 0 && m.nbad == 0;
+}
+inline constexpr const char *kEmptyModel = "it has no inputs, latches, outputs or bad-state properties";
+
 // How a gate is built: an AND of two literals, or the exclusive or of two
 // literals where the gate is not(x and y) and not(not x and not y).
 struct GateForm {

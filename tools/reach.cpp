@@ -484,6 +484,10 @@ ZORLE_TOOLS_API int zorle_check_reach(const zorle_aiger *model, const zorle_chec
             setMessage(result->message, "the model is refused: " + why);
             return 0;
         }
+        if (emptyModel(*model)) {
+            setMessage(result->message, std::string("the model is empty: ") + kEmptyModel);
+            return 0;
+        }
         const uint32_t np = static_cast<uint32_t>(net.properties.size());
         result->properties =
             static_cast<zorle_property_result *>(std::calloc(std::max<uint32_t>(np, 1), sizeof(zorle_property_result)));

@@ -52,15 +52,22 @@ extern "C" {
 
 /* ---- models ---------------------------------------------------------------- */
 
-/** Reads the model at path: an AIGER file in either form when the file
- * starts with "aag " or "aig ", a .bench netlist otherwise (INPUT, OUTPUT,
- * the gates of zorle_circuit_read, and q = DFF(d), a latch with next state
- * d and reset 0).  A netlist becomes an and-inverter graph with the
- * signals' names as symbols: its outputs are the model's outputs (and so
- * its properties).  Returns the model, to be released with
- * zorle_aiger_free, or NULL with *error filled in (when error is not NULL)
- * as the two readers fill it in: the line of the fault for ASCII AIGER and
- * .bench files, the byte offset for binary AIGER. */
+/** Reads the model at path, read once whatever the file is (a FIFO too):
+ * an AIGER file in either form when the file starts with "aag" or "aig"
+ * and its first line holds no '=' (a header without its space gets the
+ * AIGER reader's message); else a .bench netlist (INPUT, OUTPUT, the gates
+ * of zorle_circuit_read, and q = DFF(d), a latch with next state d and
+ * reset 0), which must hold at least one INPUT, OUTPUT or gate line.  An
+ * empty file and a netlist of comments and blank lines alone are refused
+ * ("PATH: an empty file is neither an AIGER model nor a .bench netlist",
+ * "PATH: neither an AIGER model nor a .bench netlist: no INPUT, OUTPUT or
+ * gate line").  A netlist becomes an and-inverter graph with the signals'
+ * names as symbols: its outputs are the model's outputs (and so its
+ * properties).  Returns the model, to be released with zorle_aiger_free,
+ * or NULL with *error filled in (when error is not NULL) as the two
+ * readers fill it in: the line of the fault for ASCII AIGER and .bench
+ * files, the byte offset for binary AIGER, neither (line 0, offset -1) for
+ * a file that cannot be read or holds no model. */
 ZORLE_TOOLS_API zorle_aiger *zorle_model_read(const char *path, zorle_aiger_error *error);
 
 /* ---- answers and traces ------------------------------------------------------ */
@@ -126,6 +133,16 @@ typedef struct zorle_check_options {
 /** The defaults shown above. */
 ZORLE_TOOLS_API void zorle_check_defaults(zorle_check_options *options);
 
+/** As zorle_model_read, within options' limits (NULL: none): the reading,
+ * the wait for a FIFO's writer included, ends at timeout seconds from the
+ * call, and the file's bytes must fit in what memory_mb leaves of the
+ * process's resident memory, which must also hold the model once it is
+ * read.  When a limit ends it, returns NULL with *stopped set to 1 (when
+ * stopped is not NULL) and error's message "PATH: time limit while
+ * reading" or "PATH: memory limit while reading"; otherwise *stopped is 0. */
+ZORLE_TOOLS_API zorle_aiger *zorle_model_read_limited(const char *path, const zorle_check_options *options,
+                                                      int *stopped, zorle_aiger_error *error);
+
 /* ---- reachability -------------------------------------------------------------- */
 
 /** The answer for one property of a model. */
@@ -163,7 +180,9 @@ typedef struct zorle_reach_result {
  * which limit.  options may be NULL (the defaults).
  *
  * Returns 1 with result filled in, or 0 (result's message saying why, no
- * property answered) for a model its reader would refuse.  Release result
+ * property answered) for a model its reader would refuse and for an empty
+ * one ("the model is empty: it has no inputs, latches, outputs or
+ * bad-state properties"), which has nothing to check.  Release result
  * with zorle_reach_result_free in both cases.  Runs a package run of its
  * own (see above); no package may be running. */
 ZORLE_TOOLS_API int zorle_check_reach(const zorle_aiger *model, const zorle_check_options *options,
@@ -201,7 +220,8 @@ typedef struct zorle_equiv_result {
  *
  * Returns 1 with result filled in, or 0 with result's message saying why
  * the netlists cannot be compared (a name without its partner, different
- * counts, a model its reader would refuse).  Release result with
+ * counts, a model its reader would refuse, an empty model as
+ * zorle_check_reach has it).  Release result with
  * zorle_equiv_result_free.  options may be NULL; its stop_at_first is not
  * read.  Runs a package run of its own (see above). */
 ZORLE_TOOLS_API int zorle_check_equiv(const zorle_aiger *a, const zorle_aiger *b, int by_position,
