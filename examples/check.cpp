@@ -18,13 +18,17 @@
 //                       (30000; 0: none)
 //   --cluster-limit N   nodes a cluster of the transition relation may
 //                       grow to (5000)
-// A file that cannot be read or compared, and a bad command line, end the
-// program with a message on standard error and status 1.
+// The limits cover the reading of the files too: a limit that ends it is
+// an unknown answer.  A file that cannot be read or compared, one that
+// holds no model, and a bad command line end the program with a message
+// on standard error and status 1.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -43,6 +47,12 @@ const char kUsage[] = "usage: zorle-check [--timeout SECONDS] [--memory MB] [--q
 
 // A number of seconds or megabytes: decimal digits, an optional fraction
 // for seconds, above 0 and at most limit.
+double seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 double number(const char *option, const char *text, bool fraction, double limit) {
     const char *p = text;
     bool digits = false, point = false;
@@ -58,14 +68,27 @@ double number(const char *option, const char *text, bool fraction, double limit)
     return v;
 }
 
+// A model read within the job's limits; the time the reading took comes
+// off the time left for the job.  A file that cannot be read ends the
+// program; a limit that ends the reading leaves m NULL.
 struct Model {
     zorle_aiger *m = nullptr;
-    explicit Model(const char *path) {
+    Model(const char *path, zorle_check_options &o) {
+        const double started = seconds();
         zorle_aiger_error error;
-        m = zorle_model_read(path, &error);
-        if (m == nullptr) {
+        int stopped = 0;
+        m = zorle_model_read_limited(path, &o, &stopped, &error);
+        if (m == nullptr && stopped == 0) {
             std::fprintf(stderr, "zorle-check: %s\n", error.message);
             std::exit(1);
+        }
+        if (m == nullptr) {
+            if (o.progress != nullptr) std::fprintf(o.progress, "%s\n", error.message);
+            return;
+        }
+        if (o.timeout > 0) {
+            // What is left, or a moment that runs out at once.
+            o.timeout = std::max(o.timeout - (seconds() - started), 1e-6);
         }
     }
     ~Model() { zorle_aiger_free(m); }
@@ -73,8 +96,12 @@ struct Model {
     Model &operator=(const Model &) = delete;
 };
 
-int checkModel(const char *path, const zorle_check_options &o) {
-    const Model model(path);
+int checkModel(const char *path, zorle_check_options o) {
+    const Model model(path, o);
+    if (model.m == nullptr) {
+        std::printf("2\n");
+        return 0;
+    }
     zorle_reach_result r;
     if (zorle_check_reach(model.m, &o, &r) == 0) {
         std::fprintf(stderr, "zorle-check: %s: %s\n", path, r.message);
@@ -103,8 +130,17 @@ const char *outputName(const zorle_aiger *m, uint32_t k) {
     return m->output_names != nullptr && m->output_names[k] != nullptr ? m->output_names[k] : "";
 }
 
-int checkEquivalence(const char *pathA, const char *pathB, bool byPosition, const zorle_check_options &o) {
-    const Model a(pathA), b(pathB);
+int checkEquivalence(const char *pathA, const char *pathB, bool byPosition, zorle_check_options o) {
+    const Model a(pathA, o);
+    if (a.m == nullptr) {
+        std::printf("unknown\n");
+        return 0;
+    }
+    const Model b(pathB, o);
+    if (b.m == nullptr) {
+        std::printf("unknown\n");
+        return 0;
+    }
     zorle_equiv_result r;
     if (zorle_check_equiv(a.m, b.m, byPosition ? 1 : 0, &o, &r) == 0) {
         std::fprintf(stderr, "zorle-check: %s and %s: %s\n", pathA, pathB, r.message);

@@ -144,5 +144,32 @@ expect "a netlist with a signal called aig" 10 "$(printf '1\nb0\n\n0\n.')" --qui
 printf 'aigx = not(a)\nINPUT(a)\nOUTPUT(aigx)\n' >"$dir/aigx.bench"
 expect "a netlist that starts with aig" 10 "$(printf '1\nb0\n\n0\n.')" --quiet "$dir/aigx.bench"
 
+# The limits bound the reading too: /dev/zero ends at the memory limit, a
+# FIFO that no one writes at the time limit, each an unknown answer (the
+# address space is capped and the wait bounded, so a reader that ignored
+# them fails here rather than taking the machine's memory or hanging).
+# limited NAME STDOUT REASON ARGS...: status 0, STDOUT, REASON on standard error.
+limited() {
+    local name=$1 want=$2 reason=$3
+    shift 3
+    local got rc
+    got=$(ulimit -v 2000000; timeout 30 "$tool" "$@" 2>"$dir/err")
+    rc=$?
+    [ "$rc" = 0 ] || fail "$name: status $rc, not 0 ($(head -c 300 "$dir/err"))"
+    [ "$got" = "$want" ] || fail "$name: printed [$got], not [$want]"
+    grep -qF -- "$reason" "$dir/err" || fail "$name: no '$reason' in [$(head -c 300 "$dir/err")]"
+}
+limited "/dev/zero" "2" "/dev/zero: memory limit while reading" --memory 100 /dev/zero
+limited "/dev/zero to compare" "unknown" "/dev/zero: memory limit while reading" --memory 100 --equiv /dev/zero "$dir/one.bench"
+mkfifo "$dir/fifo"
+started=$(date +%s%N)
+limited "a FIFO that no one writes" "2" "fifo: time limit while reading" --timeout 0.5 "$dir/fifo"
+waited=$((($(date +%s%N) - started) / 1000000))
+[ "$waited" -ge 500 ] && [ "$waited" -lt 10000 ] || fail "a FIFO: the wait took $waited ms for a limit of 500"
+# A FIFO is read once: its first bytes are not lost to the look at its format.
+(cat "$dir/unsafe.aag" >"$dir/fifo") &
+expect "a model through a FIFO" 10 "$(printf '1\nb0\n00\n\n\n\n\n.')" --quiet --timeout 20 "$dir/fifo"
+wait
+
 [ "$failures" = 0 ] && echo "all passed"
 exit $((failures > 0))

@@ -284,10 +284,10 @@ namespace {
 // counts.  A first line that starts with those letters but holds no '=' is
 // no netlist's (a gate's line holds one, and no keyword starts so), so it
 // goes to the AIGER reader, whose message names the header.
-bool aigerHeader(const std::vector<unsigned char> &b) {
-    if (b.size() < 3 || b[0] != 'a' || (b[1] != 'a' && b[1] != 'i') || b[2] != 'g') return false;
-    const auto end = std::find(b.begin(), b.end(), '\n');
-    return std::find(b.begin(), end, '=') == end;
+bool aigerHeader(const unsigned char *b, size_t size) {
+    if (size < 3 || b[0] != 'a' || (b[1] != 'a' && b[1] != 'i') || b[2] != 'g') return false;
+    const unsigned char *end = std::find(b, b + size, '\n');
+    return std::find(b, end, '=') == end;
 }
 
 void fillError(zorle_aiger_error *error, const char *path, const char *what) {
@@ -299,12 +299,12 @@ void fillError(zorle_aiger_error *error, const char *path, const char *what) {
 
 // The model of a file's bytes: AIGER when the header says so, else a
 // netlist with at least one INPUT, OUTPUT or gate line.
-zorle_aiger *modelOfBytes(const std::vector<unsigned char> &bytes, const char *path, zorle_aiger_error *error) {
+zorle_aiger *modelOfBytes(const zorle::tools::FileBytes &bytes, const char *path, zorle_aiger_error *error) {
     if (bytes.empty()) {
         fillError(error, path, "an empty file is neither an AIGER model nor a .bench netlist");
         return nullptr;
     }
-    if (aigerHeader(bytes)) return zorle_aiger_parse(bytes.data(), bytes.size(), path, error);
+    if (aigerHeader(bytes.data(), bytes.size())) return zorle_aiger_parse(bytes.data(), bytes.size(), path, error);
     zorle_circuit_error why;
     const std::string_view text(reinterpret_cast<const char *>(bytes.data()), bytes.size());
     zorle_circuit *c = zorle::tools::circuit::parseText(text, path, &why, true);
@@ -346,7 +346,7 @@ zorle_aiger *readModel(const char *path, double timeout, double memoryMb, int *s
         if (room < 1) return stop("memory limit while reading");
         maxBytes = static_cast<size_t>(std::min(room, 1e18));
     }
-    std::vector<unsigned char> bytes;
+    zorle::tools::FileBytes bytes;
     std::string why;
     switch (zorle::tools::readWholeFile(path, deadline, maxBytes, bytes, why)) {
     case zorle::tools::ReadEnd::Whole: break;

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +14,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 
 #include "clock.hpp"
 
@@ -58,9 +57,25 @@ bool waitReadable(int fd, double deadline) {
 
 } // namespace
 
-ReadEnd readWholeFile(const char *path, double deadline, size_t maxBytes, std::vector<unsigned char> &bytes,
-                      std::string &why) {
-    bytes.clear();
+FileBytes::~FileBytes() {
+    if (data_ != nullptr) munmap(data_, mapped_);
+}
+
+bool FileBytes::reserveMore(size_t n) {
+    if (n <= mapped_ - size_) return true;
+    if (n > SIZE_MAX / 2 - size_) return false;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    size_t want = std::max(size_ + n, mapped_ + mapped_ / 2);
+    want = (want + page - 1) / page * page;
+    void *p = data_ == nullptr ? mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                               : mremap(data_, mapped_, want, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) return false;
+    data_ = static_cast<unsigned char *>(p);
+    mapped_ = want;
+    return true;
+}
+
+ReadEnd readWholeFile(const char *path, double deadline, size_t maxBytes, FileBytes &bytes, std::string &why) {
     const Descriptor fd(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         why = std::string("cannot open: ") + std::strerror(errno);
@@ -76,42 +91,37 @@ ReadEnd readWholeFile(const char *path, double deadline, size_t maxBytes, std::v
         return ReadEnd::Failed;
     }
     const size_t bound = maxBytes > 0 ? maxBytes : SIZE_MAX;
-    try {
-        if (S_ISREG(st.st_mode)) {
-            if (uint64_t(st.st_size) > bound) return ReadEnd::MemoryLimit;
-            bytes.reserve(static_cast<size_t>(st.st_size));
-        }
-        // A FIFO that no writer has opened reads as at its end: the first
-        // read waits for a writer's bytes (or its close).
-        if (S_ISFIFO(st.st_mode) && !waitReadable(fd.get(), deadline)) return ReadEnd::TimeLimit;
-        unsigned char chunk[65536];
-        for (;;) {
-            if (deadline > 0 && now() >= deadline) return ReadEnd::TimeLimit;
-            const ssize_t n = read(fd.get(), chunk, sizeof chunk);
-            if (n == 0) return ReadEnd::Whole;
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                    if (!waitReadable(fd.get(), deadline)) return ReadEnd::TimeLimit;
-                    continue;
-                }
-                why = std::string("cannot read: ") + std::strerror(errno);
-                return ReadEnd::Failed;
-            }
-            const size_t got = static_cast<size_t>(n);
-            if (got > bound - bytes.size()) return ReadEnd::MemoryLimit;
-            // Growth by doubling, but never past the bound: what is kept is
-            // what the bound allows.
-            if (bytes.size() + got > bytes.capacity())
-                bytes.reserve(std::min(bound, std::max(bytes.size() + got, 2 * bytes.capacity())));
-            bytes.insert(bytes.end(), chunk, chunk + got);
-        }
-    } catch (const std::bad_alloc &) {
+    const auto outOfMemory = [&why] {
         why = "out of memory";
         return ReadEnd::Failed;
-    } catch (const std::length_error &) {
-        why = "out of memory";
-        return ReadEnd::Failed;
+    };
+    if (S_ISREG(st.st_mode)) {
+        if (uint64_t(st.st_size) > bound) return ReadEnd::MemoryLimit;
+        if (st.st_size > 0 && !bytes.reserveMore(static_cast<size_t>(st.st_size))) return outOfMemory();
+    }
+    // A FIFO that no writer has opened reads as at its end: the first read
+    // waits for a writer's bytes (or its close).
+    if (S_ISFIFO(st.st_mode) && !waitReadable(fd.get(), deadline)) return ReadEnd::TimeLimit;
+    constexpr size_t kChunk = 65536;
+    for (;;) {
+        if (deadline > 0 && now() >= deadline) return ReadEnd::TimeLimit;
+        // Once the bound is reached, one byte more, or the end, tells
+        // whether the file fits.
+        const bool full = bytes.size() >= bound;
+        unsigned char probe;
+        const size_t want = full ? 1 : std::min(kChunk, bound - bytes.size());
+        if (!full && !bytes.reserveMore(want)) return outOfMemory();
+        const ssize_t n = read(fd.get(), full ? &probe : bytes.end(), want);
+        if (n == 0) return ReadEnd::Whole;
+        if (n > 0 && full) return ReadEnd::MemoryLimit;
+        if (n > 0) {
+            bytes.grow(static_cast<size_t>(n));
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!waitReadable(fd.get(), deadline)) return ReadEnd::TimeLimit;
+        } else if (errno != EINTR) {
+            why = std::string("cannot read: ") + std::strerror(errno);
+            return ReadEnd::Failed;
+        }
     }
 }
 

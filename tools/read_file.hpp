@@ -7,9 +7,31 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 namespace zorle::tools {
+
+// The bytes of a file, in pages of their own that grow by remapping, never
+// by a copy: what they take is what was read.
+class FileBytes {
+public:
+    FileBytes() = default;
+    ~FileBytes();
+    FileBytes(const FileBytes &) = delete;
+    FileBytes &operator=(const FileBytes &) = delete;
+
+    const unsigned char *data() const { return data_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Room for n more bytes after the last; false when memory runs out.
+    bool reserveMore(size_t n);
+    unsigned char *end() { return data_ + size_; }
+    void grow(size_t n) { size_ += n; }
+
+private:
+    unsigned char *data_ = nullptr;
+    size_t size_ = 0;
+    size_t mapped_ = 0;
+};
 
 enum class ReadEnd {
     Whole,       // every byte is in bytes
@@ -21,7 +43,6 @@ enum class ReadEnd {
 // Reads the file at path into bytes.  deadline is a time of now() (0: none);
 // maxBytes bounds what is kept (0: no bound).  A directory is refused ("is
 // a directory, not a file"); memory that runs out is "out of memory".
-ReadEnd readWholeFile(const char *path, double deadline, size_t maxBytes, std::vector<unsigned char> &bytes,
-                      std::string &why);
+ReadEnd readWholeFile(const char *path, double deadline, size_t maxBytes, FileBytes &bytes, std::string &why);
 
 } // namespace zorle::tools
