@@ -47,6 +47,9 @@ const char kUsage[] = "usage: zorle-check [--timeout SECONDS] [--memory MB] [--q
 
 // A number of seconds or megabytes: decimal digits, an optional fraction
 // for seconds, above 0 and at most limit.
+// The ending of a noun counted n times.
+const char *plural(double n) { return n == 1 ? "" : "s"; }
+
 double seconds() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -118,9 +121,10 @@ int checkModel(const char *path, zorle_check_options o) {
         else std::printf("%d\nb%u\n.\n", static_cast<int>(q.answer), p);
     }
     if (o.progress != nullptr) {
-        std::fprintf(o.progress, "%s: %d steps, %s%.0f states (2^%.2f), peak %lld nodes, %.2f s%s%s\n", path, r.steps,
-                     r.complete != 0 ? "all " : "", r.states, r.states_log2, static_cast<long long>(r.peak_nodes),
-                     r.seconds, r.message[0] != '\0' ? "; " : "", r.message);
+        std::fprintf(o.progress, "%s: %d step%s, %s%.0f state%s (2^%.2f), peak %lld node%s, %.2f s%s%s\n", path,
+                     r.steps, plural(r.steps), r.complete != 0 ? "all " : "", r.states, plural(r.states), r.states_log2,
+                     static_cast<long long>(r.peak_nodes), plural(double(r.peak_nodes)), r.seconds,
+                     r.message[0] != '\0' ? "; " : "", r.message);
     }
     zorle_reach_result_free(&r);
     return unsafe ? 10 : allSafe ? 20 : 0;

@@ -471,7 +471,7 @@ TEST(CheckTrace, WrongTracesAreRefusedWithTheirReason) {
         {{1, 1, 0, zero, zero}, 0, "the trace has no step"},
         {{1, 1, 2, nullptr, zero}, 0, "the trace's values are missing (NULL)"},
         {{1, 1, 2, zero, nullptr}, 0, "the trace's values are missing (NULL)"},
-        {{2, 1, 1, zero, zero}, 0, "the trace is for a model of 2 latches and 1 inputs"},
+        {{2, 1, 1, zero, zero}, 0, "the trace is for a model of 2 latches and 1 input"},
         {{1, 1, 1, zero, zero}, 1, "there is no property 1"},
     };
     for (const auto &w : wrong) {
@@ -700,13 +700,16 @@ TEST(CheckEquiv, ADifferenceThatSimulationMissesIsFound) {
 }
 
 TEST(CheckEquiv, NetlistsThatCannotBeMatchedAreRefused) {
-    Aig a, b, c, d;
+    Aig a, b, c, d, e2;
     a.output(a.input("x"), "o");
     b.output(b.input("z"), "o");
     c.output(c.input(), "o");
     d.output(d.input("x"), "o");
     d.input("w");
-    const zt::Aiger ma = parse(a.text()), mb = parse(b.text()), mc = parse(c.text()), md = parse(d.text());
+    e2.output(e2.input("x"), "o");
+    e2.output(1, "p");
+    const zt::Aiger ma = parse(a.text()), mb = parse(b.text()), mc = parse(c.text()), md = parse(d.text()),
+                    me = parse(e2.text());
     const struct {
         const zorle_aiger *second;
         bool byPosition;
@@ -714,8 +717,10 @@ TEST(CheckEquiv, NetlistsThatCannotBeMatchedAreRefused) {
     } cases[] = {
         {mb.get(), false, "input \"x\" of the first netlist has no partner in the second"},
         {mc.get(), false, "input 0 of the second netlist has no name; match by position"},
-        {md.get(), false, "the first netlist has 1 inputs, the second 2"},
-        {md.get(), true, "the first netlist has 1 inputs, the second 2"},
+        {md.get(), false, "the first netlist has 1 input, the second 2"},
+        {md.get(), true, "the first netlist has 1 input, the second 2"},
+        {me.get(), false, "the first netlist has 1 output, the second 2"},
+        {me.get(), true, "the first netlist has 1 output, the second 2"},
     };
     for (const auto &c2 : cases) {
         const Equiv e(*ma, *c2.second, c2.byPosition);

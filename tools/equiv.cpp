@@ -13,11 +13,14 @@
 #include <string>
 #include <unordered_map>
 
+#include "counted.hpp"
 #include "reach.hpp"
 
 namespace zorle::tools::check {
 
 namespace {
+
+using zorle::tools::counted;
 
 struct Matching {
     std::vector<uint32_t> inputOfB;  // per input of b: its partner in a
@@ -28,8 +31,7 @@ struct Matching {
 bool matchNames(const std::vector<std::string> &a, const std::vector<std::string> &b, const char *kind,
                 std::vector<uint32_t> &partner, std::string &why) {
     if (a.size() != b.size()) {
-        why = "the first netlist has " + std::to_string(a.size()) + " " + kind + "s, the second " +
-              std::to_string(b.size());
+        why = "the first netlist has " + counted(a.size(), kind) + ", the second " + std::to_string(b.size());
         return false;
     }
     std::unordered_map<std::string, uint32_t> inB;
@@ -68,12 +70,11 @@ bool matchNames(const std::vector<std::string> &a, const std::vector<std::string
 bool match(const Net &a, const Net &b, bool byPosition, Matching &m, std::string &why) {
     if (byPosition) {
         if (a.ninputs != b.ninputs) {
-            why = "the first netlist has " + std::to_string(a.ninputs) + " inputs, the second " +
-                  std::to_string(b.ninputs);
+            why = "the first netlist has " + counted(a.ninputs, "input") + ", the second " + std::to_string(b.ninputs);
             return false;
         }
         if (a.outputs.size() != b.outputs.size()) {
-            why = "the first netlist has " + std::to_string(a.outputs.size()) + " outputs, the second " +
+            why = "the first netlist has " + counted(a.outputs.size(), "output") + ", the second " +
                   std::to_string(b.outputs.size());
             return false;
         }
@@ -169,9 +170,9 @@ private:
                 pair[0] = ba.build(k);
                 pair[1] = bb.build(k);
                 if (o_.progress != nullptr)
-                    std::fprintf(o_.progress, "output %u: %d and %d nodes, %d live nodes, %.2f s\n", k,
-                                 Zorle_NodeNumber(pair[0]), Zorle_NodeNumber(pair[1]), zorleNodeTable.num,
-                                 s.elapsed());
+                    std::fprintf(o_.progress, "output %u: %d and %s, %s, %.2f s\n", k,
+                                 Zorle_NodeNumber(pair[0]), counted(Zorle_NodeNumber(pair[1]), "node").c_str(),
+                                 counted(zorleNodeTable.num, "live node").c_str(), s.elapsed());
                 if (!sameEdge(pair[0], pair[1])) {
                     const Zorle_Edge d = s.exor(pair[0], pair[1]);
                     const int32_t n = zorleVariableTable.size - 1;

@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "counted.hpp"
 #include "session.hpp"
 
 namespace zorle::tools::check {
 
 namespace {
+
+using zorle::tools::counted;
 
 // The process's resident memory in bytes (0 when it cannot be read).
 uint64_t residentBytes() {
@@ -158,7 +161,7 @@ void Session::sift() {
     collectedAt_ = live;
     reorderNext_ = std::max<int64_t>(options_.reorder_threshold, 2 * live);
     if (options_.progress != nullptr)
-        std::fprintf(options_.progress, "sifted: %lld nodes, next at %lld, %.2f s\n", static_cast<long long>(live),
+        std::fprintf(options_.progress, "sifted: %s, next at %lld, %.2f s\n", counted(uint64_t(live), "node").c_str(),
                      static_cast<long long>(reorderNext_), elapsed());
 }
 
@@ -179,8 +182,8 @@ void Session::restore(const Order &o) {
     reorderNext_ = std::max<int64_t>(options_.reorder_threshold, 4 * int64_t(zorleNodeTable.num));
     passiveNodes_ = 0;
     if (options_.progress != nullptr)
-        std::fprintf(options_.progress, "order restored: %d nodes, next sifting at %lld, %.2f s\n", zorleNodeTable.num,
-                     static_cast<long long>(reorderNext_), elapsed());
+        std::fprintf(options_.progress, "order restored: %s, next sifting at %lld, %.2f s\n",
+                     counted(zorleNodeTable.num, "node").c_str(), static_cast<long long>(reorderNext_), elapsed());
 }
 
 void Session::safePoint() {

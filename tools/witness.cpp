@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "counted.hpp"
 #include "reach.hpp"
 
 namespace zorle::tools::check {
@@ -75,8 +76,8 @@ ZORLE_TOOLS_API int zorle_trace_check(const zorle_aiger *model, uint32_t propert
         if (!netOf(*model, net, fault)) {
             fault = "the model is refused: " + fault;
         } else if (trace->nlatches != net.nlatches || trace->ninputs != net.ninputs) {
-            fault = "the trace is for a model of " + std::to_string(trace->nlatches) + " latches and " +
-                    std::to_string(trace->ninputs) + " inputs";
+            fault = "the trace is for a model of " + zorle::tools::counted(trace->nlatches, "latch", "latches") + " and " +
+                    zorle::tools::counted(trace->ninputs, "input");
         } else if ((trace->nlatches > 0 && trace->initial == nullptr) ||
                    (size_t(trace->length) * trace->ninputs > 0 && trace->inputs == nullptr)) {
             fault = "the trace's values are missing (NULL)";
