@@ -10,7 +10,8 @@
 // a witness (unsafe), 2 (unknown at a limit); exit status 20 when all are
 // safe, 10 when one is unsafe, 0 otherwise.  With --equiv, "equivalent"
 // (status 20), "not equivalent" with the first differing output and the
-// inputs that show it (status 10), or "unknown" (status 0).  Options:
+// inputs that show it (status 10), or "unknown" (status 0), and a line
+// "note: ..." after it when what was compared may surprise.  Options:
 //   --timeout SECONDS   the whole job's time
 //   --memory MB         the process's resident memory
 //   --quiet             no progress on standard error
@@ -130,8 +131,11 @@ int checkModel(const char *path, zorle_check_options o) {
     return unsafe ? 10 : allSafe ? 20 : 0;
 }
 
-const char *outputName(const zorle_aiger *m, uint32_t k) {
-    return m->output_names != nullptr && m->output_names[k] != nullptr ? m->output_names[k] : "";
+// The name of output k, or of bad-state property k when those were
+// compared in the outputs' place.
+const char *outputName(const zorle_aiger *m, uint32_t k, bool property) {
+    const char *const *names = property ? m->bad_names : m->output_names;
+    return names != nullptr && names[k] != nullptr ? names[k] : "";
 }
 
 int checkEquivalence(const char *pathA, const char *pathB, bool byPosition, zorle_check_options o) {
@@ -156,8 +160,9 @@ int checkEquivalence(const char *pathA, const char *pathB, bool byPosition, zorl
         std::printf("equivalent\n");
         status = 20;
     } else if (r.answer == ZORLE_CHECK_UNSAFE) {
-        std::printf("not equivalent\noutput %u %s (%u %s)\n", r.output_a, outputName(a.m, r.output_a), r.output_b,
-                    outputName(b.m, r.output_b));
+        const bool property = r.compared_properties != 0;
+        std::printf("not equivalent\n%s %u %s (%u %s)\n", property ? "property" : "output", r.output_a,
+                    outputName(a.m, r.output_a, property), r.output_b, outputName(b.m, r.output_b, property));
         std::string line;
         if (r.sequential != 0) {
             for (uint32_t i = 0; i < r.trace.nlatches; ++i) line += r.trace.initial[i] != 0 ? '1' : '0';
@@ -174,6 +179,7 @@ int checkEquivalence(const char *pathA, const char *pathB, bool byPosition, zorl
     } else {
         std::printf("unknown\n");
     }
+    if (r.note[0] != '\0') std::printf("note: %s\n", r.note);
     if (o.progress != nullptr)
         std::fprintf(o.progress, "%s and %s: %.2f s%s%s\n", pathA, pathB, r.seconds, r.message[0] != '\0' ? "; " : "",
                      r.message);

@@ -124,6 +124,18 @@ refused "a bad netlist" "bad.bench:3:" "$dir/bad.bench"
 printf 'INPUT(c)\nINPUT(b)\nOUTPUT(y)\ny = and(b, c)\n' >"$dir/other.bench"
 refused "unmatched names" "input \"a\" of the first netlist has no partner in the second" --equiv "$dir/one.bench" "$dir/other.bench"
 
+# Latches of the same name start together: an uninitialised latch that
+# drives an output makes a model equivalent to itself; one without a
+# partner starts on its own, and the note says so.
+printf 'aag 1 0 1 1 0\n2 2 2\n2\nl0 u\no0 o\n' >"$dir/free-u.aag"
+printf 'aag 1 0 1 1 0\n2 2 2\n2\nl0 w\no0 o\n' >"$dir/free-w.aag"
+expect "an uninitialised latch and itself" 20 "equivalent" --quiet --equiv "$dir/free-u.aag" "$dir/free-u.aag"
+matches "an uninitialised latch without a partner" 10 '^not equivalent\|output 0 o \(0 o\)\|(01|10)\|\|\.\|note: uninitialised latches without a partner of the same name start at either value each, every choice compared: "u" of the first netlist, "w" of the second$' --quiet --equiv "$dir/free-u.aag" "$dir/free-w.aag"
+# Without outputs, the bad-state properties are compared in their place.
+printf 'aag 3 2 0 0 1 1\n2\n4\n6\n6 2 4\ni0 x\ni1 y\nb0 both\n' >"$dir/both.aag"
+printf 'aag 2 2 0 0 0 1\n2\n4\n2\ni0 x\ni1 y\nb0 both\n' >"$dir/x.aag"
+expect "bad-state properties" 10 "$(printf 'not equivalent\nproperty 0 both (0 both)\n10\n.\nnote: neither netlist has outputs: their bad-state properties are compared in their place')" --quiet --equiv "$dir/both.aag" "$dir/x.aag"
+
 # Files that hold no model are refused, never proved safe: an empty file,
 # /dev/null, a comment alone, an empty AIGER model, and a file that starts
 # as an AIGER header without its space (an AIGER message, not a .bench one).

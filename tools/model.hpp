@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zorle_aiger.h"
@@ -30,6 +31,8 @@ struct Net {
     std::vector<uint8_t> reset;      // per latch: kResetZero, kResetOne or kResetFree
     std::vector<Lit> properties;     // the bad-state properties, else the outputs
     std::vector<Lit> constraints;    // invariant constraints
+    // Pairs of uninitialised latches that start with one value, either.
+    std::vector<std::pair<uint32_t, uint32_t>> sameStart;
     std::vector<Lit> outputs;
     std::vector<std::string> inputNames, latchNames, outputNames; // "" where there is none
 

@@ -262,7 +262,12 @@ private:
         size_t open = np;
         // The initial states.
         std::vector<uint8_t> resets(net_.reset.begin(), net_.reset.end());
-        const Zorle_Edge init = cubeOf(sv_, resets);
+        Zorle_Edge init = cubeOf(sv_, resets);
+        {
+            const Hold hold(s_, &init);
+            for (const auto &[i, j] : net_.sameStart)
+                init = s_.conj(init, complement(s_.exor(Session::term(sv_[i]), Session::term(sv_[j]))));
+        }
         s_.keepPassive(init);
         frontiers_.push_back(init);
         reached_ = init;

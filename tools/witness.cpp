@@ -24,6 +24,9 @@ std::string replay(const Net &net, uint32_t property, const Trace &trace) {
             return "latch " + std::to_string(i) + " starts at " + std::to_string(v) + ", not at its reset";
         sim.latch(i) = v;
     }
+    for (const auto &[i, j] : net.sameStart)
+        if (trace.initial[i] != trace.initial[j])
+            return "latches " + std::to_string(i) + " and " + std::to_string(j) + " start apart, not with one value";
     for (uint32_t step = 0; step < trace.length; ++step) {
         for (uint32_t i = 0; i < net.ninputs; ++i) {
             const uint8_t v = trace.inputs[size_t(step) * net.ninputs + i];

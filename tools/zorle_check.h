@@ -204,24 +204,42 @@ typedef struct zorle_equiv_result {
     int32_t depth;             /**< UNSAFE: the step where the outputs differ (trace.length - 1) */
     double seconds;            /**< time of the job */
     char message[256];         /**< UNKNOWN: the limit; refused: why */
+    int compared_properties;   /**< 1 when neither netlist has outputs and their bad-state
+                                    properties were compared in their place (output_a and
+                                    output_b then index those) */
+    char note[256];            /**< what was compared that the names alone do not say: the
+                                    bad-state properties in the outputs' place, the
+                                    uninitialised latches without a partner; else "" */
 } zorle_equiv_result;
 
 /** Compares two netlists: their inputs and outputs matched by name (every
  * input and output of each must have a name, and each name its partner in
  * the other), or with by_position by their places (the counts must agree).
+ * When neither netlist has outputs, their bad-state properties are
+ * compared in the outputs' place, matched in the same way; when neither
+ * has those either there is nothing to compare, and the netlists are
+ * refused.  Only the inputs (in every step, with latches) that keep the
+ * invariant constraints of both netlists are compared.
+ *
  * Without latches, each output pair is built over shared input variables
  * and compared; with latches (either netlist), the question is whether
- * some trace from both netlists' resets makes an output pair differ, and
- * the reachability of zorle_check_reach answers it on the two netlists
- * side by side, their latches of the same name next to each other in the
- * order.  A difference found is replayed on both netlists before it is
- * handed out; the first differing pair in a's output order is reported
- * (with latches, the first among those that differ soonest).
+ * some trace from both netlists' initial states makes an output pair
+ * differ, and the reachability of zorle_check_reach answers it on the two
+ * netlists side by side, their latches of the same name next to each other
+ * in the order.  Latches are matched by name, with or without by_position:
+ * a name that stands once in each netlist makes a pair, and a pair starts
+ * with one value (both uninitialised: either value, the same for both; one
+ * uninitialised: the other's reset; two different resets: each its own).
+ * Every other uninitialised latch starts at either value on its own, every
+ * choice compared, and note lists them.  A difference found is replayed on
+ * both netlists before it is handed out; the first differing pair in a's
+ * output order is reported (with latches, the first among those that
+ * differ soonest).
  *
  * Returns 1 with result filled in, or 0 with result's message saying why
  * the netlists cannot be compared (a name without its partner, different
- * counts, a model its reader would refuse, an empty model as
- * zorle_check_reach has it).  Release result with
+ * counts, nothing to compare, a model its reader would refuse, an empty
+ * model as zorle_check_reach has it).  Release result with
  * zorle_equiv_result_free.  options may be NULL; its stop_at_first is not
  * read.  Runs a package run of its own (see above). */
 ZORLE_TOOLS_API int zorle_check_equiv(const zorle_aiger *a, const zorle_aiger *b, int by_position,

@@ -458,6 +458,8 @@ struct equiv_answer {
     trace difference; ///< UNSAFE: a's inputs; initial: a's latches, then b's
     double seconds = 0.0;
     std::string message;
+    bool compared_properties = false; ///< the bad-state properties stood in for the outputs
+    std::string note;                 ///< what was compared beyond the names, or ""
 };
 
 namespace detail {
@@ -518,6 +520,8 @@ inline equiv_answer equivalent(const model &a, const model &b, bool by_position 
     e.depth = r.depth;
     e.difference = detail::trace_of(r.trace);
     e.seconds = r.seconds;
+    e.compared_properties = r.compared_properties != 0;
+    e.note = r.note;
     e.message = r.message;
     zorle_equiv_result_free(&r);
     return e;
