@@ -153,6 +153,10 @@ void Engine::finish() {
     core::bump(table.add, static_cast<int32_t>(made_));
 }
 
+namespace {
+constexpr size_t kSupportBytes = size_t{256} << 20;
+} // namespace
+
 // Two variables interact when some kept function depends on both; only then
 // can a node of one have a child of the other, in any order.  The supports
 // are bit sets, made bottom-up for every node, at most 256 MiB of them;
@@ -160,7 +164,7 @@ void Engine::finish() {
 void Engine::findInteractions(const std::vector<Zorle_Node *> &tops) {
     words_ = static_cast<size_t>(nvars_) / 64 + 1;
     const size_t nodes = static_cast<size_t>(keys_);
-    if (nodes * words_ * sizeof(uint64_t) > (size_t{256} << 20)) return;
+    if (nodes * words_ * sizeof(uint64_t) > kSupportBytes) return;
     std::vector<uint64_t> support(nodes * words_, 0);
     size_t next = 0;
     const auto row = [&](const Zorle_Node *n) {
@@ -194,6 +198,22 @@ void Engine::findInteractions(const std::vector<Zorle_Node *> &tops) {
     }
 }
 
+size_t workspaceBytes(int64_t nodes, int32_t variables) {
+    const size_t n = static_cast<size_t>(std::max<int64_t>(nodes, 0)), v = static_cast<size_t>(std::max(variables, 0));
+    const size_t words = v / 64 + 1;
+    // While the store is taken apart: the level tables' buckets, at least
+    // half a level's nodes (8 bytes a node, 12 while a table grows), the
+    // functions at the top (8 a node at most), the supports (none beyond
+    // their budget) and the matrix.  While sifting, the tables kept small
+    // between moves (shrinkTables) and the nodes a swap rewrites take about
+    // as much as the first two; measured on multipliers, FIFOs and c6288,
+    // a sifting's peak stayed below this.
+    const size_t supports = n * words * sizeof(uint64_t) <= kSupportBytes ? n * words * sizeof(uint64_t) : 0;
+    const size_t matrix = supports != 0 ? (v + 1) * words * sizeof(uint64_t) : 0;
+    return n * (12 + 8) + (v + 1) * (sizeof(std::vector<Zorle_Node *>) + sizeof(int64_t) + 8 * sizeof(Zorle_Node *)) +
+           supports + matrix;
+}
+
 bool Engine::interacts(Zorle_Variable x, Zorle_Variable y) const {
     if (interact_.empty()) return true;
     return (interact_[static_cast<size_t>(x) * words_ + static_cast<size_t>(y) / 64] >> (y % 64) & 1) != 0;
@@ -220,8 +240,20 @@ void Engine::insert(Level &l, Zorle_Node *n) {
     b = n;
 }
 
-void Engine::grow(Level &l) {
-    std::vector<Zorle_Node *> old(std::max<size_t>(8, 2 * l.buckets.size()), nullptr);
+// Tables left far larger than their nodes by a move are made small again,
+// so that the tables take at most 32 bytes a node between moves, not the
+// sum of each level's largest size.
+void Engine::shrinkTables() {
+    for (Level &l : levels_) {
+        if (l.buckets.size() <= 8 || static_cast<int64_t>(l.buckets.size()) <= 4 * l.keys) continue;
+        size_t size = 8;
+        while (static_cast<int64_t>(size) < l.keys) size *= 2;
+        rehash(l, size);
+    }
+}
+
+void Engine::rehash(Level &l, size_t size) {
+    std::vector<Zorle_Node *> old(size, nullptr);
     old.swap(l.buckets);
     for (Zorle_Node *bucket : old) {
         for (Zorle_Node *n = bucket, *next; n != nullptr; n = next) {
@@ -232,6 +264,8 @@ void Engine::grow(Level &l) {
         }
     }
 }
+
+void Engine::grow(Level &l) { rehash(l, std::max<size_t>(8, 2 * l.buckets.size())); }
 
 Zorle_Node *Engine::takeRecord() {
     if (zorleFreeNodes == nullptr) core::growBlocks();
@@ -482,6 +516,7 @@ bool Engine::sift(const SiftLimits &limits) {
         for (const auto &[keys, v] : blocks) {
             if (outOfBudget(limits)) return false;
             siftBlock(v, limits);
+            shrinkTables();
         }
         if (!limits.converge || keys_ >= before) return true;
     }

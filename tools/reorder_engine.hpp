@@ -35,6 +35,12 @@ struct SiftLimits {
     bool converge = false;      // passes until one gains nothing
 };
 
+// The most an engine allocates beside the node records, for a store of
+// nodes nodes over variables variables: the level tables, the functions at
+// the top, the supports and the interaction matrix of findInteractions.
+// The checking jobs count it within their memory limit before they sift.
+size_t workspaceBytes(int64_t nodes, int32_t variables);
+
 class Engine {
 public:
     // Takes the store apart.  Obsolete nodes are collected first; every
@@ -80,6 +86,8 @@ private:
     size_t slot(const Level &l, Zorle_Edge e, const Zorle_Node *t) const;
     void insert(Level &l, Zorle_Node *n);
     void grow(Level &l);
+    void rehash(Level &l, size_t size);
+    void shrinkTables();
     Zorle_Edge find(Zorle_Variable v, Zorle_Edge e, Zorle_Edge t);
     Zorle_Node *takeRecord();
     void release(Zorle_Node *n);

@@ -117,8 +117,13 @@ typedef struct zorle_check_options {
     double timeout;          /**< seconds of the whole job, read every 1024 steps of an
                                   operation and between operations; 0: none (0) */
     double memory_mb;        /**< MiB of the process's resident memory, read between
-                                  operations; a node block is added only when it fits
-                                  whole below the limit; 0: none (0) */
+                                  operations, with room kept for what comes and goes
+                                  in them: the tools' computed table at its full size,
+                                  the sifting's workspace, the walks' memos.  A node
+                                  block is added only when it fits whole, a sifting
+                                  runs only when its workspace and growth fit, and the
+                                  first block and the tables are sized to the limit;
+                                  0: none (0) */
     FILE *progress;          /**< a line per step goes here; NULL: none (NULL) */
     int32_t cluster_limit;   /**< nodes a cluster of the transition relation may grow to (5000) */
     int32_t reorder_threshold; /**< live nodes at the first automatic sifting, then twice what
@@ -126,7 +131,8 @@ typedef struct zorle_check_options {
     int static_order;        /**< 1: start from an order found in the model's structure;
                                   0: inputs, then latches, in the model's order (1) */
     int32_t table_size;      /**< buckets of the package's unique table and records of
-                                  its first node block (524287) */
+                                  its first node block, within a memory limit at most
+                                  what a quarter of it holds (524287) */
     int stop_at_first;       /**< 1: stop once one property is unsafe, the others unknown (0) */
 } zorle_check_options;
 
