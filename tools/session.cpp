@@ -35,7 +35,7 @@ constexpr double kBesideRecord = 8;
 // A sifting's moves overshoot the growth they allow by up to one exchange
 // of levels, counted as a tenth of the live nodes; below this growth the
 // limit leaves no room to sift.
-constexpr double kOvershoot = 1.1, kLeastGrowth = 1.01, kDefaultGrowth = 1.2;
+constexpr double kOvershoot = 1.1, kLeastGrowth = 1.01;
 
 void giveBackHeap() {
 #ifdef __GLIBC__
@@ -156,11 +156,12 @@ void Session::updateMemory() {
     memoryNodes_ = std::max<int64_t>(1, int64_t(std::min(fit, 2e9)));
 }
 
-// The growth of the table (as a sifting's max_growth) that a sifting may
-// allow itself within the memory limit: the engine's workspace and the
-// records its moves add, overshoot included, in what the limit leaves.
-double Session::siftGrowth() const {
-    if (limitBytes_ <= 0) return kDefaultGrowth;
+// The growth of the table (as a sifting's max_growth), up to wanted, that a
+// sifting may allow itself within the memory limit: the engine's workspace
+// and the records its moves add, overshoot included, in what the limit
+// leaves.
+double Session::siftGrowth(double wanted) const {
+    if (limitBytes_ <= 0) return wanted;
     const double live = std::max(1.0, double(zorleNodeTable.num - 1));
     const double workspace =
         double(zorle::tools::reorder::workspaceBytes(int64_t(live), zorleVariableTable.size - 1));
@@ -169,7 +170,7 @@ double Session::siftGrowth() const {
     const double block = double(zorleBlockSize);
     const double addable = std::floor(std::max(0.0, left) / (block * kRecord)) * block;
     const double headroom = double(zorleNodeTable.generated - zorleNodeTable.num) + addable;
-    return std::min(kDefaultGrowth, (live + headroom) / (kOvershoot * live));
+    return std::min(wanted, (live + headroom) / (kOvershoot * live));
 }
 
 // A table of about four entries per live node, within bounds and within
@@ -201,7 +202,7 @@ void Session::sift() {
     if (reorderNext_ <= 0 || zorleVariableTable.size <= 2) return;
     zorle_reorder_options o;
     zorle_reorder_defaults(&o);
-    o.max_growth = std::min(o.max_growth, siftGrowth());
+    o.max_growth = siftGrowth(o.max_growth);
     if (o.max_growth < kLeastGrowth) {
         // No room to sift: the next try waits as if it had.
         reorderNext_ = std::max<int64_t>(options_.reorder_threshold, 2 * int64_t(zorleNodeTable.num));
@@ -238,7 +239,9 @@ Session::Order Session::order() const {
 void Session::restore(const Order &o) {
     // Going back through the levels has no bound on its growth: within a
     // memory limit only with a sifting's full room.
-    if (siftGrowth() < kDefaultGrowth) return;
+    zorle_reorder_options full;
+    zorle_reorder_defaults(&full);
+    if (siftGrowth(full.max_growth) < full.max_growth) return;
     refresh();
     std::vector<Zorle_Edge> all;
     roots(all);

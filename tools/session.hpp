@@ -95,7 +95,7 @@ private:
     void sift();
     void updateMemory();
     double cacheBytes() const;
-    double siftGrowth() const;
+    double siftGrowth(double wanted) const;
     void resizeCache();
 
     zorle_check_options options_;
