@@ -158,14 +158,23 @@ expect "a netlist that starts with aig" 10 "$(printf '1\nb0\n\n0\n.')" --quiet "
 
 # The limits bound the reading too: /dev/zero ends at the memory limit, a
 # FIFO that no one writes at the time limit, each an unknown answer (the
-# address space is capped and the wait bounded, so a reader that ignored
-# them fails here rather than taking the machine's memory or hanging).
+# memory is capped and the wait bounded, so a reader that ignored them
+# fails here rather than taking the machine's memory or hanging; under
+# the address sanitizer, which reserves more address space than any cap,
+# its own bound on resident memory stands in for the cap).
 # limited NAME STDOUT REASON ARGS...: status 0, STDOUT, REASON on standard error.
+sanitized=0
+ldd "$tool" 2>/dev/null | grep -q libasan && sanitized=1
 limited() {
     local name=$1 want=$2 reason=$3
     shift 3
     local got rc
-    got=$(ulimit -v 2000000; timeout 30 "$tool" "$@" 2>"$dir/err")
+    got=$(if [ $sanitized = 1 ]; then
+              export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=2000"
+          else
+              ulimit -v 2000000
+          fi
+          timeout 30 "$tool" "$@" 2>"$dir/err")
     rc=$?
     [ "$rc" = 0 ] || fail "$name: status $rc, not 0 ($(head -c 300 "$dir/err"))"
     [ "$got" = "$want" ] || fail "$name: printed [$got], not [$want]"
