@@ -240,16 +240,18 @@ void Engine::insert(Level &l, Zorle_Node *n) {
     b = n;
 }
 
-// Tables left far larger than their nodes by a move are made small again,
-// so that the tables take at most 32 bytes a node between moves, not the
-// sum of each level's largest size.
+// Tables that the swaps since the last call left far larger than their
+// nodes are made small again, so that the tables take at most 32 bytes a
+// node between moves, not the sum of each level's largest size.
 void Engine::shrinkTables() {
-    for (Level &l : levels_) {
+    for (const Zorle_Variable v : touched_) {
+        Level &l = levels_[static_cast<size_t>(v)];
         if (l.buckets.size() <= 8 || static_cast<int64_t>(l.buckets.size()) <= 4 * l.keys) continue;
         size_t size = 8;
         while (static_cast<int64_t>(size) < l.keys) size *= 2;
         rehash(l, size);
     }
+    touched_.clear();
 }
 
 void Engine::rehash(Level &l, size_t size) {
@@ -343,6 +345,8 @@ void Engine::swap(int32_t level) {
     if (upper.keys != 0 && lower.keys != 0 && interacts(x, y)) {
         // The nodes of x that depend on y are taken out to be rewritten; the
         // others stay as they are, now one level lower.
+        touched_.push_back(x);
+        touched_.push_back(y);
         rewrite_.clear();
         for (Zorle_Node *&bucket : upper.buckets) {
             Zorle_Node **link = &bucket;

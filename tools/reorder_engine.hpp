@@ -110,6 +110,7 @@ private:
     std::vector<int32_t> groups_;         // by variable, its group or 0
     std::vector<Zorle_Node *> stack_;     // for the reference cascades
     std::vector<Zorle_Node *> rewrite_;   // the nodes a swap rewrites
+    std::vector<Zorle_Variable> touched_; // variables whose tables swaps changed, for shrinkTables
     std::vector<uint64_t> interact_;      // by variable, a bit set of variables; empty: all
     size_t words_ = 1;
     int64_t keys_ = 0;                    // nodes in the tables
