@@ -12,15 +12,22 @@
  *
  * With growth on, and only then:
  *   - find-or-add, where the node blocks are full and before it links a new
- *     node, gives the unique table more buckets once the nodes outnumber
- *     them (the next of a series of primes away from powers of two); the
- *     nodes stay where they are and every chain keeps its order;
+ *     node, gives the unique table more buckets once the records about to
+ *     be in use outnumber them (the next of a series of primes away from
+ *     powers of two); the nodes stay where they are, and every chain keeps
+ *     its order: larger variables first, and nodes that shared a chain in
+ *     the order they stood in;
  *   - a further node block holds at least half the records allocated so
  *     far (and at least zorleBlockSize);
- *   - the ITE computed table grows with its hit rate and the live nodes;
+ *   - the ITE computed table grows with its hit rate, up to an entry per
+ *     node record, at the same point and at collections;
+ *   - where the blocks are full and an older generation waits, find-or-add
+ *     collects only when the last such collection freed a quarter of the
+ *     nodes or more, when the records have doubled since, or when the
+ *     memory limit is near; otherwise it takes a further block;
  *   - nothing grows past memory_limit: at the limit the package collects
- *     what it can, and ends with its own out-of-memory message when the
- *     live nodes alone do not fit.
+ *     what it can, and ends with its own out-of-memory message when what
+ *     is alive does not fit.
  */
 #ifndef ZORLE_GROWTH_H
 #define ZORLE_GROWTH_H
