@@ -9,8 +9,9 @@
 // The growing runs switch the tables' growth on from the smallest sizes,
 // so that the unique table is rehashed and the ITE table resized many
 // times between the operations' steps; after every operation that grew
-// the buckets the store is checked, and so is the order of every chain:
-// nodes that stood in one chain and meet in a new one keep their order.
+// the buckets the store is checked, and, where no collection ran in it,
+// the order of every chain: nodes that stood in one chain and meet in a
+// new one keep their order.
 //
 // ZORLE_ORACLE_SEED=n runs one more round with seed n.
 #include <cstdint>
@@ -65,7 +66,13 @@ public:
             operate();
             if (zorleNodeTable.size != buckets) {
                 ++growths_;
-                checkChainsKeptTheirOrder();
+                // A collection in the same operation may free a node and
+                // give its record to a new one, which then is no node of
+                // the old chains: the order is compared without one.
+                if (zorleNodeTable.garbage == collections) {
+                    ++orderChecked_;
+                    checkChainsKeptTheirOrder();
+                }
                 ASSERT_EQ(zt::checkInvariants(), "") << "after growing to " << zorleNodeTable.size << " buckets";
             }
             if (config_.collect) {
@@ -82,6 +89,9 @@ public:
         }
         if (config_.growth) {
             EXPECT_GE(growths_, 3) << "the unique table grew too seldom to test its growth";
+            if (!config_.collect) {
+                EXPECT_GE(orderChecked_, 3) << "too few growths had their chains compared";
+            }
             EXPECT_GT(zorleIteCache.size, config_.ite) << "the ITE table never grew";
         } else {
             EXPECT_EQ(zorleNodeTable.size, config_.block);
@@ -204,6 +214,7 @@ private:
     size_t fixed_ = 0;
     std::vector<Place> chains_;
     int growths_ = 0;
+    int orderChecked_ = 0;
 };
 
 void runOracle(Config config) {
