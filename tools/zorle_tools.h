@@ -252,6 +252,35 @@ ZORLE_TOOLS_API Zorle_Edge zorle_apply_limited_partial(zorle_cache *cache, zorle
                                                        Zorle_Edge g, int32_t limit, Zorle_Edge *partial,
                                                        int32_t capacity, int32_t *npartial);
 
+/* ---- operations on several workers -----------------------------------------
+ * The package's C interface runs on the calling thread alone.  The
+ * companion library's operations below, and its set quantification,
+ * relational product, composition, restriction by a cube and counts, run
+ * on the workers that zorle_workers sets: the calling thread and threads of
+ * the library's own, which steal each other's subproblems.  The result is
+ * the edge one worker gives, since equal functions have equal edges.  The
+ * caller's thread calls them as any other operation and gets the result
+ * when it is complete; nothing else may use the package meanwhile (there
+ * is one client thread).  Collections, growth of the tables and
+ * reorderings happen only where no worker runs: before an operation, at
+ * its end, and at stops of every worker inside one (the unique table's
+ * growth); inside an operation the store takes further blocks. */
+
+/** Sets the number of workers, the calling thread included: 1 (the
+ * default) runs everything on the calling thread, 0 takes one per core.
+ * Returns the number now in effect.  Not while an operation runs.  A
+ * negative n is refused ("ERROR (zorle_workers): Bad n = -1"). */
+ZORLE_TOOLS_API int32_t zorle_workers(int32_t n);
+/** The number of workers in effect. */
+ZORLE_TOOLS_API int32_t zorle_worker_count(void);
+/** if f then g else h, on the workers: the edge Zorle_ITE gives.  Refuses
+ * null and arguments that are not OK as Zorle_ITE does, with its own name
+ * ("ERROR (zorle_ite): f = NULL!", "ERROR (zorle_ite): Bad g"). */
+ZORLE_TOOLS_API Zorle_Edge zorle_ite(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h);
+/** f op g, on the workers: the edge Zorle_ITE gives; refuses f and g as
+ * zorle_ite does, and an unknown op ("Bad op = 7"). */
+ZORLE_TOOLS_API Zorle_Edge zorle_apply(zorle_binary_op op, Zorle_Edge f, Zorle_Edge g);
+
 /* ---- restriction and composition of one variable --------------------------
  * The cached counterparts of the package's Zorle_Restrict, Zorle_Compose
  * (and, through zorle_exists and zorle_forall with the variable's function

@@ -36,8 +36,8 @@ ZORLE_COLD int32_t grownBlock(int32_t records) noexcept {
 
 } // namespace
 
-void growBlocks() {
-    int32_t records = zorleBlockSize;
+Zorle_Node *takeBlock(int32_t &records) {
+    records = zorleBlockSize;
     if (records < 1) configurationError("Zorle_FoaNode", "zorleBlockSize", 1, records);
     static const char outOfMemory[] = "\nZORLE (Zorle_FoaNode): Out of memory error!\n";
     if (ZORLE_UNLIKELY(growthOn())) {
@@ -47,15 +47,21 @@ void growBlocks() {
 
     auto *block = static_cast<Zorle_Node *>(allocateArray(static_cast<size_t>(records), sizeof(Zorle_Node), false));
     if (block == nullptr) nodeMemoryError(outOfMemory);
-    zorleFreeNodes = block;
     bump(zorleNodeTable.blocknumber);
     auto *blocks = static_cast<Zorle_Node **>(std::realloc(
         zorleNodeTable.blocktable, static_cast<size_t>(zorleNodeTable.blocknumber) * sizeof(Zorle_Node *)));
     if (blocks == nullptr) nodeMemoryError(outOfMemory);
     zorleNodeTable.blocktable = blocks;
     blocks[zorleNodeTable.blocknumber - 1] = block;
-    linkRecords(block, records);
     bump(zorleNodeTable.generated, records);
+    return block;
+}
+
+void growBlocks() {
+    int32_t records = 0;
+    Zorle_Node *block = takeBlock(records);
+    zorleFreeNodes = block;
+    linkRecords(block, records);
 }
 
 } // namespace zorle::core

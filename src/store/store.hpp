@@ -215,5 +215,10 @@ void linkRecords(Zorle_Node *block, int32_t n) noexcept;
 // memory cannot be had.  With growth on the block holds at least half the
 // records allocated so far, and no more than fit within the memory limit.
 ZORLE_COLD void growBlocks();
+// The block growBlocks() would take, allocated and counted (blocknumber,
+// generated) but not linked: records tells its length.  The shared store
+// of the companion library's parallel operations hands its records out in
+// ranges.
+ZORLE_COLD Zorle_Node *takeBlock(int32_t &records);
 
 } // namespace zorle::core

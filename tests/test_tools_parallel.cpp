@@ -1,0 +1,161 @@
+// test_tools_parallel.cpp -- the operations on several workers
+// (tools/parallel/): with 1, 2, 4 and one worker per core, results against
+// truth tables, the very edge one worker gives within the same package, the
+// store checker after operations that share chains, take blocks and stop
+// every worker for the unique table's growth, and collections and growth
+// between operations.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/invariants.hpp"
+#include "support/package.hpp"
+#include "support/random_function.hpp"
+#include "support/truth.hpp"
+#include "zorle_growth.h"
+#include "zorle_tools.h"
+
+namespace {
+
+int32_t allCores() {
+  return static_cast<int32_t>(
+      std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The N-queens constraint over n*n variables, every conjunction on the
+// workers: large enough that every worker gets subproblems.
+Zorle_Edge queens(int n, const std::vector<Zorle_Edge> &x) {
+  const auto at = [&](int r, int c) {
+    return x[static_cast<size_t>(r * n + c)];
+  };
+  Zorle_Edge all = zorle_termTrue;
+  for (int r = 0; r < n; ++r) {
+    Zorle_Edge row = zorle_termFalse;
+    for (int c = 0; c < n; ++c)
+      row = zorle_apply(ZORLE_OP_OR, row, at(r, c));
+    all = zorle_apply(ZORLE_OP_AND, all, row);
+  }
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) {
+      Zorle_Edge none = zorle_termTrue;
+      for (int r2 = 0; r2 < n; ++r2)
+        for (int c2 = 0; c2 < n; ++c2) {
+          if (r2 == r && c2 == c)
+            continue;
+          if (r2 == r || c2 == c || r2 - c2 == r - c || r2 + c2 == r + c)
+            none = zorle_apply(ZORLE_OP_AND, none, Zorle_NOT(at(r2, c2)));
+        }
+      all = zorle_apply(ZORLE_OP_AND, all,
+                        zorle_apply(ZORLE_OP_OR, Zorle_NOT(at(r, c)), none));
+    }
+  return all;
+}
+
+std::vector<Zorle_Edge> boardVariables(int n) {
+  std::vector<Zorle_Edge> x;
+  for (int i = 0; i < n * n; ++i)
+    x.push_back(Zorle_FoaTerminal(("q" + std::to_string(i)).c_str()));
+  return x;
+}
+
+class Parallel : public ::testing::TestWithParam<int32_t> {
+protected:
+  void SetUp() override {
+    zorle_workers(GetParam());
+    zt::start();
+  }
+  void TearDown() override {
+    Zorle_Exit();
+    zt::restoreDefaults();
+    zorle_table_growth(0);
+    zorle_workers(1);
+  }
+};
+
+// Random formulas over eight variables: each operation's result has the
+// truth table of its operands' and is the edge Zorle_ITE gives.
+TEST_P(Parallel, OperationsMatchTruthTablesAndOneThreadsEdges) {
+  const std::vector<Zorle_Edge> vars = zt::makeVariables();
+  zt::RandomTables random(20261231 + static_cast<uint64_t>(GetParam()));
+  std::vector<Zorle_Edge> pool;
+  std::vector<zt::Table> tables;
+  for (int v = 1; v <= zt::kMaxVars; ++v) {
+    pool.push_back(vars[static_cast<size_t>(v)]);
+    tables.push_back(zt::variableTable(v));
+  }
+  for (int step = 0; step < 400; ++step) {
+    const size_t a = random.pick(pool.size()), b = random.pick(pool.size()),
+                 c = random.pick(pool.size());
+    const auto kind = random.pick(4);
+    Zorle_Edge r;
+    zt::Table t;
+    if (kind == 3) {
+      r = zorle_ite(pool[a], pool[b], pool[c]);
+      t = zt::ite(tables[a], tables[b], tables[c]);
+      EXPECT_EQ(r, Zorle_ITE(pool[a], pool[b], pool[c]));
+    } else {
+      const auto op = static_cast<zorle_binary_op>(kind);
+      r = zorle_apply(op, pool[a], pool[b]);
+      t = op == ZORLE_OP_AND  ? (tables[a] & tables[b])
+          : op == ZORLE_OP_OR ? (tables[a] | tables[b])
+                              : (tables[a] ^ tables[b]);
+    }
+    ASSERT_EQ(zt::tableOf(r), t) << "step " << step;
+    pool.push_back(random.pick(2) == 0 ? r : Zorle_NOT(r));
+    tables.push_back(pool.back() == r ? t : ~t);
+  }
+  EXPECT_EQ(zt::checkInvariants(), "");
+}
+
+// A large function, built on the workers, then on one worker in the same
+// package: the same edge, and a store the checker finds whole.
+TEST_P(Parallel, LargeFunctionIsTheOneWorkersEdge) {
+  const std::vector<Zorle_Edge> x = boardVariables(7);
+  const Zorle_Edge many = queens(7, x);
+  EXPECT_EQ(zt::checkInvariants(), "");
+  zorle_workers(1);
+  Zorle_IncCounter();
+  Zorle_Fresh(many);
+  Zorle_Garbage();
+  const Zorle_Edge one = queens(7, x);
+  EXPECT_EQ(many, one);
+  EXPECT_EQ(zorle_sat_count(one, 49), 40.0); // the 7-queens solutions
+  EXPECT_EQ(zt::checkInvariants(), "");
+}
+
+// With growth on from small tables, the operations take blocks and stop
+// every worker for the unique table's growth; between them, a generation
+// ends and a collection frees what is not fortified, and the function
+// built again on the workers is the fortified edge.
+TEST_P(Parallel, GrowthInsideAndCollectionsBetweenOperations) {
+  Zorle_Exit();
+  zorle_table_growth(1);
+  zt::start({1009, 1009, 101});
+  const std::vector<Zorle_Edge> x = boardVariables(7);
+  const Zorle_Edge kept = queens(7, x);
+  EXPECT_GT(zorleNodeTable.size, 1009);
+  EXPECT_GT(zorleNodeTable.blocknumber, 1);
+  EXPECT_EQ(zt::checkInvariants(), "");
+  Zorle_Fortify(kept);
+  for (int round = 0; round < 2; ++round) {
+    Zorle_IncCounter();
+    Zorle_Garbage();
+    zt::CheckOptions after;
+    after.afterCollection = true;
+    EXPECT_EQ(zt::checkInvariants(after), "") << "round " << round;
+    EXPECT_EQ(queens(7, x), kept) << "round " << round;
+    EXPECT_EQ(zt::checkInvariants(), "") << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, Parallel,
+                         ::testing::Values(1, 2, 4, allCores()),
+                         [](const ::testing::TestParamInfo<int32_t> &p) {
+                           return std::to_string(p.param) + "workers";
+                         });
+
+} // namespace
