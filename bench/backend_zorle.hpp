@@ -30,21 +30,21 @@ inline std::string zorleSizes() {
 // is on), and their floor: the bytes the records, the buckets, the ITE
 // table and the tools' table take at those sizes.
 inline std::string zorleGrown(const zorle_cache *tools) {
-    return "buckets " + std::to_string(zorleNodeTable.size) + ", records " +
-           std::to_string(zorleNodeTable.generated) + ", ITE entries " + std::to_string(zorleIteCache.size) +
-           ", tools' entries " + std::to_string(tools != nullptr ? zorle_cache_size(tools) : 0) +
-           ", chain nodes passed per find-or-add " +
-           std::to_string(double(uint32_t(zorleNodeTable.compare)) / std::max(1.0, double(uint32_t(zorleNodeTable.foa)))) +
+    return "buckets " + std::to_string(zorleNodeTable.size) + ", records " + std::to_string(zorleNodeTable.generated) +
+           ", ITE entries " + std::to_string(zorleIteCache.size) + ", tools' entries " +
+           std::to_string(tools != nullptr ? zorle_cache_size(tools) : 0) + ", chain nodes passed per find-or-add " +
+           std::to_string(double(uint32_t(zorleNodeTable.compare)) /
+                          std::max(1.0, double(uint32_t(zorleNodeTable.foa)))) +
            ", ITE hits per lookup " +
-           std::to_string(double(uint32_t(zorleIteCache.find)) / std::max(1.0, double(uint32_t(zorleIteCache.search)))) +
+           std::to_string(double(uint32_t(zorleIteCache.find)) /
+                          std::max(1.0, double(uint32_t(zorleIteCache.search)))) +
            ", collections " + std::to_string(zorleNodeTable.garbage);
 }
 inline double zorleFloorMiB(const zorle_cache *tools) {
-    const double bytes = double(zorleNodeTable.generated) * sizeof(Zorle_Node) +
-                         double(zorleNodeTable.size + 1) * sizeof(Zorle_Node *) +
-                         double(zorleIteCache.size) * sizeof(Zorle_IteEntry) +
-                         double(zorleEAxCache.size) * sizeof(Zorle_EAxEntry) +
-                         (tools != nullptr ? double(zorle_cache_size(tools)) * 32.0 : 0.0);
+    const double bytes =
+        double(zorleNodeTable.generated) * sizeof(Zorle_Node) + double(zorleNodeTable.size + 1) * sizeof(Zorle_Node *) +
+        double(zorleIteCache.size) * sizeof(Zorle_IteEntry) + double(zorleEAxCache.size) * sizeof(Zorle_EAxEntry) +
+        (tools != nullptr ? double(zorle_cache_size(tools)) * 32.0 : 0.0);
     return bytes / 1048576.0;
 }
 
@@ -54,8 +54,7 @@ inline double zorleFloorMiB(const zorle_cache *tools) {
 inline std::string zorleInputName(const zorle_circuit &c, int32_t i) {
     std::string name = c.names[i];
     if (name != "1") return name;
-    do
-        name += '\'';
+    do name += '\'';
     while (zorle_circuit_find(&c, name.c_str()) >= 0);
     return name;
 }
@@ -91,7 +90,10 @@ public:
     using Renaming = zorle_substitution *;
     static constexpr bool reorders = true;
 
-    explicit ZorleBackend(const Sizes &s) {
+    explicit ZorleBackend(const Sizes &s) : parallel_(s.workers != 1) {
+        // The companion library's operations on the workers; one worker
+        // keeps the package's own calls.
+        if (parallel_) zorle_workers(int32_t(s.workers));
         zorle_table_growth(s.growth ? 1 : 0);
         if (s.nodes > 0) zorleBlockSize = int32_t(s.nodes);
         if (s.cache > 0) zorleIteCacheSize = int32_t(s.cache);
@@ -108,9 +110,11 @@ public:
     ZorleBackend(const ZorleBackend &) = delete;
     ZorleBackend &operator=(const ZorleBackend &) = delete;
 
-    const char *name() const { return "libzorle"; }
+    const char *name() const { return parallel_ ? "libzorle parallel" : "libzorle"; }
     std::string version() const { return zorleVersion(); }
-    std::string sizes() const { return zorleSizes(); }
+    std::string sizes() const {
+        return zorleSizes() + (parallel_ ? ", " + std::to_string(zorle_worker_count()) + " workers" : "");
+    }
 
     void declare(int n) {
         for (int i = 0; i < n; ++i) vars_.push_back(Zorle_FoaTerminal(("v" + std::to_string(i)).c_str()));
@@ -119,12 +123,15 @@ public:
     Fn one() const { return zorle_termTrue; }
     Fn zero() const { return zorle_termFalse; }
 
-    Fn conj(Fn a, Fn b) const { return Zorle_ITE(a, b, zorle_termFalse); }
-    Fn disj(Fn a, Fn b) const { return Zorle_ITE(a, zorle_termTrue, b); }
+    Fn conj(Fn a, Fn b) const { return parallel_ ? zorle_apply(ZORLE_OP_AND, a, b) : Zorle_ITE(a, b, zorle_termFalse); }
+    Fn disj(Fn a, Fn b) const { return parallel_ ? zorle_apply(ZORLE_OP_OR, a, b) : Zorle_ITE(a, zorle_termTrue, b); }
     Fn neg(Fn a) const { return Zorle_NOT(a); }
-    Fn exor(Fn a, Fn b) const { return Zorle_ITE(a, Zorle_NOT(b), b); }
-    Fn ite(Fn f, Fn g, Fn h) const { return Zorle_ITE(f, g, h); }
-    Fn exists(Fn f, int i) const { return Zorle_E(f, Zorle_GetVariable(vars_[size_t(i)])); }
+    Fn exor(Fn a, Fn b) const { return parallel_ ? zorle_apply(ZORLE_OP_XOR, a, b) : Zorle_ITE(a, Zorle_NOT(b), b); }
+    Fn ite(Fn f, Fn g, Fn h) const { return parallel_ ? zorle_ite(f, g, h) : Zorle_ITE(f, g, h); }
+    Fn exists(Fn f, int i) const {
+        if (parallel_) return zorle_exists(tools_, f, vars_[size_t(i)]);
+        return Zorle_E(f, Zorle_GetVariable(vars_[size_t(i)]));
+    }
 
     bool same(Fn a, Fn b) const { return a.node == b.node && a.mark == b.mark; }
     Set set(const std::vector<int> &vars) const {
@@ -176,6 +183,7 @@ public:
     int64_t reorderings() const { return zorleReorderings(); }
 
 private:
+    bool parallel_;
     std::vector<Fn> vars_;
     zorle_cache *tools_ = nullptr;
     std::vector<zorle_substitution *> substitutions_;

@@ -103,8 +103,10 @@ zorle_cache::zorle_cache(int32_t size) : entries(static_cast<size_t>(size)) {
 
 zorle_cache::~zorle_cache() {
     account(-static_cast<int64_t>(entries.size() * sizeof(Entry)));
-    if (prev != nullptr) prev->next = next;
-    else registry = next;
+    if (prev != nullptr)
+        prev->next = next;
+    else
+        registry = next;
     if (next != nullptr) next->prev = prev;
 }
 
@@ -143,7 +145,7 @@ void zorle_cache::sweep() noexcept {
     for (Entry &e : entries) {
         const Op op = e.op();
         if (op == none) continue;
-        bool alive = named(e.fKey()) && named(e.result);
+        bool alive = named(e.fKey()) && named(e.resultKey());
         if (alive && (op == relprod || op == conj || op == exor)) alive = named(e.gKey());
         if (alive && (op == exists || op == relprod || op == restrict)) alive = named(e.aux);
         if (!alive) e = Entry{};

@@ -33,12 +33,16 @@ struct zorle_cache {
         uintptr_t f = 0;      // node | mark | (op & 3) << 1; 0 when empty
         uintptr_t g = 0;      // node | mark | (op >> 2) << 1, or that alone
         uintptr_t aux = 0;    // a cube's node | mark, or a substitution's serial
-        uintptr_t result = 0; // node | mark
+        uintptr_t result = 0; // node | mark, and a version above (parallel/table.hpp)
         Op op() const { return static_cast<Op>(((f >> 1) & 3) | (((g >> 1) & 3) << 2)); }
         uintptr_t fKey() const { return f & ~uintptr_t{6}; }
         uintptr_t gKey() const { return g & ~uintptr_t{6}; }
+        // The result word's bits above the address (kAddressBits) hold a
+        // version that the operations on several workers write.
+        static constexpr uintptr_t kAddressBits = (uintptr_t{1} << 48) - 1;
+        uintptr_t resultKey() const { return result & kAddressBits; }
         Zorle_Edge resultEdge() const {
-            return Zorle_Edge{reinterpret_cast<Zorle_Node *>(result & ~uintptr_t{1}),
+            return Zorle_Edge{reinterpret_cast<Zorle_Node *>(result & kAddressBits & ~uintptr_t{1}),
                               static_cast<unsigned char>(result & 1)};
         }
     };

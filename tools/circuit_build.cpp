@@ -26,8 +26,7 @@ constexpr int32_t kWideGate = 16;
 std::string variableName(const zorle_circuit &circuit, int32_t i) {
     std::string name = circuit.names[i];
     if (name != "1") return name;
-    do
-        name += '\'';
+    do name += '\'';
     while (zorle_circuit_find(&circuit, name.c_str()) >= 0);
     return name;
 }
@@ -82,7 +81,10 @@ private:
         case ZORLE_GATE_OR: op = ZORLE_OP_OR; break;
         case ZORLE_GATE_XNOR: complement = true; [[fallthrough]];
         case ZORLE_GATE_XOR: op = ZORLE_OP_XOR; break;
-        case ZORLE_GATE_NOT: complement = true; fold = false; break;
+        case ZORLE_GATE_NOT:
+            complement = true;
+            fold = false;
+            break;
         case ZORLE_GATE_BUF: fold = false; break;
         }
         live_.assign(1, signals_[gate.fanin[0]]);
@@ -105,15 +107,10 @@ private:
         return complement ? Zorle_NOT(live_[0]) : live_[0];
     }
 
-    // One step of a gate, a and b its own results or signals.
+    // One step of a gate, a and b its own results or signals: on the
+    // workers (zorle_workers) unless sifting watches the operation.
     Zorle_Edge combine(zorle_binary_op op, Zorle_Edge a, Zorle_Edge b) {
-        if (cache_ == nullptr) {
-            switch (op) {
-            case ZORLE_OP_AND: return Zorle_ITE(a, b, zorle_termFalse);
-            case ZORLE_OP_OR: return Zorle_ITE(a, zorle_termTrue, b);
-            case ZORLE_OP_XOR: return Zorle_ITE(a, Zorle_NOT(b), b);
-            }
-        }
+        if (cache_ == nullptr) return zorle_apply(op, a, b);
         int32_t limit = nextThreshold();
         bool collectedOnly = false;
         for (;;) {
@@ -156,7 +153,7 @@ private:
 
     const zorle_circuit &c_;
     Zorle_Edge *signals_;
-    void (*built_)(int32_t, void *);  // told of each gate once it is built, or null
+    void (*built_)(int32_t, void *); // told of each gate once it is built, or null
     void *data_;
     std::vector<Zorle_Edge> made_;    // the signals made so far
     std::vector<Zorle_Edge> live_;    // the current gate's own results

@@ -9,7 +9,9 @@
 // cofactors are joined with find-or-add directly.
 #include "../src/store/large_stack.hpp"
 #include "cache.hpp"
+#include "cubes.hpp"
 #include "graph.hpp"
+#include "parallel/operations.hpp"
 #include "zorle_tools.h"
 
 namespace zorle::tools {
@@ -27,12 +29,6 @@ void checkCube(Zorle_Edge vars, const char *tool) {
         if (!isConstant(e) || e.mark == 0) argumentError("ERROR (%s): Bad vars\n", tool);
         c = c.node->thenEdge;
     }
-}
-
-// The cube from the first of its variables at or below level on.
-inline Zorle_Edge cubeFrom(Zorle_Edge cube, int32_t level) {
-    while (!isConstant(cube) && levelOf(cube) < level) cube = cube.node->thenEdge;
-    return cube;
 }
 
 Zorle_Edge existsRec(zorle_cache &cache, Zorle_Edge f, Zorle_Edge cube) {
@@ -107,6 +103,7 @@ ZORLE_TOOLS_API Zorle_Edge zorle_exists(zorle_cache *cache, Zorle_Edge f, Zorle_
     checkCube(vars, "zorle_exists");
     if (isConstant(f) || isConstant(vars)) return f;
     CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) : 0);
+    if (zorle::par::parallel()) return zorle::par::exists(*c, f, vars);
     return existsRec(*c, f, vars);
 } catch (...) {
     entryFailed("zorle_exists");
@@ -118,6 +115,7 @@ ZORLE_TOOLS_API Zorle_Edge zorle_forall(zorle_cache *cache, Zorle_Edge f, Zorle_
     checkCube(vars, "zorle_forall");
     if (isConstant(f) || isConstant(vars)) return f;
     CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) : 0);
+    if (zorle::par::parallel()) return complement(zorle::par::exists(*c, complement(f), vars));
     return complement(existsRec(*c, complement(f), vars));
 } catch (...) {
     entryFailed("zorle_forall");
@@ -129,6 +127,7 @@ ZORLE_TOOLS_API Zorle_Edge zorle_relprod(zorle_cache *cache, Zorle_Edge f, Zorle
     checkFunction(g, "zorle_relprod", "g");
     checkCube(vars, "zorle_relprod");
     CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) + Zorle_NodeNumber(g) : 0);
+    if (zorle::par::parallel()) return zorle::par::relprod(*c, f, g, vars);
     return relprodRec(*c, f, g, vars);
 } catch (...) {
     entryFailed("zorle_relprod");

@@ -14,26 +14,14 @@
 // Its entries in the table are keyed by f and the remaining cube.
 #include "../src/store/large_stack.hpp"
 #include "cache.hpp"
+#include "cubes.hpp"
 #include "graph.hpp"
+#include "parallel/operations.hpp"
 #include "zorle_tools.h"
 
 namespace zorle::tools {
 
 namespace {
-
-inline bool isFalse(Zorle_Edge e) { return sameEdge(e, zorle_termFalse); }
-
-// The cube after its first literal.
-inline Zorle_Edge afterLiteral(Zorle_Edge cube) {
-    const Zorle_Edge t = high(cube);
-    return isFalse(t) ? low(cube) : t;
-}
-
-// The literals of cube from the first at or below level on.
-inline Zorle_Edge literalsFrom(Zorle_Edge cube, int32_t level) {
-    while (!isConstant(cube) && levelOf(cube) < level) cube = afterLiteral(cube);
-    return cube;
-}
 
 // Refuses cube unless it is a conjunction of literals.
 void checkLiterals(Zorle_Edge cube, const char *tool) {
@@ -90,6 +78,7 @@ ZORLE_TOOLS_API Zorle_Edge zorle_restrict(zorle_cache *cache, Zorle_Edge f, Zorl
     checkVariable(v, "zorle_restrict");
     if (isConstant(f) || levelOf(f) > orderOf(v)) return f;
     CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) : 0);
+    if (zorle::par::parallel()) return zorle::par::restrictCube(*c, f, literal(v, value));
     return restrictRec(*c, f, literal(v, value));
 }
 
@@ -99,6 +88,7 @@ ZORLE_TOOLS_API Zorle_Edge zorle_restrict_cube(zorle_cache *cache, Zorle_Edge f,
     checkLiterals(cube, "zorle_restrict_cube");
     if (isConstant(f) || isConstant(cube)) return f;
     CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) : 0);
+    if (zorle::par::parallel()) return zorle::par::restrictCube(*c, f, cube);
     return restrictRec(*c, f, cube);
 }
 
@@ -110,6 +100,11 @@ ZORLE_TOOLS_API Zorle_Edge zorle_compose(zorle_cache *cache, Zorle_Edge f, Zorle
     if (isConstant(f) || levelOf(f) > orderOf(v)) return f;
     CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) : 0);
     // Both cofactors are fresh, so a collection inside ITE keeps them.
+    if (zorle::par::parallel()) {
+        const Zorle_Edge f1 = zorle::par::restrictCube(*c, f, literal(v, 1));
+        const Zorle_Edge f0 = zorle::par::restrictCube(*c, f, literal(v, 0));
+        return zorle::par::iteOnWorkers(g, f1, f0);
+    }
     const Zorle_Edge f1 = restrictRec(*c, f, literal(v, 1));
     const Zorle_Edge f0 = restrictRec(*c, f, literal(v, 0));
     return Zorle_ITE(g, f1, f0);

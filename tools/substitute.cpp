@@ -14,13 +14,9 @@
 #include "../src/store/large_stack.hpp"
 #include "cache.hpp"
 #include "graph.hpp"
+#include "parallel/operations.hpp"
+#include "substitution.hpp"
 #include "zorle_tools.h"
-
-struct zorle_substitution {
-    uintptr_t serial;                     // never reused: the computed table's key
-    std::vector<Zorle_Edge> replacement;  // by variable; no node where none
-    std::vector<Zorle_Variable> variables; // those with a replacement
-};
 
 namespace zorle::tools {
 
@@ -103,6 +99,7 @@ ZORLE_TOOLS_API Zorle_Edge zorle_compose_vector(zorle_cache *cache, Zorle_Edge f
     }
     if (isConstant(f) || levelOf(f) > last) return f;
     CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) : 0);
+    if (zorle::par::parallel()) return zorle::par::composeVector(*c, *s, last, f);
     return composeRec(*c, *s, last, f);
 } catch (...) {
     entryFailed("zorle_compose_vector");

@@ -19,9 +19,9 @@ namespace {
 
 inline void pause() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
+    __builtin_ia32_pause();
 #elif defined(__aarch64__)
-  asm volatile("yield");
+    asm volatile("yield");
 #endif
 }
 
@@ -35,10 +35,10 @@ constexpr size_t kThreadStack = size_t{256} << 20;
 constexpr auto kAwake = std::chrono::milliseconds(2);
 
 uint64_t nextRandom(uint64_t &state) noexcept {
-  state ^= state << 13;
-  state ^= state >> 7;
-  state ^= state << 17;
-  return state;
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
 }
 
 } // namespace
@@ -50,180 +50,166 @@ std::atomic<int32_t> stopped{0};
 } // namespace
 
 void stopHere() noexcept {
-  const int32_t arrived = stopped.fetch_add(1, std::memory_order_acq_rel) + 1;
-  if (arrived == Pool::instance().size()) {
-    atStop();
-    stopped.store(0, std::memory_order_relaxed);
-    stopAsked.store(0, std::memory_order_release);
-    return;
-  }
-  while (stopAsked.load(std::memory_order_acquire) != 0)
-    pause();
+    const int32_t arrived = stopped.fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (arrived == Pool::instance().size()) {
+        atStop();
+        stopped.store(0, std::memory_order_relaxed);
+        stopAsked.store(0, std::memory_order_release);
+        return;
+    }
+    while (stopAsked.load(std::memory_order_acquire) != 0) pause();
 }
 
 struct Pool::Sleep {
-  std::mutex mutex;
-  std::condition_variable wake;
+    std::mutex mutex;
+    std::condition_variable wake;
 };
 
 Pool &Pool::instance() {
-  // Never destroyed: a fatal error may end the process from a worker,
-  // whose exit handlers must not wait for the workers.
-  static Pool *pool = new Pool();
-  return *pool;
+    // Never destroyed: a fatal error may end the process from a worker,
+    // whose exit handlers must not wait for the workers.
+    static Pool *pool = new Pool();
+    return *pool;
 }
 
 Pool::Pool() : sleep_(new Sleep) { resize(1); }
 
 Pool::~Pool() {
-  stopThreads();
-  for (Worker *w : workers_) {
-    std::free(w->slots);
-    deleteWorkerStore(w->store);
-    delete w;
-  }
-  delete sleep_;
+    stopThreads();
+    for (Worker *w : workers_) {
+        std::free(w->slots);
+        deleteWorkerStore(w->store);
+        delete w;
+    }
+    delete sleep_;
 }
 
 bool Worker::stealFrom(Worker &victim) noexcept {
-  int64_t t = victim.top.load(std::memory_order_acquire);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-  const int64_t b = victim.bottom.load(std::memory_order_acquire);
-  if (t >= b)
-    return false;
-  Task &task = victim.slots[t & (kSlots - 1)];
-  if (!victim.top.compare_exchange_strong(t, t + 1, std::memory_order_seq_cst,
-                                          std::memory_order_relaxed))
-    return false;
-  task.thief.store(id, std::memory_order_relaxed);
-  task.state.store(kStolen, std::memory_order_release);
-  task.result = task.fn(*this, task);
-  task.state.store(kDone, std::memory_order_release);
-  return true;
+    int64_t t = victim.top.load(std::memory_order_acquire);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const int64_t b = victim.bottom.load(std::memory_order_acquire);
+    if (t >= b) return false;
+    Task &task = victim.slots[t & (kSlots - 1)];
+    if (!victim.top.compare_exchange_strong(t, t + 1, std::memory_order_seq_cst, std::memory_order_relaxed))
+        return false;
+    task.thief.store(id, std::memory_order_relaxed);
+    task.state.store(kStolen, std::memory_order_release);
+    task.result = task.fn(*this, task);
+    task.state.store(kDone, std::memory_order_release);
+    return true;
 }
 
 void Worker::leapfrog(Task &t) noexcept {
-  // The thief names itself before it marks the task stolen.
-  while (t.state.load(std::memory_order_acquire) == kQueued) {
-    stopIfAsked();
-    pause();
-  }
-  Worker &thief =
-      Pool::instance().worker(t.thief.load(std::memory_order_relaxed));
-  while (t.state.load(std::memory_order_acquire) != kDone) {
-    stopIfAsked();
-    if (!stealFrom(thief))
-      pause();
-  }
+    // The thief names itself before it marks the task stolen.
+    while (t.state.load(std::memory_order_acquire) == kQueued) {
+        stopIfAsked();
+        pause();
+    }
+    Worker &thief = Pool::instance().worker(t.thief.load(std::memory_order_relaxed));
+    while (t.state.load(std::memory_order_acquire) != kDone) {
+        stopIfAsked();
+        if (!stealFrom(thief)) pause();
+    }
 }
 
 void Pool::begin() noexcept {
-  running_.store(1, std::memory_order_seq_cst);
-  if (sleeping_.load(std::memory_order_seq_cst) > 0) {
-    const std::lock_guard<std::mutex> lock(sleep_->mutex);
-    sleep_->wake.notify_all();
-  }
+    running_.store(1, std::memory_order_seq_cst);
+    if (sleeping_.load(std::memory_order_seq_cst) > 0) {
+        const std::lock_guard<std::mutex> lock(sleep_->mutex);
+        sleep_->wake.notify_all();
+    }
 }
 
 void Pool::end() noexcept { running_.store(0, std::memory_order_release); }
 
 void Pool::loop(Worker &w) noexcept {
-  const auto n = static_cast<uint64_t>(workers_.size());
-  auto lastWork = std::chrono::steady_clock::now();
-  uint32_t tries = 0;
-  while (!stopping_.load(std::memory_order_acquire)) {
-    if (running_.load(std::memory_order_acquire) != 0) {
-      stopIfAsked();
-      const auto victim = static_cast<int32_t>(nextRandom(w.random) % n);
-      if (victim != w.id && w.stealFrom(*workers_[static_cast<size_t>(victim)]))
-        continue;
-      pause();
-      tries = 0;
-      continue;
+    const auto n = static_cast<uint64_t>(workers_.size());
+    auto lastWork = std::chrono::steady_clock::now();
+    uint32_t tries = 0;
+    while (!stopping_.load(std::memory_order_acquire)) {
+        if (running_.load(std::memory_order_acquire) != 0) {
+            stopIfAsked();
+            const auto victim = static_cast<int32_t>(nextRandom(w.random) % n);
+            if (victim != w.id && w.stealFrom(*workers_[static_cast<size_t>(victim)])) continue;
+            pause();
+            tries = 0;
+            continue;
+        }
+        // No operation: look again for a while, then sleep.
+        pause();
+        if ((++tries & 1023) != 0) continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (tries == 1024) lastWork = now;
+        if (now - lastWork < kAwake) continue;
+        std::unique_lock<std::mutex> lock(sleep_->mutex);
+        sleeping_.fetch_add(1, std::memory_order_seq_cst);
+        sleep_->wake.wait(lock, [this] {
+            return running_.load(std::memory_order_seq_cst) != 0 || stopping_.load(std::memory_order_seq_cst);
+        });
+        sleeping_.fetch_sub(1, std::memory_order_seq_cst);
+        tries = 0;
     }
-    // No operation: look again for a while, then sleep.
-    pause();
-    if ((++tries & 1023) != 0)
-      continue;
-    const auto now = std::chrono::steady_clock::now();
-    if (tries == 1024)
-      lastWork = now;
-    if (now - lastWork < kAwake)
-      continue;
-    std::unique_lock<std::mutex> lock(sleep_->mutex);
-    sleeping_.fetch_add(1, std::memory_order_seq_cst);
-    sleep_->wake.wait(lock, [this] {
-      return running_.load(std::memory_order_seq_cst) != 0 ||
-             stopping_.load(std::memory_order_seq_cst);
-    });
-    sleeping_.fetch_sub(1, std::memory_order_seq_cst);
-    tries = 0;
-  }
 }
 
 void Pool::stopThreads() {
-  {
-    const std::lock_guard<std::mutex> lock(sleep_->mutex);
-    stopping_.store(true, std::memory_order_seq_cst);
-    sleep_->wake.notify_all();
-  }
-  for (void *t : threads_) {
-    pthread_join(*static_cast<pthread_t *>(t), nullptr);
-    delete static_cast<pthread_t *>(t);
-  }
-  threads_.clear();
-  stopping_.store(false, std::memory_order_seq_cst);
+    {
+        const std::lock_guard<std::mutex> lock(sleep_->mutex);
+        stopping_.store(true, std::memory_order_seq_cst);
+        sleep_->wake.notify_all();
+    }
+    for (void *t : threads_) {
+        pthread_join(*static_cast<pthread_t *>(t), nullptr);
+        delete static_cast<pthread_t *>(t);
+    }
+    threads_.clear();
+    stopping_.store(false, std::memory_order_seq_cst);
 }
 
 void Pool::resize(int32_t count) {
-  if (count < 1)
-    count = 1;
-  if (count == size())
-    return;
-  stopThreads();
-  while (size() > count) {
-    Worker *w = workers_.back();
-    std::free(w->slots);
-    deleteWorkerStore(w->store);
-    delete w;
-    workers_.pop_back();
-  }
-  while (size() < count) {
-    auto *w = new Worker;
-    w->slots = static_cast<Task *>(
-        std::aligned_alloc(alignof(Task), sizeof(Task) * size_t{kSlots}));
-    if (w->slots == nullptr)
-      tools::outOfMemory("zorle_workers");
-    w->id = size();
-    w->store = newWorkerStore();
-    w->random = 0x9e3779b97f4a7c15ULL * static_cast<uint64_t>(w->id + 1);
-    workers_.push_back(w);
-  }
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kThreadStack);
-  struct Start {
-    Pool *pool;
-    Worker *worker;
-  };
-  for (int32_t i = 1; i < count; ++i) {
-    auto *thread = new pthread_t;
-    auto *start = new Start{this, workers_[static_cast<size_t>(i)]};
-    const auto body = [](void *p) -> void * {
-      const Start s = *static_cast<Start *>(p);
-      delete static_cast<Start *>(p);
-      s.pool->loop(*s.worker);
-      return nullptr;
-    };
-    if (pthread_create(thread, &attributes, body, start) != 0) {
-      delete start;
-      delete thread;
-      pthread_attr_destroy(&attributes);
-      tools::outOfMemory("zorle_workers");
+    if (count < 1) count = 1;
+    if (count == size()) return;
+    stopThreads();
+    while (size() > count) {
+        Worker *w = workers_.back();
+        std::free(w->slots);
+        deleteWorkerStore(w->store);
+        delete w;
+        workers_.pop_back();
     }
-    threads_.push_back(thread);
-  }
-  pthread_attr_destroy(&attributes);
+    while (size() < count) {
+        auto *w = new Worker;
+        w->slots = static_cast<Task *>(std::aligned_alloc(alignof(Task), sizeof(Task) * size_t{kSlots}));
+        if (w->slots == nullptr) tools::outOfMemory("zorle_workers");
+        w->id = size();
+        w->store = newWorkerStore();
+        w->random = 0x9e3779b97f4a7c15ULL * static_cast<uint64_t>(w->id + 1);
+        workers_.push_back(w);
+    }
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kThreadStack);
+    struct Start {
+        Pool *pool;
+        Worker *worker;
+    };
+    for (int32_t i = 1; i < count; ++i) {
+        auto *thread = new pthread_t;
+        auto *start = new Start{this, workers_[static_cast<size_t>(i)]};
+        const auto body = [](void *p) -> void * {
+            const Start s = *static_cast<Start *>(p);
+            delete static_cast<Start *>(p);
+            s.pool->loop(*s.worker);
+            return nullptr;
+        };
+        if (pthread_create(thread, &attributes, body, start) != 0) {
+            delete start;
+            delete thread;
+            pthread_attr_destroy(&attributes);
+            tools::outOfMemory("zorle_workers");
+        }
+        threads_.push_back(thread);
+    }
+    pthread_attr_destroy(&attributes);
 }
 
 } // namespace zorle::par

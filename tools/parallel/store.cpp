@@ -30,27 +30,23 @@ Zorle_Node *blockEnd = nullptr;
 
 // Pushes the records [from, to) on the free list.
 void freeRange(Zorle_Node *from, Zorle_Node *to) noexcept {
-  if (from == to)
-    return;
-  core::linkRecords(from, static_cast<int32_t>(to - from));
-  (to - 1)->list = zorleFreeNodes;
-  zorleFreeNodes = from;
+    if (from == to) return;
+    core::linkRecords(from, static_cast<int32_t>(to - from));
+    (to - 1)->list = zorleFreeNodes;
+    zorleFreeNodes = from;
 }
 
 // With growth on, the unique table takes more buckets when the records
 // outnumber them perBucket times; only where no worker holds a chain.
 void growTable(int64_t perBucket) noexcept {
-  if (!core::growthOn())
-    return;
-  const Zorle_NodeTable &nodes = zorleNodeTable;
-  if (int64_t{nodes.generated} <= perBucket * int64_t{nodes.size})
-    return;
-  const int32_t size = core::tableSizeAtOrAbove(nodes.generated);
-  if (size > nodes.size &&
-      core::fitsWithin((int64_t{size} + 1) * int64_t{sizeof(Zorle_Node *)}))
-    core::rehashUniqueTable(size);
-  shared.buckets = zorleNodeTable.table;
-  shared.size = zorleNodeTable.size;
+    if (!core::growthOn()) return;
+    const Zorle_NodeTable &nodes = zorleNodeTable;
+    if (int64_t{nodes.generated} <= perBucket * int64_t{nodes.size}) return;
+    const int32_t size = core::tableSizeAtOrAbove(nodes.generated);
+    if (size > nodes.size && core::fitsWithin((int64_t{size} + 1) * int64_t{sizeof(Zorle_Node *)}))
+        core::rehashUniqueTable(size);
+    shared.buckets = zorleNodeTable.table;
+    shared.size = zorleNodeTable.size;
 }
 
 } // namespace
@@ -62,117 +58,111 @@ void deleteWorkerStore(WorkerStore *s) noexcept { delete s; }
 void atStop() noexcept { growTable(kRecordsPerBucketInside); }
 
 Zorle_Node *refill(WorkerStore &s) {
-  const std::lock_guard<std::mutex> lock(refillLock);
-  if (zorleFreeNodes != nullptr) {
-    Zorle_Node *first = zorleFreeNodes, *last = first;
-    for (int32_t i = 1; i < kListBatch && last->list != nullptr; ++i)
-      last = last->list;
-    zorleFreeNodes = last->list;
-    last->list = nullptr;
-    s.free = first->list;
-    s.freeTail = s.free != nullptr ? last : nullptr;
+    const std::lock_guard<std::mutex> lock(refillLock);
+    if (zorleFreeNodes != nullptr) {
+        Zorle_Node *first = zorleFreeNodes, *last = first;
+        for (int32_t i = 1; i < kListBatch && last->list != nullptr; ++i) last = last->list;
+        zorleFreeNodes = last->list;
+        last->list = nullptr;
+        s.free = first->list;
+        s.freeTail = s.free != nullptr ? last : nullptr;
+        return first;
+    }
+    if (blockRest == blockEnd) {
+        int32_t records = 0;
+        blockRest = core::takeBlock(records);
+        blockEnd = blockRest + records;
+        if (core::growthOn() &&
+            int64_t{zorleNodeTable.generated} > kRecordsPerBucketInside * int64_t{zorleNodeTable.size})
+            stopAsked.store(1, std::memory_order_relaxed);
+    }
+    const int64_t n = std::min<int64_t>(kRangeBatch, blockEnd - blockRest);
+    s.range = blockRest + 1;
+    s.rangeEnd = blockRest + n;
+    Zorle_Node *first = blockRest;
+    blockRest += n;
     return first;
-  }
-  if (blockRest == blockEnd) {
-    int32_t records = 0;
-    blockRest = core::takeBlock(records);
-    blockEnd = blockRest + records;
-    if (core::growthOn() &&
-        int64_t{zorleNodeTable.generated} >
-            kRecordsPerBucketInside * int64_t{zorleNodeTable.size})
-      stopAsked.store(1, std::memory_order_relaxed);
-  }
-  const int64_t n = std::min<int64_t>(kRangeBatch, blockEnd - blockRest);
-  s.range = blockRest + 1;
-  s.rangeEnd = blockRest + n;
-  Zorle_Node *first = blockRest;
-  blockRest += n;
-  return first;
 }
 
 void freshen(WorkerStore &s, Zorle_Node *n) noexcept {
-  const int32_t generation = shared.generation;
-  std::vector<Zorle_Node *> &pending = s.walk;
-  for (;;) {
-    while (!isOK(n, generation)) {
-      __atomic_store_n(&n->count, generation, __ATOMIC_RELAXED);
-      Zorle_Node *const t = n->thenEdge.node;
-      if (!isOK(t, generation))
-        pending.push_back(t);
-      n = n->elseEdge.node;
+    const int32_t generation = shared.generation;
+    std::vector<Zorle_Node *> &pending = s.walk;
+    for (;;) {
+        while (!isOK(n, generation)) {
+            __atomic_store_n(&n->count, generation, __ATOMIC_RELAXED);
+            Zorle_Node *const t = n->thenEdge.node;
+            if (!isOK(t, generation)) pending.push_back(t);
+            n = n->elseEdge.node;
+        }
+        if (pending.empty()) return;
+        n = pending.back();
+        pending.pop_back();
     }
-    if (pending.empty())
-      return;
-    n = pending.back();
-    pending.pop_back();
-  }
 }
 
 void start() {
-  growTable(1);
-  Pool &pool = Pool::instance();
-  shared.buckets = zorleNodeTable.table;
-  shared.size = zorleNodeTable.size;
-  shared.generation = zorleCount;
-  shared.one = zorle_termTrue.node;
-  shared.ite = static_cast<Zorle_IteEntry *>(zorleIteCache.table);
-  shared.iteSize = zorleIteCache.size;
-  shared.workers = pool.size();
-  for (int32_t i = 0; i < pool.size(); ++i) {
-    WorkerStore &s = *pool.worker(i).store;
-    s.first = s.last = nullptr;
-    s.foa = s.compare = s.add = 0;
-    s.search = s.find = s.overwrite = 0;
-  }
-  pool.begin();
+    growTable(1);
+    Pool &pool = Pool::instance();
+    shared.buckets = zorleNodeTable.table;
+    shared.size = zorleNodeTable.size;
+    shared.generation = zorleCount;
+    shared.one = zorle_termTrue.node;
+    shared.ite = static_cast<Zorle_IteEntry *>(zorleIteCache.table);
+    shared.iteSize = zorleIteCache.size;
+    shared.workers = pool.size();
+    for (int32_t i = 0; i < pool.size(); ++i) {
+        WorkerStore &s = *pool.worker(i).store;
+        s.first = s.last = nullptr;
+        s.foa = s.compare = s.add = 0;
+        s.search = s.find = s.overwrite = 0;
+        s.toolLookups = s.toolHits = 0;
+    }
+    pool.begin();
 }
 
 void finish() {
-  Pool &pool = Pool::instance();
-  // A stop asked for by the last steps of the operation, while every
-  // worker still looks at the request.
-  stopIfAsked();
-  pool.end();
-  Zorle_NodeTable &nodes = zorleNodeTable;
-  uint32_t foa = 0, compare = 0, add = 0, search = 0, find = 0, overwrite = 0;
-  for (int32_t i = 0; i < pool.size(); ++i) {
-    WorkerStore &s = *pool.worker(i).store;
-    // The chains' prev fields behind the new nodes, then the node list.
-    for (Zorle_Node *m = s.first; m != nullptr;
-         m = m == s.last ? nullptr : m->list)
-      if (m->next != nullptr)
-        m->next->prev = m;
-    if (s.first != nullptr) {
-      zorleNewNodes->list = s.first;
-      zorleNewNodes = s.last;
+    Pool &pool = Pool::instance();
+    // A stop asked for by the last steps of the operation, while every
+    // worker still looks at the request.
+    stopIfAsked();
+    pool.end();
+    Zorle_NodeTable &nodes = zorleNodeTable;
+    uint32_t foa = 0, compare = 0, add = 0, search = 0, find = 0, overwrite = 0;
+    for (int32_t i = 0; i < pool.size(); ++i) {
+        WorkerStore &s = *pool.worker(i).store;
+        // The chains' prev fields behind the new nodes, then the node list.
+        for (Zorle_Node *m = s.first; m != nullptr; m = m == s.last ? nullptr : m->list)
+            if (m->next != nullptr) m->next->prev = m;
+        if (s.first != nullptr) {
+            zorleNewNodes->list = s.first;
+            zorleNewNodes = s.last;
+        }
+        // Unused records go back to the free list.
+        if (s.free != nullptr) {
+            s.freeTail->list = zorleFreeNodes;
+            zorleFreeNodes = s.free;
+            s.free = s.freeTail = nullptr;
+        }
+        freeRange(s.range, s.rangeEnd);
+        s.range = s.rangeEnd = nullptr;
+        foa += s.foa;
+        compare += s.compare;
+        add += s.add;
+        search += s.search;
+        find += s.find;
+        overwrite += s.overwrite;
     }
-    // Unused records go back to the free list.
-    if (s.free != nullptr) {
-      s.freeTail->list = zorleFreeNodes;
-      zorleFreeNodes = s.free;
-      s.free = s.freeTail = nullptr;
-    }
-    freeRange(s.range, s.rangeEnd);
-    s.range = s.rangeEnd = nullptr;
-    foa += s.foa;
-    compare += s.compare;
-    add += s.add;
-    search += s.search;
-    find += s.find;
-    overwrite += s.overwrite;
-  }
-  freeRange(blockRest, blockEnd);
-  blockRest = blockEnd = nullptr;
-  core::bump(nodes.foa, static_cast<int32_t>(foa));
-  core::bump(nodes.compare, static_cast<int32_t>(compare));
-  core::bump(nodes.add, static_cast<int32_t>(add));
-  core::bump(nodes.num, static_cast<int32_t>(add));
-  if (nodes.num > nodes.max)
-    nodes.max = nodes.num;
-  core::bump(zorleIteCache.search, static_cast<int32_t>(search));
-  core::bump(zorleIteCache.find, static_cast<int32_t>(find));
-  core::bump(zorleIteCache.overwrite, static_cast<int32_t>(overwrite));
-  growTable(1);
+    freeRange(blockRest, blockEnd);
+    blockRest = blockEnd = nullptr;
+    core::bump(nodes.foa, static_cast<int32_t>(foa));
+    core::bump(nodes.compare, static_cast<int32_t>(compare));
+    core::bump(nodes.add, static_cast<int32_t>(add));
+    core::bump(nodes.num, static_cast<int32_t>(add));
+    if (nodes.num > nodes.max) nodes.max = nodes.num;
+    core::bump(zorleIteCache.search, static_cast<int32_t>(search));
+    core::bump(zorleIteCache.find, static_cast<int32_t>(find));
+    core::bump(zorleIteCache.overwrite, static_cast<int32_t>(overwrite));
+    growTable(1);
 }
 
 } // namespace zorle::par
