@@ -121,6 +121,13 @@ struct sifting {
     Zorle_Edge (*apply)(binary_op op, Zorle_Edge f, Zorle_Edge g); // &, | and ^
 };
 
+// The companion library's side of options::workers, which zorle_tools.hpp
+// supplies: zorle_workers and zorle_ite.
+struct parallel_hooks {
+    int32_t (*set)(int32_t n);
+    Zorle_Edge (*ite)(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h);
+};
+
 // The C++ runtime of the process.  Without a package object the collection
 // threshold is 0, so that every operation comes to the check that one is
 // alive.
@@ -130,6 +137,7 @@ struct [[gnu::visibility("default")]] runtime {
     int32_t threshold = 0;              // collect automatically from this node count on
     int32_t reorder_at = INT32_MAX;     // sift automatically from this node count on
     const sifting *sift = nullptr;      // set while automatic sifting is on
+    const parallel_hooks *parallel = nullptr; // set while the operations run on several workers
     zorle_cache *tool_cache = nullptr;  // the tools' table, made at its first use
     int32_t tool_cache_size = 0;        // and its size
     void (*tools_exit)() = nullptr;     // releases what the tools took, at shutdown
@@ -219,6 +227,23 @@ public:
 
 private:
     const sifting *sifting_ = nullptr;
+};
+
+// options::workers: a number of workers; any but 1 names zorle_tools.hpp's
+// side, so it compiles only with that header; reading it is the number.
+class workers_setting {
+public:
+    constexpr workers_setting() noexcept = default;
+    template <class I>
+        requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+    constexpr workers_setting(I n) noexcept
+        : n_(static_cast<int32_t>(n)), hooks_(n == 1 ? nullptr : &tools<typename as_void<I>::type>::parallel) {}
+    constexpr operator int32_t() const noexcept { return n_; }
+    constexpr const parallel_hooks *hooks() const noexcept { return hooks_; }
+
+private:
+    int32_t n_ = 1;
+    const parallel_hooks *hooks_ = nullptr;
 };
 
 } // namespace detail
@@ -440,6 +465,8 @@ private:
     }
     static bdd ite_edges(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) noexcept {
         detail::before_operation();
+        if (const detail::parallel_hooks *p = detail::state.parallel) [[unlikely]]
+            return bdd(p->ite(f, g, h));
         return bdd(Zorle_ITE(f, g, h));
     }
 
@@ -544,6 +571,13 @@ struct options {
     detail::reordering_switch automatic_reordering{};
     int32_t reorder_threshold = 4004; ///< the table size of the first sifting
     double reorder_max_growth = 1.2;  ///< see zorle_reorder_options
+    /// Workers of the operations (zorle_tools.hpp's zorle_workers): 1 runs
+    /// everything on the calling thread; 0 takes one per core.  &, |, ^,
+    /// ite and the companion library's members then run on the calling
+    /// thread and threads of the library's own, and return the edge one
+    /// worker gives.  The program keeps one client thread: nothing may use
+    /// the package while an operation runs.
+    detail::workers_setting workers{};
 };
 
 namespace detail {
@@ -622,6 +656,10 @@ public:
             detail::state.sift = sifting;
             sifting->start(std::max(o.reorder_threshold, 1), o.reorder_max_growth);
         }
+        if (const detail::parallel_hooks *parallel = o.workers.hooks()) {
+            detail::state.parallel = parallel;
+            parallel->set(o.workers);
+        }
     }
     ~package() {
         if (detail::state.tools_exit != nullptr) detail::state.tools_exit();
@@ -631,6 +669,8 @@ public:
         s.threshold = 0;
         s.reorder_at = INT32_MAX;
         s.sift = nullptr;
+        if (s.parallel != nullptr) s.parallel->set(1);
+        s.parallel = nullptr;
         s.tool_cache = nullptr;
         s.tools_exit = nullptr;
         Zorle_Exit();

@@ -310,6 +310,7 @@ struct tools<void> {
         }
     }
     static constexpr sifting automatic_sifting{&start_sifting, &sift_at_safe_point, &apply_sifting};
+    static constexpr parallel_hooks parallel{&zorle_workers, &zorle_ite};
 };
 
 } // namespace detail
