@@ -5,6 +5,7 @@
 //
 //   zorle-demo [FILE.bench] [--order input|dfs|weight] [--reorder none|sift]
 //              [--queens N] [--memory MIB] [--block-size S] [--cache-size S]
+//              [--workers N]
 //
 // Without a file it reads the c432 circuit: the one installed with the
 // program (DATADIR/zorle/circuits), or the one in the sources' bench/circuits.
@@ -12,8 +13,9 @@
 // circuit's structure; --reorder sift turns on automatic sifting.  The
 // tables grow with the work, within --memory MiB (default: three quarters
 // of the machine's memory); --block-size and --cache-size are where they
-// start.  The
-// arguments are read strictly: a number is whole and decimal and within its
+// start.  The operations run on --workers N workers, the program's own
+// thread among them (default 0: one per core; 1 runs them on that thread
+// alone).  The arguments are read strictly: a number is whole and decimal and within its
 // range, and a file, an option or a value given twice is refused, with a
 // message and status 2.
 #include <algorithm>
@@ -78,7 +80,7 @@ size_t sharedNodes(const std::vector<Zorle_Edge> &functions) {
 int runCircuit(zorle::package &pkg, const char *path, zorle_order_method method, bool sifting) {
     zorle_circuit_error error;
     const std::unique_ptr<zorle_circuit, void (*)(zorle_circuit *)> c(zorle_circuit_read(path, &error),
-                                                                       zorle_circuit_free);
+                                                                      zorle_circuit_free);
     if (!c) {
         std::fprintf(stderr, "zorle-demo: %s\n", error.message);
         return 1;
@@ -108,8 +110,7 @@ int runCircuit(zorle::package &pkg, const char *path, zorle_order_method method,
     for (int32_t o = 0; o < c->noutputs; ++o) {
         const bdd f(signals[static_cast<size_t>(c->outputs[o])]);
         outputs.push_back(f.edge());
-        std::printf("%-*s  %10d  %22s\n", width, c->names[c->outputs[o]], f.node_count(),
-                    count(f, c->ninputs).c_str());
+        std::printf("%-*s  %10d  %22s\n", width, c->names[c->outputs[o]], f.node_count(), count(f, c->ninputs).c_str());
     }
     std::printf("(counts over the 2^%d assignments of the inputs)\n", c->ninputs);
     std::printf("shared nodes of the outputs: %zu; nodes in the table: %d\n", sharedNodes(outputs), pkg.nodes());
@@ -131,7 +132,7 @@ int runQueens(zorle::package &pkg, int n) {
 // The command line, checked.
 struct Arguments {
     const char *path = nullptr;
-    std::optional<int32_t> queens, blockSize, cacheSize, memory;
+    std::optional<int32_t> queens, blockSize, cacheSize, memory, workers;
     std::optional<zorle_order_method> order;
     std::optional<bool> sifting;
 };
@@ -140,7 +141,7 @@ struct Arguments {
 int refuse(const char *program, const std::string &complaint) {
     std::fprintf(stderr,
                  "%s: %s\nusage: %s [FILE.bench] [--order input|dfs|weight] [--reorder none|sift] [--queens N] "
-                 "[--memory MIB] [--block-size S] [--cache-size S]\n",
+                 "[--memory MIB] [--block-size S] [--cache-size S] [--workers N]\n",
                  program, complaint.c_str(), program);
     return 2;
 }
@@ -170,13 +171,15 @@ int parse(int argc, char **argv, Arguments &args) {
     const Option options[] = {{"--queens", &args.queens, 1, 16},
                               {"--memory", &args.memory, 1, INT32_MAX},
                               {"--block-size", &args.blockSize, 2, INT32_MAX},
-                              {"--cache-size", &args.cacheSize, 1, INT32_MAX}};
+                              {"--cache-size", &args.cacheSize, 1, INT32_MAX},
+                              {"--workers", &args.workers, 0, 4096}};
     const auto word = [&](const char *arg, const char *text) -> int {
         if (std::strcmp(arg, "--order") == 0) {
             if (args.order) return refuse(argv[0], "--order is given twice");
             for (const zorle_order_method m : {ZORLE_ORDER_INPUT, ZORLE_ORDER_DFS, ZORLE_ORDER_WEIGHT})
                 if (std::strcmp(text, zorle_order_method_name(m)) == 0) args.order = m;
-            if (!args.order) return refuse(argv[0], "--order takes input, dfs or weight, not \"" + std::string(text) + "\"");
+            if (!args.order)
+                return refuse(argv[0], "--order takes input, dfs or weight, not \"" + std::string(text) + "\"");
             return 0;
         }
         if (args.sifting) return refuse(argv[0], "--reorder is given twice");
@@ -195,8 +198,8 @@ int parse(int argc, char **argv, Arguments &args) {
         }
         if (arg[0] != '-') {
             if (args.path != nullptr)
-                return refuse(argv[0], "one circuit file at most: \"" + std::string(arg) + "\" follows \"" +
-                                           args.path + "\"");
+                return refuse(argv[0],
+                              "one circuit file at most: \"" + std::string(arg) + "\" follows \"" + args.path + "\"");
             args.path = arg;
             continue;
         }
@@ -208,11 +211,10 @@ int parse(int argc, char **argv, Arguments &args) {
         const char *text = argv[++i];
         *o->value = wholeNumber(text, o->low, o->high);
         if (!o->value->has_value())
-            return refuse(argv[0], std::string(arg) + " takes a whole number from " + std::to_string(o->low) +
-                                       " to " + std::to_string(o->high) + ", not \"" + text + "\"");
+            return refuse(argv[0], std::string(arg) + " takes a whole number from " + std::to_string(o->low) + " to " +
+                                       std::to_string(o->high) + ", not \"" + text + "\"");
     }
-    if (args.path != nullptr && args.queens)
-        return refuse(argv[0], "a circuit file and --queens exclude each other");
+    if (args.path != nullptr && args.queens) return refuse(argv[0], "a circuit file and --queens exclude each other");
     if (args.order && args.queens) return refuse(argv[0], "--order is for circuits, not --queens");
     return 0;
 }
@@ -227,6 +229,7 @@ int main(int argc, char **argv) {
     if (args.cacheSize) sizes.ite_cache_size = *args.cacheSize;
     if (args.memory) sizes.memory_limit = int64_t{*args.memory} << 20;
     sizes.automatic_reordering = args.sifting.value_or(false);
+    sizes.workers = args.workers.value_or(0);
     const std::string path = args.path != nullptr ? args.path : defaultCircuit();
     const int queens = args.queens.value_or(0);
 
@@ -234,8 +237,9 @@ int main(int argc, char **argv) {
     char *version = Zorle_About();
     std::printf("libzorle %s\n", version);
     std::free(version);
-    const int status = queens > 0 ? runQueens(pkg, queens)
-                                  : runCircuit(pkg, path.c_str(), args.order.value_or(ZORLE_ORDER_INPUT), sizes.automatic_reordering);
+    const int status =
+        queens > 0 ? runQueens(pkg, queens)
+                   : runCircuit(pkg, path.c_str(), args.order.value_or(ZORLE_ORDER_INPUT), sizes.automatic_reordering);
     if (status == 0) print_table_statistics();
     return status;
 }

@@ -23,9 +23,9 @@ namespace zfuzz {
 
 namespace {
 
-constexpr size_t kPool = 12;    // live functions kept as operands
-constexpr size_t kLimbo = 8;    // obsolete functions that may still be refreshed
-constexpr int kCheckEvery = 4;  // calls between two full store checks
+constexpr size_t kPool = 12;   // live functions kept as operands
+constexpr size_t kLimbo = 8;   // obsolete functions that may still be refreshed
+constexpr int kCheckEvery = 4; // calls between two full store checks
 
 struct Function {
     Zorle_Edge edge;
@@ -95,9 +95,10 @@ Walk walkOf(const Zorle_Node *n, std::unordered_map<const Zorle_Node *, Walk> &m
 
 class Program {
 public:
-    Program(const uint8_t *data, size_t size) : in_(data, size) {}
+    Program(const uint8_t *data, size_t size, int32_t workers) : in_(data, size), workers_(workers) {}
 
     std::string run(Figures *figures) {
+        if (workers_ > 1) zorle_workers(workers_);
         const uint8_t shape = in_.byte();
         maxVars_ = 1 + shape % zt::kMaxVars;
         const int initial = 1 + (shape / zt::kMaxVars) % maxVars_;
@@ -114,10 +115,15 @@ public:
         for (calls_ = 0; calls_ < kMaxCalls && !in_.done() && fault_.empty(); ++calls_) step();
         if (fault_.empty()) fullCheck();
         if (figures != nullptr)
-            *figures = {calls_, zorleNodeTable.garbage, zorleNodeTable.blocknumber, zorleNodeTable.max,
-                        zorleIteCache.find, zorleIteCache.overwrite};
+            *figures = {calls_,
+                        zorleNodeTable.garbage,
+                        zorleNodeTable.blocknumber,
+                        zorleNodeTable.max,
+                        zorleIteCache.find,
+                        zorleIteCache.overwrite};
 
         Zorle_Exit();
+        if (workers_ > 1) zorle_workers(1);
         zorleBlockSize = ZORLE_DEFAULT_BLOCK_SIZE;
         zorleIteCacheSize = ZORLE_DEFAULT_ITE_CACHE_SIZE;
         zorleEAxCacheSize = ZORLE_DEFAULT_EAX_CACHE_SIZE;
@@ -241,17 +247,23 @@ private:
         // A reordering runs every callback once more, besides its collection.
         if (callbackRuns - runs != zorleNodeTable.garbage - garbage + reordered_)
             fail("a collection did not run every callback once");
-        // A further block only once nothing is left to collect.
-        if (zorleNodeTable.blocknumber != blocks && !onlyTheBoundaryIsObsolete())
+        // A further block only once nothing is left to collect (inside an
+        // operation on several workers, whenever the records run out).
+        if (workers_ == 1 && zorleNodeTable.blocknumber != blocks && !onlyTheBoundaryIsObsolete())
             fail("a block was added while obsolete nodes could have been collected");
         note(order_.observe());
         if (zorleNodeTable.garbage != garbage || ++sinceCheck_ >= kCheckEvery) fullCheck();
     }
 
+    // Zorle_ITE, or zorle_ite on several workers.
+    Zorle_Edge iteCall(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
+        return workers_ > 1 ? zorle_ite(f, g, h) : Zorle_ITE(f, g, h);
+    }
+
     void ite() {
-        call_ = "Zorle_ITE";
+        call_ = workers_ > 1 ? "zorle_ite" : "Zorle_ITE";
         const Function f = operand(), g = operand(), h = operand();
-        keep({Zorle_ITE(f.edge, g.edge, h.edge), zt::ite(f.table, g.table, h.table)});
+        keep({iteCall(f.edge, g.edge, h.edge), zt::ite(f.table, g.table, h.table)});
     }
 
     // ITE with arguments that share nodes or are constants, for every rule
@@ -269,7 +281,7 @@ private:
         default: h = flip({zorle_termTrue, ~zt::Table{}}, 1); break;
         }
         f = flip(f, 2);
-        keep({Zorle_ITE(f.edge, g.edge, h.edge), zt::ite(f.table, g.table, h.table)});
+        keep({iteCall(f.edge, g.edge, h.edge), zt::ite(f.table, g.table, h.table)});
     }
 
     void restrictCall() {
@@ -412,7 +424,8 @@ private:
         }
         zorle_reorder_stats after;
         zorle_reorder_statistics(&after);
-        if (sift && after.swaps - before.swaps > options.max_swaps) return fail("sifting made more swaps than max_swaps");
+        if (sift && after.swaps - before.swaps > options.max_swaps)
+            return fail("sifting made more swaps than max_swaps");
         reordered_ = static_cast<int>(after.reorderings - before.reorderings);
         fortifiedFreed_ = after.fortified_freed;
         if (reordered_ == 0) return;
@@ -508,8 +521,7 @@ private:
         if (Zorle_ListUsed() != used) fail("Zorle_ListUsed");
         if (Zorle_ListMaxLength() != longest) fail("Zorle_ListMaxLength");
         const float average = Zorle_ListAvgLength();
-        if (used == 0 ? !std::isnan(average) : average != total / static_cast<float>(used))
-            fail("Zorle_ListAvgLength");
+        if (used == 0 ? !std::isnan(average) : average != total / static_cast<float>(used)) fail("Zorle_ListAvgLength");
     }
 
     // A client's entry in the quantification cache, naming live nodes; the
@@ -539,15 +551,16 @@ private:
     int32_t limboGarbage_ = 0;      // collections when the limbo was last filled
     int32_t generationGarbage_ = 0; // collections when the generation opened
     int sinceCheck_ = 0;
-    int reordered_ = 0;           // reorderings in this call
-    int64_t fortifiedFreed_ = 0;  // fortified nodes that reorderings freed
+    int reordered_ = 0;          // reorderings in this call
+    int64_t fortifiedFreed_ = 0; // fortified nodes that reorderings freed
     zt::CreationOrder order_;
+    int32_t workers_ = 1;
 };
 
 } // namespace
 
-std::string runProgram(const uint8_t *data, size_t size, Figures *figures) {
-    return Program(data, size).run(figures);
+std::string runProgram(const uint8_t *data, size_t size, Figures *figures, int32_t workers) {
+    return Program(data, size, workers).run(figures);
 }
 
 } // namespace zfuzz

@@ -37,7 +37,10 @@ struct Figures {
 
 // Starts the package, runs the program that data encodes and shuts the
 // package down.  Returns a description of the first fault found, or an
-// empty string; fills figures when given.
-std::string runProgram(const uint8_t *data, size_t size, Figures *figures = nullptr);
+// empty string; fills figures when given.  With more than one worker, ITE
+// runs on the companion library's workers (zorle_ite), where an operation
+// takes a further block rather than collect; the other calls stay the
+// package's.
+std::string runProgram(const uint8_t *data, size_t size, Figures *figures = nullptr, int32_t workers = 1);
 
 } // namespace zfuzz

@@ -116,8 +116,8 @@ enum class binary_op { conjunction, disjunction, exclusive_or };
 // The companion library's side of automatic sifting, which zorle_tools.hpp
 // supplies through options::automatic_reordering.
 struct sifting {
-    void (*start)(int32_t threshold, double max_growth); // at start-up
-    void (*safe_point)();                                // before an operation, once due
+    void (*start)(int32_t threshold, double max_growth);           // at start-up
+    void (*safe_point)();                                          // before an operation, once due
     Zorle_Edge (*apply)(binary_op op, Zorle_Edge f, Zorle_Edge g); // &, | and ^
 };
 
@@ -132,15 +132,15 @@ struct parallel_hooks {
 // threshold is 0, so that every operation comes to the check that one is
 // alive.
 struct [[gnu::visibility("default")]] runtime {
-    root_list roots;                    // every live bdd object
-    package *current = nullptr;         // the live package object, if any
-    int32_t threshold = 0;              // collect automatically from this node count on
-    int32_t reorder_at = INT32_MAX;     // sift automatically from this node count on
-    const sifting *sift = nullptr;      // set while automatic sifting is on
+    root_list roots;                          // every live bdd object
+    package *current = nullptr;               // the live package object, if any
+    int32_t threshold = 0;                    // collect automatically from this node count on
+    int32_t reorder_at = INT32_MAX;           // sift automatically from this node count on
+    const sifting *sift = nullptr;            // set while automatic sifting is on
     const parallel_hooks *parallel = nullptr; // set while the operations run on several workers
-    zorle_cache *tool_cache = nullptr;  // the tools' table, made at its first use
-    int32_t tool_cache_size = 0;        // and its size
-    void (*tools_exit)() = nullptr;     // releases what the tools took, at shutdown
+    zorle_cache *tool_cache = nullptr;        // the tools' table, made at its first use
+    int32_t tool_cache_size = 0;              // and its size
+    void (*tools_exit)() = nullptr;           // releases what the tools took, at shutdown
 };
 [[gnu::visibility("default")]] constinit inline runtime state{};
 
@@ -293,9 +293,13 @@ public:
     /// The top variable's name, "1" for a constant.  Not for a null bdd.
     std::string_view top_name() const noexcept { return Zorle_GetVariableName(edge_); }
     /// The cofactor where the top variable is 1; a constant itself.
-    bdd high() const noexcept { return is_constant() ? *this : bdd(Zorle_TransferMark(Zorle_GetThen(edge_), edge_.mark)); }
+    bdd high() const noexcept {
+        return is_constant() ? *this : bdd(Zorle_TransferMark(Zorle_GetThen(edge_), edge_.mark));
+    }
     /// The cofactor where the top variable is 0; a constant itself.
-    bdd low() const noexcept { return is_constant() ? *this : bdd(Zorle_TransferMark(Zorle_GetElse(edge_), edge_.mark)); }
+    bdd low() const noexcept {
+        return is_constant() ? *this : bdd(Zorle_TransferMark(Zorle_GetElse(edge_), edge_.mark));
+    }
     /// Distinct nodes of the graph, the constant included; 0 when null.
     int32_t node_count() const noexcept { return Zorle_NodeNumber(edge_); }
 
@@ -545,10 +549,10 @@ public:
 /// in C, and with nothing given they are 200003 buckets and records and
 /// 500057 entries.  See sizes_for().
 struct options {
-    int64_t expected_nodes = 0;  ///< nodes alive at once; 0: 200003
-    int32_t block_size = 0;      ///< zorleBlockSize; 0: from expected_nodes
-    int32_t ite_cache_size = 0;  ///< zorleIteCacheSize; 0: from expected_nodes
-    int32_t eax_cache_size = 0;  ///< zorleEAxCacheSize; 0: none
+    int64_t expected_nodes = 0; ///< nodes alive at once; 0: 200003
+    int32_t block_size = 0;     ///< zorleBlockSize; 0: from expected_nodes
+    int32_t ite_cache_size = 0; ///< zorleIteCacheSize; 0: from expected_nodes
+    int32_t eax_cache_size = 0; ///< zorleEAxCacheSize; 0: none
     /// Entries of the tools' table (zorle_tools.hpp), made when a member
     /// first needs it; 0: from expected_nodes.
     int32_t tool_cache_size = 0;
@@ -589,8 +593,8 @@ namespace detail {
 // c2670 in the weight order builds in 3.5-5 s with 500057, 750019 or
 // 1000003 entries and does not finish in 40 s with 262139, 524287 or
 // 1048573.
-inline constexpr int32_t size_primes[] = {10007,    50021,     100043,    200003,    500057,     1000003,
-                                          2000003,  5000011,   10000019,  20000003,  50000017,   100000007,
+inline constexpr int32_t size_primes[] = {10007,     50021,     100043,     200003,    500057,   1000003,
+                                          2000003,   5000011,   10000019,   20000003,  50000017, 100000007,
                                           200000033, 500000003, 1000000007, 2000000011};
 
 // The listed prime at or above n, the largest for n beyond it.

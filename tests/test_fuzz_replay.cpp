@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,9 +23,9 @@ namespace fs = std::filesystem;
 
 const fs::path regressions = fs::path(ZORLE_FUZZ_DIR) / "regressions";
 
-std::string run(const fs::path &input, zfuzz::Figures *figures = nullptr) {
+std::string run(const fs::path &input, zfuzz::Figures *figures = nullptr, int32_t workers = 1) {
     const std::vector<uint8_t> bytes = zt::bytesOf(input);
-    return zfuzz::runProgram(bytes.data(), bytes.size(), figures);
+    return zfuzz::runProgram(bytes.data(), bytes.size(), figures, workers);
 }
 
 // The corpus as one test; it must also go on making the package collect,
@@ -48,6 +49,23 @@ TEST(FuzzCorpus, EveryInputRunsClean) {
     EXPECT_GT(hits, 0);
     RecordProperty("calls", std::to_string(calls));
 }
+
+// The corpus again with ITE on 2, 4 and one worker per core, between the
+// package's other calls, with the same checks after every call.
+class FuzzCorpusOnWorkers : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(FuzzCorpusOnWorkers, EveryInputRunsClean) {
+    const auto inputs = zt::inputsIn(fs::path(ZORLE_FUZZ_DIR) / "corpus");
+    ASSERT_GE(inputs.size(), 10u) << "the seed corpus is missing";
+    for (const fs::path &input : inputs) EXPECT_EQ(run(input, nullptr, GetParam()), "") << input.filename();
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, FuzzCorpusOnWorkers,
+                         ::testing::Values(2, 4,
+                                           static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()))),
+                         [](const ::testing::TestParamInfo<int32_t> &p) {
+                             return std::to_string(p.param) + "workers";
+                         });
 
 class FuzzRegression : public ::testing::TestWithParam<fs::path> {};
 

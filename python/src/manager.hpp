@@ -40,8 +40,7 @@ class Manager;
 // made in function.cpp, whose operators are the type's own slots, so that
 // they bypass pybind11's dispatch).
 struct Function {
-    PyObject_HEAD
-    zorle::bdd f;
+    PyObject_HEAD zorle::bdd f;
     Manager *owner;
     PyObject *bdd; // a strong reference to the Python BDD that owner is
 };
@@ -68,6 +67,7 @@ struct Settings {
     bool reordering = false;
     int32_t reorder_threshold = zorle::options{}.reorder_threshold;
     double max_growth = zorle::options{}.reorder_max_growth;
+    int32_t workers = 1; // of the operations; 0: one per core
 };
 
 // The most variables a package can have: the variable table's size, an

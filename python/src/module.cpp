@@ -33,10 +33,16 @@ int32_t size_setting(py::handle value, const char *key, int64_t least) {
 void read_settings(Settings &s, const py::kwargs &kwargs, bool sizes, const char *who) {
     for (const auto &[key_handle, value] : kwargs) {
         const std::string key = key_handle.cast<std::string>();
-        if (sizes && key == "block_size") s.block_size = size_setting(value, "block_size", 2);
-        else if (sizes && key == "ite_cache_size") s.ite_cache_size = size_setting(value, "ite_cache_size", 1);
-        else if (sizes && key == "eax_cache_size") s.eax_cache_size = size_setting(value, "eax_cache_size", 0);
-        else if (sizes && key == "tool_cache_size") s.tool_cache_size = size_setting(value, "tool_cache_size", 1);
+        if (sizes && key == "block_size")
+            s.block_size = size_setting(value, "block_size", 2);
+        else if (sizes && key == "ite_cache_size")
+            s.ite_cache_size = size_setting(value, "ite_cache_size", 1);
+        else if (sizes && key == "eax_cache_size")
+            s.eax_cache_size = size_setting(value, "eax_cache_size", 0);
+        else if (sizes && key == "tool_cache_size")
+            s.tool_cache_size = size_setting(value, "tool_cache_size", 1);
+        else if (sizes && key == "workers")
+            s.workers = size_setting(value, "workers", 0);
         else if (sizes && key == "growth") {
             if (!py::isinstance<py::bool_>(value)) throw py::type_error("growth must be a bool");
             s.growth = value.cast<bool>();
@@ -51,7 +57,8 @@ void read_settings(Settings &s, const py::kwargs &kwargs, bool sizes, const char
         } else if (key == "reordering") {
             if (!py::isinstance<py::bool_>(value)) throw py::type_error("reordering must be a bool");
             s.reordering = value.cast<bool>();
-        } else if (key == "reorder_threshold") s.reorder_threshold = size_setting(value, "reorder_threshold", 1);
+        } else if (key == "reorder_threshold")
+            s.reorder_threshold = size_setting(value, "reorder_threshold", 1);
         else if (key == "max_growth") {
             if (!py::isinstance<py::float_>(value) && !py::isinstance<py::int_>(value))
                 throw py::type_error("max_growth must be a number");
@@ -75,6 +82,7 @@ py::dict settings_dict(const Settings &s) {
     d["reordering"] = s.reordering;
     d["reorder_threshold"] = s.reorder_threshold;
     d["max_growth"] = s.max_growth;
+    d["workers"] = s.workers;
     return d;
 }
 
@@ -227,7 +235,8 @@ void reorder(Manager &m, py::handle order) {
         py::list missing;
         for (Zorle_Variable v = 1; v <= n; ++v)
             if (level_of_variable[static_cast<size_t>(v)] < 0) missing.append(name_to_python(variable_name(v)));
-        throw py::value_error("reorder: the order must place every variable; missing " + std::string(py::repr(missing)));
+        throw py::value_error("reorder: the order must place every variable; missing " +
+                              std::string(py::repr(missing)));
     }
     m.package().set_order(std::span<const Zorle_Variable>(at_level));
 }
@@ -252,11 +261,13 @@ void roots_of(Manager &m, py::handle roots, std::vector<zorle::bdd> &functions, 
         names.emplace_back();
         return;
     }
-    const bool named = py::isinstance<py::dict>(roots) || (py::hasattr(roots, "items") && !py::isinstance<py::str>(roots));
+    const bool named = py::isinstance<py::dict>(roots) ||
+                       (py::hasattr(roots, "items") && !py::isinstance<py::str>(roots));
     if (named) {
         m.for_each_item(roots.attr("items")(), [&](py::handle item) {
             const auto [name, root] = pair_of(item, who);
-            if (!py::isinstance<py::str>(name)) throw py::type_error(std::string(who) + ": the names of roots are strs");
+            if (!py::isinstance<py::str>(name))
+                throw py::type_error(std::string(who) + ": the names of roots are strs");
             const Function &f = as_function(root, who);
             check_member(m, f, who);
             functions.push_back(f.f);
@@ -436,17 +447,20 @@ PYBIND11_MODULE(_zorle, module) {
     module.doc() = "libzorle's BDDs with complement edges (the extension module of the package zorle)";
     module.attr("__version__") = ZORLE_PYTHON_VERSION;
 
-    py::class_<Manager> bdd(module, "BDD",
-                            "The package: one per process.  BDD(**settings), settings growth (True: the "
-                            "tables grow with the work), memory (bytes the tables may take; 0: three quarters "
-                            "of the machine's), the starting sizes block_size, ite_cache_size, eax_cache_size "
-                            "and tool_cache_size (0: the package's), reordering, reorder_threshold, max_growth.");
+    py::class_<Manager> bdd(
+        module, "BDD",
+        "The package: one per process.  BDD(**settings), settings growth (True: the "
+        "tables grow with the work), memory (bytes the tables may take; 0: three quarters "
+        "of the machine's), the starting sizes block_size, ite_cache_size, eax_cache_size "
+        "and tool_cache_size (0: the package's), reordering, reorder_threshold, max_growth, and workers "
+        "(the operations' workers, the calling thread among them: 1, the default, runs "
+        "them on that thread alone; 0 takes one per core).");
 
     bdd.def(py::init([](const py::kwargs &kwargs) {
-                Settings s;
-                read_settings(s, kwargs, true, "BDD");
-                return std::make_unique<Manager>(s);
-            }))
+           Settings s;
+           read_settings(s, kwargs, true, "BDD");
+           return std::make_unique<Manager>(s);
+       }))
         .def("close", &Manager::close, "Shuts the package down; its functions can no longer be used.")
         .def_property_readonly("closed", [](const Manager &m) { return !m.open(); })
         .def("__enter__", [](py::object self) { return self; })
@@ -457,12 +471,13 @@ PYBIND11_MODULE(_zorle, module) {
                  return "<zorle.BDD, " + std::to_string(m.package().var_count()) + " variables, " +
                         std::to_string(Zorle_NodeTableNum()) + " nodes>";
              })
-        .def("__len__",
-             [](const Manager &m) {
-                 m.check_open();
-                 return Zorle_NodeTableNum();
-             },
-             "The nodes in the table, the constant included (obsolete ones until they are collected).")
+        .def(
+            "__len__",
+            [](const Manager &m) {
+                m.check_open();
+                return Zorle_NodeTableNum();
+            },
+            "The nodes in the table, the constant included (obsolete ones until they are collected).")
         .def("declare", &declare, "Creates the variables not yet declared, last in the order, in turn.")
         .def(
             "var",
@@ -493,7 +508,8 @@ PYBIND11_MODULE(_zorle, module) {
             },
             "A dict of the variables' names to their levels.")
         .def(
-            "level_of_var", [](const Manager &m, py::handle name) { return level_of(m.variable(name, "level_of_var")); },
+            "level_of_var",
+            [](const Manager &m, py::handle name) { return level_of(m.variable(name, "level_of_var")); },
             py::arg("name"))
         .def(
             "var_at_level",
@@ -525,9 +541,9 @@ PYBIND11_MODULE(_zorle, module) {
                 check_member(m, u, "apply");
                 check_member(m, v, "apply");
                 static const std::pair<const char *, char> ops[] = {
-                    {"and", '&'},  {"&", '&'},     {"/\\", '&'},  {"or", '|'},       {"|", '|'},
-                    {"\\/", '|'},  {"xor", '^'},   {"^", '^'},    {"implies", '>'}, {"->", '>'},
-                    {"=>", '>'},   {"equiv", '='}, {"<->", '='},  {"<=>", '='},     {"diff", '-'},
+                    {"and", '&'}, {"&", '&'},     {"/\\", '&'}, {"or", '|'},      {"|", '|'},
+                    {"\\/", '|'}, {"xor", '^'},   {"^", '^'},   {"implies", '>'}, {"->", '>'},
+                    {"=>", '>'},  {"equiv", '='}, {"<->", '='}, {"<=>", '='},     {"diff", '-'},
                 };
                 for (const auto &[name, code] : ops)
                     if (op == name) return binary(u, v, code);
@@ -550,7 +566,8 @@ PYBIND11_MODULE(_zorle, module) {
             },
             py::arg("u"))
         .def(
-            "exist", [](Manager &m, py::handle names, const Function &u) { return quantify(m, names, u, true, "exist"); },
+            "exist",
+            [](Manager &m, py::handle names, const Function &u) { return quantify(m, names, u, true, "exist"); },
             py::arg("names"), py::arg("u"))
         .def(
             "forall",
@@ -627,7 +644,8 @@ PYBIND11_MODULE(_zorle, module) {
              "name of its own, else a list.");
 
     bind_function(module);
-    property("bdd", [](const Function &u) { return py::reinterpret_borrow<py::object>(u.bdd); }, "The BDD of u.");
+    property(
+        "bdd", [](const Function &u) { return py::reinterpret_borrow<py::object>(u.bdd); }, "The BDD of u.");
     method("__copy__", [](py::object self) { return self; });
     method("__deepcopy__", [](py::object self, py::handle) { return self; });
     property(
@@ -645,10 +663,12 @@ PYBIND11_MODULE(_zorle, module) {
             return u.f.is_constant() ? m.package().var_count() : level_of(u.f.top());
         },
         "The level of the top variable, 0 nearest the root; the number of variables for a constant.");
-    property("low", [](const Function &u) { return cofactor(u, false); },
-             "The cofactor where the top variable is false; None for a constant.");
-    property("high", [](const Function &u) { return cofactor(u, true); },
-             "The cofactor where the top variable is true; None for a constant.");
+    property(
+        "low", [](const Function &u) { return cofactor(u, false); },
+        "The cofactor where the top variable is false; None for a constant.");
+    property(
+        "high", [](const Function &u) { return cofactor(u, true); },
+        "The cofactor where the top variable is true; None for a constant.");
     property(
         "negated",
         [](const Function &u) {
@@ -663,14 +683,17 @@ PYBIND11_MODULE(_zorle, module) {
             return u.f.node_count();
         },
         "The nodes of u's graph, the constant included.");
-    property("support", [](const Function &u) { return support(u); }, "The names u depends on.");
+    property(
+        "support", [](const Function &u) { return support(u); }, "The names u depends on.");
     method("to_expr", [](const Function &u) {
         owner_of(u);
         return text_to_python(format_expression(u.f));
     });
-    method("count", [](const Function &u, py::handle nvars) { return count(u, nvars); }, py::arg("nvars") = py::none());
-    method("pick", [](const Function &u, py::handle care_vars) { return pick(u, care_vars); },
-           py::arg("care_vars") = py::none());
+    method(
+        "count", [](const Function &u, py::handle nvars) { return count(u, nvars); }, py::arg("nvars") = py::none());
+    method(
+        "pick", [](const Function &u, py::handle care_vars) { return pick(u, care_vars); },
+        py::arg("care_vars") = py::none());
     method("exist", [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, true, "exist"); });
     method("forall",
            [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, false, "forall"); });

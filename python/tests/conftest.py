@@ -1,15 +1,20 @@
 """Fixtures of the Python tests: a small BDD, closed after each test.
 
 The tables are tiny, so that collections and cache conflicts happen within
-a few operations."""
+a few operations.  ZORLE_TEST_WORKERS=N runs the operations on N workers
+(0: one per core)."""
 
 import itertools
+import os
 
 import pytest
 
 import zorle
 
 SMALL = dict(block_size=97, ite_cache_size=61, eax_cache_size=0, tool_cache_size=31)
+# The suite again on several workers (CTest runs the properties so).
+if "ZORLE_TEST_WORKERS" in os.environ:
+    SMALL["workers"] = int(os.environ["ZORLE_TEST_WORKERS"])
 
 
 @pytest.fixture

@@ -5,6 +5,7 @@
 #include "store.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <mutex>
 
 namespace zorle::par {
@@ -112,7 +113,7 @@ void start() {
     shared.workers = pool.size();
     for (int32_t i = 0; i < pool.size(); ++i) {
         WorkerStore &s = *pool.worker(i).store;
-        s.first = s.last = nullptr;
+        s.made.clear();
         s.foa = s.compare = s.add = 0;
         s.search = s.find = s.overwrite = 0;
         s.toolLookups = s.toolHits = 0;
@@ -128,15 +129,38 @@ void finish() {
     pool.end();
     Zorle_NodeTable &nodes = zorleNodeTable;
     uint32_t foa = 0, compare = 0, add = 0, search = 0, find = 0, overwrite = 0;
+    // The chains' prev fields behind the new nodes, each new node marked
+    // as waiting for its place on the node list (the stamp's complement,
+    // which nothing reads meanwhile).
+    const int32_t generation = shared.generation;
+    for (int32_t i = 0; i < pool.size(); ++i)
+        for (Zorle_Node *m : pool.worker(i).store->made) {
+            if (m->next != nullptr) m->next->prev = m;
+            m->count = ~generation;
+        }
+    // Each run of new nodes in a chain joins the node list in chain order,
+    // from its first node, whose predecessor is a bucket's head, a node of
+    // another variable or one made before the operation.
+    Zorle_Node **const heads = zorleNodeTable.table;
+    const auto waiting = [generation](const Zorle_Node *n) { return n->count == ~generation; };
+    const auto firstOfRun = [&](const Zorle_Node *m) {
+        const Zorle_Node *p = m->prev;
+        const auto *slot =
+            reinterpret_cast<Zorle_Node *const *>(reinterpret_cast<const char *>(p) + offsetof(Zorle_Node, next));
+        if (slot >= heads && slot <= heads + zorleNodeTable.size) return true;
+        return p->variable != m->variable || !waiting(p);
+    };
+    for (int32_t i = 0; i < pool.size(); ++i)
+        for (Zorle_Node *m : pool.worker(i).store->made) {
+            if (!waiting(m) || !firstOfRun(m)) continue;
+            for (Zorle_Node *x = m; x != nullptr && x->variable == m->variable && waiting(x); x = x->next) {
+                x->count = generation;
+                zorleNewNodes->list = x;
+                zorleNewNodes = x;
+            }
+        }
     for (int32_t i = 0; i < pool.size(); ++i) {
         WorkerStore &s = *pool.worker(i).store;
-        // The chains' prev fields behind the new nodes, then the node list.
-        for (Zorle_Node *m = s.first; m != nullptr; m = m == s.last ? nullptr : m->list)
-            if (m->next != nullptr) m->next->prev = m;
-        if (s.first != nullptr) {
-            zorleNewNodes->list = s.first;
-            zorleNewNodes = s.last;
-        }
         // Unused records go back to the free list.
         if (s.free != nullptr) {
             s.freeTail->list = zorleFreeNodes;

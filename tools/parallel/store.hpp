@@ -12,7 +12,11 @@
 // that finds its predecessor's next field changed goes on from the
 // predecessor, past what was linked there meanwhile, and may find its node
 // among it.  The prev field of a node that follows a new node is set when
-// the operation ends (finish()); nothing reads it before.
+// the operation ends (finish()); nothing reads it before.  There the new
+// nodes join the node list in an order in which the nodes of one variable
+// in a chain stand as they were linked, and so in the order of their
+// making: a run's new nodes are its last ones, since every node is linked
+// at the end of its run.
 //
 // Internal to the companion library.
 #pragma once
@@ -35,9 +39,8 @@ struct alignas(64) WorkerStore {
     Zorle_Node *free = nullptr;
     Zorle_Node *freeTail = nullptr;
     // The nodes this worker made in this operation, in the order it made
-    // them, linked through list.
-    Zorle_Node *first = nullptr;
-    Zorle_Node *last = nullptr;
+    // them; the vector keeps its capacity from one operation to the next.
+    std::vector<Zorle_Node *> made;
     // Counters, added to the package's when the operation ends.
     uint32_t foa = 0, compare = 0, add = 0;
     uint32_t search = 0, find = 0, overwrite = 0;
@@ -142,11 +145,7 @@ inline Zorle_Edge findOrAdd(Worker &w, Zorle_Variable v, Zorle_Edge pf, Zorle_Ed
     }
     s.compare += passed;
     ++s.add;
-    if (s.last != nullptr)
-        s.last->list = made;
-    else
-        s.first = made;
-    s.last = made;
+    s.made.push_back(made);
     return Zorle_Edge{made, resultMark};
 }
 
