@@ -19,6 +19,8 @@
 //                       (30000; 0: none)
 //   --cluster-limit N   nodes a cluster of the transition relation may
 //                       grow to (5000)
+//   --workers N         workers of the image computations, this thread
+//                       among them (0, the default: one per core)
 // The limits cover the reading of the files too: a limit that ends it is
 // an unknown answer.  A file that cannot be read or compared, one that
 // holds no model, and a bad command line end the program with a message
@@ -38,7 +40,7 @@
 namespace {
 
 const char kUsage[] = "usage: zorle-check [--timeout SECONDS] [--memory MB] [--quiet] [--reorder-threshold N]\n"
-                      "                   [--cluster-limit N] MODEL\n"
+                      "                   [--cluster-limit N] [--workers N] MODEL\n"
                       "       zorle-check [OPTIONS] --equiv A B [--by-position]\n";
 
 [[noreturn]] void usage(const std::string &why) {
@@ -61,12 +63,15 @@ double number(const char *option, const char *text, bool fraction, double limit)
     const char *p = text;
     bool digits = false, point = false;
     for (; *p != '\0'; ++p) {
-        if (*p >= '0' && *p <= '9') digits = true;
-        else if (*p == '.' && fraction && !point) point = true;
-        else break;
+        if (*p >= '0' && *p <= '9')
+            digits = true;
+        else if (*p == '.' && fraction && !point)
+            point = true;
+        else
+            break;
     }
-    if (*p != '\0' || !digits) usage(std::string(option) + " takes " + (fraction ? "a number" : "a whole number") +
-                                     ", not '" + text + "'");
+    if (*p != '\0' || !digits)
+        usage(std::string(option) + " takes " + (fraction ? "a number" : "a whole number") + ", not '" + text + "'");
     const double v = std::strtod(text, nullptr);
     if (!(v > 0) || v > limit) usage(std::string(option) + " is out of range: " + text);
     return v;
@@ -117,9 +122,12 @@ int checkModel(const char *path, zorle_check_options o) {
         const zorle_property_result &q = r.properties[p];
         unsafe = unsafe || q.answer == ZORLE_CHECK_UNSAFE;
         allSafe = allSafe && q.answer == ZORLE_CHECK_SAFE;
-        if (q.answer == ZORLE_CHECK_UNSAFE) zorle_trace_write(stdout, p, &q.witness);
-        else if (r.nproperties == 1) std::printf("%d\n", static_cast<int>(q.answer));
-        else std::printf("%d\nb%u\n.\n", static_cast<int>(q.answer), p);
+        if (q.answer == ZORLE_CHECK_UNSAFE)
+            zorle_trace_write(stdout, p, &q.witness);
+        else if (r.nproperties == 1)
+            std::printf("%d\n", static_cast<int>(q.answer));
+        else
+            std::printf("%d\nb%u\n.\n", static_cast<int>(q.answer), p);
     }
     if (o.progress != nullptr) {
         std::fprintf(o.progress, "%s: %d step%s, %s%.0f state%s (2^%.2f), peak %lld node%s, %.2f s%s%s\n", path,
@@ -194,7 +202,8 @@ int main(int argc, char **argv) {
     zorle_check_defaults(&o);
     o.progress = stderr;
     bool equiv = false, byPosition = false, timeout = false, memory = false, quiet = false;
-    bool reorderThreshold = false, clusterLimit = false;
+    bool reorderThreshold = false, clusterLimit = false, workersGiven = false;
+    int32_t workers = 0;
     std::vector<const char *> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -215,10 +224,15 @@ int main(int argc, char **argv) {
         } else if (arg == "--reorder-threshold") {
             once(reorderThreshold);
             const char *v = value();
-            o.reorder_threshold = std::strcmp(v, "0") == 0 ? 0 : static_cast<int32_t>(number(arg.c_str(), v, false, INT32_MAX));
+            o.reorder_threshold =
+                std::strcmp(v, "0") == 0 ? 0 : static_cast<int32_t>(number(arg.c_str(), v, false, INT32_MAX));
         } else if (arg == "--cluster-limit") {
             once(clusterLimit);
             o.cluster_limit = static_cast<int32_t>(number(arg.c_str(), value(), false, INT32_MAX));
+        } else if (arg == "--workers") {
+            once(workersGiven);
+            const char *v = value();
+            workers = std::strcmp(v, "0") == 0 ? 0 : static_cast<int32_t>(number(arg.c_str(), v, false, 4096));
         } else if (arg == "--quiet") {
             once(quiet);
             o.progress = nullptr;
@@ -233,6 +247,7 @@ int main(int argc, char **argv) {
         }
     }
     if (byPosition && !equiv) usage("--by-position goes with --equiv");
+    zorle_workers(workers);
     if (equiv) {
         if (files.size() != 2) usage("--equiv compares two files");
         return checkEquivalence(files[0], files[1], byPosition, o);

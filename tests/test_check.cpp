@@ -198,7 +198,15 @@ std::string randomModel(std::mt19937_64 &rng) {
     return a.text();
 }
 
-TEST(CheckReach, RandomModelsAgreeWithAnExplicitSearch) {
+// On one worker, and with the image computations on 4 and on one worker
+// per core.
+class CheckReachOnWorkers : public ::testing::TestWithParam<int32_t> {
+protected:
+    void SetUp() override { zorle_workers(GetParam()); }
+    void TearDown() override { zorle_workers(1); }
+};
+
+TEST_P(CheckReachOnWorkers, RandomModelsAgreeWithAnExplicitSearch) {
     std::mt19937_64 rng(16);
     int unsafe = 0, safe = 0;
     for (int round = 0; round < 200; ++round) {
@@ -233,6 +241,11 @@ TEST(CheckReach, RandomModelsAgreeWithAnExplicitSearch) {
     EXPECT_GT(safe, 50);
     EXPECT_GT(unsafe, 50);
 }
+
+INSTANTIATE_TEST_SUITE_P(Workers, CheckReachOnWorkers, ::testing::Values(1, 4, 0),
+                         [](const ::testing::TestParamInfo<int32_t> &p) {
+                             return p.param == 0 ? std::string("AllCores") : std::to_string(p.param) + "workers";
+                         });
 
 // ---- the combinational question, constraints, several properties --------------------
 
@@ -270,7 +283,7 @@ TEST(CheckReach, UninitialisedLatchesAndInputConstraints) {
     const uint32_t u = a.latch(-1, "u"), v = a.latch(0, "v");
     a.next(u, u);
     a.next(v, a.disj(v, in));
-    a.bad(a.conj(u, v), "u and v"); // needs u = 1 from the start and in = 1 once
+    a.bad(a.conj(u, v), "u and v");  // needs u = 1 from the start and in = 1 once
     a.constraint(a.disj(in ^ 1, u)); // in only while u
     a.bad(a.conj(u ^ 1, v), "not u and v");
     const zt::Aiger m = parse(a.text());
@@ -587,7 +600,8 @@ std::string restructured(const std::string &abc, const std::string &circuit, con
     const std::string out = dir + "/" + circuit + ".aig";
     const std::string script = "read_bench " + circuitPath(circuit) +
                                "; strash; balance; rewrite; refactor; balance; rewrite; rewrite -z; balance; "
-                               "refactor -z; rewrite -z; balance; write_aiger -s " + out;
+                               "refactor -z; rewrite -z; balance; write_aiger -s " +
+                               out;
     EXPECT_EQ(std::system((abc + " -c '" + script + "' >/dev/null 2>&1").c_str()), 0);
     return out;
 }
@@ -965,8 +979,6 @@ TEST_F(CheckFiles, SequentialNetlistsLoadWithTheirLatches) {
     EXPECT_EQ(f.r.depth, 5);
 }
 
-
-
 // ---- the C++ interface ------------------------------------------------------------------------
 
 TEST_F(CheckFiles, TheCxxInterfaceRunsTheJobs) {
@@ -1022,7 +1034,8 @@ TEST(CheckCxxDeathTest, AJobRefusesToRunBesideAPackage) {
             zorle::package pkg;
             (void)zorle::reach(zorle::model());
         },
-        ::testing::ExitedWithCode(1), "zorle::reach: a zorle::package is alive; a checking job runs a package of its own");
+        ::testing::ExitedWithCode(1),
+        "zorle::reach: a zorle::package is alive; a checking job runs a package of its own");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "../src/store/large_stack.hpp"
 #include "apply.hpp"
 #include "limited.hpp"
+#include "parallel/operations.hpp"
 
 namespace zorle::tools::check {
 
@@ -119,8 +120,7 @@ private:
         return r;
     }
 
-    Zorle_Edge andExistsExpand(Zorle_Edge f, Zorle_Edge g, Zorle_Edge cube, uintptr_t kf, uintptr_t kg,
-                               uintptr_t kc) {
+    Zorle_Edge andExistsExpand(Zorle_Edge f, Zorle_Edge g, Zorle_Edge cube, uintptr_t kf, uintptr_t kg, uintptr_t kc) {
         const int32_t lf = levelOf(f), lg = levelOf(g), top = std::min(lf, lg);
         const Zorle_Variable v = (lf == top ? f : g).node->variable;
         const Zorle_Edge f0 = lf == top ? low(f) : f, f1 = lf == top ? high(f) : f;
@@ -176,12 +176,28 @@ Zorle_Edge Limited::exor(Zorle_Edge f, Zorle_Edge g) {
     return Run(*this).exor(f, g);
 }
 
+// The image computations run on the workers when there are several
+// (zorle_workers), with the same limits and the same table's entries.
 Zorle_Edge Limited::andExists(Zorle_Edge f, Zorle_Edge g, Zorle_Edge cube) {
+    if (par::parallel()) {
+        cache_->prepare();
+        par::Limits limits(limit_, deadline_);
+        const Zorle_Edge r = par::relprod(*cache_, f, g, cube, &limits);
+        timedOut_ = limits.timedOut();
+        return r;
+    }
     const deep::Budget budget("zorle_check");
     return Run(*this).andExists(f, g, cube);
 }
 
 Zorle_Edge Limited::exists(Zorle_Edge f, Zorle_Edge cube) {
+    if (par::parallel()) {
+        cache_->prepare();
+        par::Limits limits(limit_, deadline_);
+        const Zorle_Edge r = par::exists(*cache_, f, cube, &limits);
+        timedOut_ = limits.timedOut();
+        return r;
+    }
     const deep::Budget budget("zorle_check");
     return Run(*this).exists(f, cube);
 }

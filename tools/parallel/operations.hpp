@@ -4,6 +4,7 @@
 // companion library.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "../cache.hpp"
@@ -21,8 +22,24 @@ inline bool parallel() noexcept { return workersSet > 1; }
 // zorle_restrict_cube (cube of literals), zorle_compose_vector (last: the
 // largest level of a replaced variable).
 Zorle_Edge iteOnWorkers(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h);
-Zorle_Edge exists(zorle_cache &cache, Zorle_Edge f, Zorle_Edge vars);
-Zorle_Edge relprod(zorle_cache &cache, Zorle_Edge f, Zorle_Edge g, Zorle_Edge vars);
+// The limits of a checking job's operation: it gives up once the node
+// table holds nodes nodes or now() passes deadline (0: none), which every
+// worker reads now and then; timedOut tells which.
+class Limits {
+public:
+    Limits(int32_t nodes, double deadline) noexcept;
+    bool over(Worker &w) noexcept;
+    bool timedOut() const noexcept { return timedOut_.load(std::memory_order_relaxed); }
+
+private:
+    int32_t nodes_;
+    double deadline_;
+    std::atomic<bool> over_{false};
+    std::atomic<bool> timedOut_{false};
+};
+
+Zorle_Edge exists(zorle_cache &cache, Zorle_Edge f, Zorle_Edge vars, Limits *limits = nullptr);
+Zorle_Edge relprod(zorle_cache &cache, Zorle_Edge f, Zorle_Edge g, Zorle_Edge vars, Limits *limits = nullptr);
 Zorle_Edge restrictCube(zorle_cache &cache, Zorle_Edge f, Zorle_Edge cube);
 Zorle_Edge composeVector(zorle_cache &cache, const zorle_substitution &s, int32_t last, Zorle_Edge f);
 

@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <new>
 
+#include "../../src/store/large_stack.hpp"
 #include "../graph.hpp"
 
 namespace zorle::par {
@@ -26,9 +28,14 @@ inline void pause() noexcept {
 }
 
 // A worker thread's stack: the recursion runs on it as deep as the
-// functions go (about 150 bytes a level), with room for the tasks that a
-// waiting worker runs on top of its own.
-constexpr size_t kThreadStack = size_t{256} << 20;
+// functions go (about 200 bytes a level: some 300 000 levels), with room
+// for the tasks that a waiting worker runs on top of its own.  Where the
+// address space is limited a smaller one is tried, and where not even
+// that can be had the pool has the threads it could start.
+constexpr size_t kThreadStack = size_t{64} << 20;
+constexpr size_t kSmallThreadStack = size_t{8} << 20;
+// What a worker keeps free of its stack: the recursion stops short of it.
+constexpr size_t kStackReserve = size_t{256} << 10;
 
 // How long a worker looks for tasks after the last operation ended before
 // it sleeps: operations that follow each other closely find it awake.
@@ -82,6 +89,13 @@ Pool::~Pool() {
         delete w;
     }
     delete sleep_;
+}
+
+void tooDeep() noexcept {
+    std::fputs("zorle: the recursion is too deep for a worker's stack; one worker (zorle_workers(1)) goes on "
+               "on the package's large stack\n",
+               stderr);
+    deep::exitProcess(1);
 }
 
 bool Worker::stealFrom(Worker &victim) noexcept {
@@ -185,31 +199,46 @@ void Pool::resize(int32_t count) {
         w->random = 0x9e3779b97f4a7c15ULL * static_cast<uint64_t>(w->id + 1);
         workers_.push_back(w);
     }
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, kThreadStack);
     struct Start {
         Pool *pool;
         Worker *worker;
+        size_t stack;
     };
-    for (int32_t i = 1; i < count; ++i) {
+    const auto body = [](void *p) -> void * {
+        const Start s = *static_cast<Start *>(p);
+        delete static_cast<Start *>(p);
+        s.worker->stackLimit = deep::stackPointer() - (s.stack - kStackReserve);
+        s.pool->loop(*s.worker);
+        return nullptr;
+    };
+    int32_t started = 1;
+    for (; started < count; ++started) {
         auto *thread = new pthread_t;
-        auto *start = new Start{this, workers_[static_cast<size_t>(i)]};
-        const auto body = [](void *p) -> void * {
-            const Start s = *static_cast<Start *>(p);
-            delete static_cast<Start *>(p);
-            s.pool->loop(*s.worker);
-            return nullptr;
-        };
-        if (pthread_create(thread, &attributes, body, start) != 0) {
-            delete start;
-            delete thread;
+        bool made = false;
+        for (const size_t stack : {kThreadStack, kSmallThreadStack}) {
+            pthread_attr_t attributes;
+            pthread_attr_init(&attributes);
+            pthread_attr_setstacksize(&attributes, stack);
+            auto *start = new Start{this, workers_[static_cast<size_t>(started)], stack};
+            made = pthread_create(thread, &attributes, body, start) == 0;
             pthread_attr_destroy(&attributes);
-            tools::outOfMemory("zorle_workers");
+            if (made) break;
+            delete start;
+        }
+        if (!made) {
+            delete thread;
+            break;
         }
         threads_.push_back(thread);
     }
-    pthread_attr_destroy(&attributes);
+    // The workers whose threads could not be started are dropped.
+    while (size() > started) {
+        Worker *w = workers_.back();
+        std::free(w->slots);
+        deleteWorkerStore(w->store);
+        delete w;
+        workers_.pop_back();
+    }
 }
 
 } // namespace zorle::par

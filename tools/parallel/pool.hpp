@@ -77,12 +77,17 @@ struct alignas(64) Worker {
     int32_t id = 0;
     uint64_t random = 0;
     WorkerStore *store = nullptr;
+    // Below this address a pool thread's recursion would run out of stack.
+    uintptr_t stackLimit = 0;
 
     // Runs the thieves' side of one steal from victim: true when a task ran.
     bool stealFrom(Worker &victim) noexcept;
     // Waits for a stolen task, running the thief's tasks meanwhile.
     void leapfrog(Task &t) noexcept;
 };
+
+// Ends the process for a recursion that a pool thread's stack cannot hold.
+[[noreturn, gnu::cold]] void tooDeep() noexcept;
 
 // Writes a task at the bottom of w's deque and publishes it; null when the
 // deque is full, and then the caller runs the call itself.

@@ -24,8 +24,14 @@ inline Zorle_Edge join(Worker &w, Zorle_Variable v, Zorle_Edge t, Zorle_Edge e) 
 }
 
 // Worker 0 runs on the client's stack: past its budget a recursion goes on
-// on the large stack.  The pool's threads have stacks for any depth.
-inline bool beyondBudget(const Worker &w) noexcept { return w.id == 0 && deep::beyondBudget(); }
+// on the large stack.  A pool thread's stack (64 MiB) holds some 300 000
+// levels; a recursion beyond them ends the process (tooDeep()).
+inline bool beyondBudget(const Worker &w) noexcept {
+    if (w.id == 0) return deep::beyondBudget();
+    if (deep::stackPointer() < w.stackLimit) [[unlikely]]
+        tooDeep();
+    return false;
+}
 
 // One operation on the pool: the collection a find-or-add would start at
 // full blocks, made first, at the one safe point the operation has; then

@@ -117,6 +117,7 @@ void start() {
         s.foa = s.compare = s.add = 0;
         s.search = s.find = s.overwrite = 0;
         s.toolLookups = s.toolHits = 0;
+        s.ticks = s.addReported = 0;
     }
     pool.begin();
 }

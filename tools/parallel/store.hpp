@@ -44,6 +44,7 @@ struct alignas(64) WorkerStore {
     // Counters, added to the package's when the operation ends.
     uint32_t foa = 0, compare = 0, add = 0;
     uint32_t search = 0, find = 0, overwrite = 0;
+    uint32_t ticks = 0, addReported = 0;    // the limits' checks (operations.hpp)
     uint64_t toolLookups = 0, toolHits = 0; // of the tools' table (table.hpp)
     core::Modulus bucketIndex;
     core::Modulus entryIndex;
