@@ -8,7 +8,8 @@ They are libzorle with its default sizes, libzorle with the sizes chosen for
 the workload (through the C calls, and through the C++ interface), and each
 peer twice: at sizes equal to libzorle's tuned ones where its interface has
 such sizes, and at its own settings; Sylvan with one worker in both, and with
-a worker on every core as a column of its own.  The drivers report their
+a worker on every core as a column of its own, beside libzorle's operations
+on a worker per core (the companion library's, zorle_workers(0)).  The drivers report their
 build time, measured inside the process after the package has started, their
 node counts, their satisfying-assignment counts and their peak resident
 memory.  A peer whose driver was not built is left out.
@@ -105,6 +106,9 @@ class Workload:
             ("Sylvan", "sylvan", equal + ["--workers", "1"], "peer"),
             ("Sylvan own", "sylvan", ["--defaults", "--workers", "1"], "peer"),
             ("Sylvan parallel", "sylvan", equal + ["--workers", "0"], "parallel"),
+            # The companion library's operations on a worker per core, with
+            # the tuned sizes, beside Sylvan's on as many.
+            ("libzorle parallel", "zorle", zorle + ["--workers", "0"], "parallel"),
         ]
         return [config for config in configs if config[1] in drivers]
 
@@ -550,6 +554,30 @@ def write_outputs(folder, host, rows, runs):
             line += [figure(configs, label, "rss_mib", lambda v: f"{v:.0f}") for label in memory_after]
             line.append(" / ".join(figure(configs, label, "nodes", str) for label in counted))
             line.append(tuned_sizes(configs))
+            f.write("| " + " | ".join(line) + " |\n")
+
+        f.write("\nOn every core: libzorle's operations on a worker per core (the tuned sizes, zorle_workers(0)) "
+                "beside Sylvan's (the same sizes, lace_start(0, 0)); *parallel / Sylvan* is the ratio of their "
+                "medians, *parallel / tuned* libzorle's on every core over its own on one thread, and *MiB "
+                "parallel / tuned* their peak memories' ratio:\n\n")
+        head = ["workload", "libzorle tuned", "libzorle parallel", "Sylvan", "Sylvan parallel", "parallel / Sylvan",
+                "parallel / tuned", "MiB parallel / tuned"]
+        f.write("| " + " | ".join(head) + " |\n")
+        f.write("|---|" + "---:|" * (len(head) - 1) + "\n")
+
+        def quotient(configs, a, b, key="median", form="{:.2f}"):
+            x, y = configs.get(a), configs.get(b)
+            if not (x and y and x["summary"] and y["summary"]) or y["summary"][key] <= 0:
+                return "—"
+            return form.format(x["summary"][key] / y["summary"][key])
+
+        for name, configs in by.items():
+            if "libzorle parallel" not in configs:
+                continue
+            line = [name] + [cell(configs, label) for label in head[1:5]]
+            line += [quotient(configs, "libzorle parallel", "Sylvan parallel"),
+                     quotient(configs, "libzorle parallel", "libzorle tuned"),
+                     quotient(configs, "libzorle parallel", "libzorle tuned", "rss_mib")]
             f.write("| " + " | ".join(line) + " |\n")
 
     plot(folder, rows)

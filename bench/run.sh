@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # run.sh -- the whole comparison of libzorle with its peers in one command:
 #
-#   bash bench/run.sh [--parts compare,reorder,long] [--runs N] [--only REGEX] [--threshold T]
+#   bash bench/run.sh [--parts compare,scaling,tasks,reorder,long] [--runs N] [--only REGEX] [--threshold T]
 #   bash bench/run.sh --check [check.py options, e.g. --timeout 20]
 #
 #   compare  bench/compare.py: every workload with libzorle, BuDDy, CUDD and
-#            Sylvan (one worker, and every core)
+#            Sylvan (one worker, and every core), and libzorle's operations
+#            on every core
+#   scaling  bench/scaling.py: libzorle and Sylvan on 1, 2, 4, 8 and every
+#            core, 12-queens and tictactoe-20 (--runs N: its runs, 3 unless
+#            given)
+#   tasks    zorle-bench-tasks: the cost of a spawned task in oneTBB,
+#            OpenMP and the companion library's pool
 #   reorder  bench/reorder.py: the ISCAS-85 circuits in the INPUT order, the
 #            static orders and with automatic sifting, libzorle beside BuDDy
 #            and CUDD (--threshold: libzorle's, 4004 unless given)
 #   long     the test suite's long run with 20 million operations (about a
 #            minute and a half; ZORLE_LONG_RUN=N sets the count)
 #
-# All three by default.  --runs and --only go to both scripts (their own
+# All five by default.  --runs and --only go to both scripts (their own
 # defaults: 5 and 3 runs).  Installs BuDDy (libbdd-dev), gnuplot and the
 # autotools that CUDD's build needs with apt-get when they are missing and it
 # can; builds CUDD and Sylvan from their archives (bench/peers.sh; the folder
@@ -42,7 +48,7 @@ if [ "${1:-}" = "--check" ]; then
     exec python3 bench/check.py --build build-bench "$@"
 fi
 
-parts=compare,reorder,long
+parts=compare,scaling,tasks,reorder,long
 common=()
 reorder_only=()
 while [ $# -gt 0 ]; do
@@ -50,7 +56,7 @@ while [ $# -gt 0 ]; do
     --parts) parts=${2:?--parts needs a list}; shift 2 ;;
     --runs | --only | --results) common+=("$1" "${2:?$1 needs a value}"); shift 2 ;;
     --threshold) reorder_only+=("$1" "${2:?--threshold needs a value}"); shift 2 ;;
-    *) echo "usage: bash bench/run.sh [--parts compare,reorder,long] [--runs N] [--only REGEX] [--threshold T]" >&2
+    *) echo "usage: bash bench/run.sh [--parts compare,scaling,tasks,reorder,long] [--runs N] [--only REGEX] [--threshold T]" >&2
        exit 2 ;;
     esac
 done
@@ -62,6 +68,7 @@ command -v gnuplot >/dev/null 2>&1 || missing+=(gnuplot-nox)
 command -v autoreconf >/dev/null 2>&1 || missing+=(autoconf)
 command -v automake >/dev/null 2>&1 || missing+=(automake)
 command -v libtoolize >/dev/null 2>&1 || missing+=(libtool)
+[ -f /usr/include/tbb/task_group.h ] || [ -f /usr/include/oneapi/tbb/task_group.h ] || missing+=(libtbb-dev)
 if [ ${#missing[@]} -gt 0 ]; then
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo -n"
@@ -89,6 +96,19 @@ cmake --build build-bench -j "$(nproc)" >/dev/null
 if part compare; then
     echo "== comparing"
     python3 bench/compare.py --build build-bench "${common[@]}"
+fi
+if part scaling; then
+    echo "== libzorle and Sylvan on 1, 2, 4, 8 and every core"
+    runs=()
+    for ((i = 0; i < ${#common[@]}; i += 2)); do
+        [ "${common[i]}" = "--runs" ] && runs=(--runs "${common[i + 1]}")
+    done
+    python3 bench/scaling.py --build build-bench "${runs[@]}"
+fi
+if part tasks && [ -x build-bench/bench/zorle-bench-tasks ]; then
+    echo "== the cost of a spawned task"
+    mkdir -p bench/results
+    build-bench/bench/zorle-bench-tasks | tee bench/results/tasks.txt
 fi
 if part reorder; then
     echo "== circuits in four ways"
