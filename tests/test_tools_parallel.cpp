@@ -19,6 +19,7 @@
 #include "support/truth.hpp"
 #include "zorle_growth.h"
 #include "zorle_tools.h"
+#include "zorle_tools.hpp"
 
 namespace {
 
@@ -226,9 +227,68 @@ TEST_P(Parallel, GrowthInsideAndCollectionsBetweenOperations) {
     }
 }
 
+// zorle_apply_limited on the workers gives up at its limit and otherwise
+// gives the edge of the unlimited operation.
+TEST_P(Parallel, LimitedApplyGivesUpAtItsLimit) {
+    const std::vector<Zorle_Edge> x = boardVariables(6);
+    Zorle_Edge rows = zorle_termTrue, columns = zorle_termTrue;
+    for (int i = 0; i < 6; ++i) {
+        Zorle_Edge row = zorle_termFalse, column = zorle_termFalse;
+        for (int j = 0; j < 6; ++j) {
+            row = zorle_apply(ZORLE_OP_OR, row, x[static_cast<size_t>(6 * i + j)]);
+            column = zorle_apply(ZORLE_OP_XOR, column, x[static_cast<size_t>(6 * j + i)]);
+        }
+        rows = zorle_apply(ZORLE_OP_AND, rows, row);
+        columns = zorle_apply(ZORLE_OP_AND, columns, column);
+    }
+    const int32_t before = zorleNodeTable.num;
+    EXPECT_EQ(zorle_apply_limited(nullptr, ZORLE_OP_AND, rows, columns, before + 10).node, nullptr);
+    const Zorle_Edge whole = zorle_apply_limited(nullptr, ZORLE_OP_AND, rows, columns, 0);
+    EXPECT_EQ(whole, Zorle_ITE(rows, columns, zorle_termFalse));
+    EXPECT_EQ(zt::checkInvariants(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, Parallel, ::testing::Values(1, 2, 4, allCores()),
                          [](const ::testing::TestParamInfo<int32_t> &p) {
                              return std::to_string(p.param) + "workers";
                          });
+
+// The C++ package on several workers, with automatic sifting: its &, |
+// and ^ give up at the sifting's threshold on the workers, the package
+// sifts between operations, and the function is the one one worker builds.
+TEST(ParallelCxx, OptionsWorkersWithAutomaticSifting) {
+    const auto build = [](int32_t workers) {
+        zorle::options o;
+        o.workers = workers;
+        o.automatic_reordering = true;
+        o.reorder_threshold = 2000;
+        zorle::package p(o);
+        EXPECT_EQ(zorle_worker_count(), workers);
+        std::vector<zorle::bdd> x;
+        for (int i = 0; i < 49; ++i) x.push_back(p.var("q" + std::to_string(i)));
+        zorle::bdd all = zorle::bdd::one();
+        for (int r = 0; r < 7; ++r)
+            for (int c = 0; c < 7; ++c) {
+                zorle::bdd none = zorle::bdd::one();
+                for (int r2 = 0; r2 < 7; ++r2)
+                    for (int c2 = 0; c2 < 7; ++c2)
+                        if ((r2 == r) != (c2 == c) || (r2 != r && (r2 - c2 == r - c || r2 + c2 == r + c)))
+                            none &= ~x[static_cast<size_t>(7 * r2 + c2)];
+                all &= ~x[static_cast<size_t>(7 * r + c)] | none;
+            }
+        for (int r = 0; r < 7; ++r) {
+            zorle::bdd row = zorle::bdd::zero();
+            for (int c = 0; c < 7; ++c) row |= x[static_cast<size_t>(7 * r + c)];
+            all &= row;
+        }
+        zorle_reorder_stats stats;
+        zorle_reorder_statistics(&stats);
+        EXPECT_GT(stats.reorderings, 0);
+        return all.sat_count(49);
+    };
+    EXPECT_EQ(build(4), 40.0);
+    EXPECT_EQ(zorle_worker_count(), 1); // the package's end set one worker again
+    EXPECT_EQ(build(1), 40.0);
+}
 
 } // namespace

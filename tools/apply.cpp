@@ -9,6 +9,7 @@
 #include "../src/store/large_stack.hpp"
 #include "apply.hpp"
 #include "clock.hpp"
+#include "parallel/operations.hpp"
 #include "zorle_tools.h"
 
 namespace zorle::tools {
@@ -101,6 +102,16 @@ ZORLE_TOOLS_API Zorle_Edge zorle_apply_limited_partial(zorle_cache *cache, zorle
     if (op != ZORLE_OP_AND && op != ZORLE_OP_OR && op != ZORLE_OP_XOR)
         argumentError("ERROR (%s): Bad op = %d\n", tool, static_cast<int>(op));
     if (limit <= 0) limit = INT32_MAX;
+    // On several workers, unless the finished parts are asked for: ITE's
+    // recursion with the limit, its table the package's ITE table.
+    if (zorle::par::parallel() && npartial == nullptr) {
+        zorle::par::Limits limits(limit, 0.0);
+        switch (op) {
+        case ZORLE_OP_AND: return zorle::par::iteOnWorkers(f, g, zorle_termFalse, &limits);
+        case ZORLE_OP_OR: return zorle::par::iteOnWorkers(f, zorle_termTrue, g, &limits);
+        case ZORLE_OP_XOR: return zorle::par::iteOnWorkers(f, complement(g), g, &limits);
+        }
+    }
     const zorle::deep::Budget budget(tool);
     CallCache c(cache, cache == nullptr ? Zorle_NodeNumber(f) + Zorle_NodeNumber(g) : 0);
     std::vector<Zorle_Edge> parts;

@@ -84,9 +84,13 @@ inline void cofactors(Zorle_Edge x, Zorle_Variable top, Zorle_Edge &x1, Zorle_Ed
     }
 }
 
-Zorle_Edge iteRecur(Worker &w, Zorle_Edge f, Zorle_Edge g, Zorle_Edge h);
+// The limits of zorle_apply_limited's calls, or null: once a worker finds
+// them reached, every step gives up and results without node come back.
+Zorle_Edge iteRecur(Worker &w, Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, Limits *limits);
 
-uintptr_t iteTask(Worker &w, const Task &t) { return word(iteRecur(w, edgeOf(t.a), edgeOf(t.b), edgeOf(t.c))); }
+uintptr_t iteTask(Worker &w, const Task &t) {
+    return word(iteRecur(w, edgeOf(t.a), edgeOf(t.b), edgeOf(t.c), reinterpret_cast<Limits *>(t.d)));
+}
 
 // Cofactors on variable 0, the constant's: only Zorle_FoaNode makes nodes
 // of it besides the constant, whose null successors the recursion refuses
@@ -97,7 +101,7 @@ uintptr_t iteTask(Worker &w, const Task &t) { return word(iteRecur(w, edgeOf(t.a
         if (x[i].node == nullptr) tools::argumentError("ERROR (Zorle_ITE): %s = NULL!\n", names[i]);
 }
 
-Zorle_Edge expand(Worker &w, Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, Zorle_IteEntry &slot, bool c) {
+Zorle_Edge expand(Worker &w, Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, Zorle_IteEntry &slot, bool c, Limits *limits) {
     Zorle_Node *const one = shared.one;
     const Zorle_Variable vf = f.node->variable, vg = g.node->variable, vh = h.node->variable;
     const int32_t of = tools::orderOf(vf), og = tools::orderOf(vg), oh = tools::orderOf(vh);
@@ -116,19 +120,21 @@ Zorle_Edge expand(Worker &w, Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, Zorle_Ite
     const bool thenDone = core::terminal(f1, g1, h1, one, t);
     const bool elseDone = core::terminal(f0, g0, h0, one, e);
     if (!thenDone && !elseDone) {
-        Task *task = spawn(w, iteTask, word(f0), word(g0), word(h0), 0);
-        t = iteRecur(w, f1, g1, h1);
-        e = task != nullptr ? edgeOf(sync(w, *task)) : iteRecur(w, f0, g0, h0);
+        Task *task = spawn(w, iteTask, word(f0), word(g0), word(h0), reinterpret_cast<uintptr_t>(limits));
+        t = iteRecur(w, f1, g1, h1, limits);
+        e = task != nullptr ? edgeOf(sync(w, *task)) : iteRecur(w, f0, g0, h0, limits);
     } else {
-        if (!thenDone) t = iteRecur(w, f1, g1, h1);
-        if (!elseDone) e = iteRecur(w, f0, g0, h0);
+        if (!thenDone) t = iteRecur(w, f1, g1, h1, limits);
+        if (!elseDone) e = iteRecur(w, f0, g0, h0, limits);
     }
+    if (t.node == nullptr || e.node == nullptr) [[unlikely]]
+        return Zorle_Edge{nullptr, 0};
     const Zorle_Edge r = findOrAdd(w, top, e, t);
     store(*w.store, slot, f, g, h, r);
     return c ? core::complement(r) : r;
 }
 
-Zorle_Edge iteRecur(Worker &w, Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
+Zorle_Edge iteRecur(Worker &w, Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, Limits *limits) {
     Zorle_Edge r;
     bool c;
     if (core::normalise(f, g, h, shared.one, r, c)) return r;
@@ -140,9 +146,11 @@ Zorle_Edge iteRecur(Worker &w, Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
         fresh(s, r.node);
         return c ? core::complement(r) : r;
     }
+    if (limits != nullptr && limits->over(w)) [[unlikely]]
+        return Zorle_Edge{nullptr, 0};
     if (beyondBudget(w)) [[unlikely]]
-        return deep::continueDeeper([&] { return expand(w, f, g, h, slot, c); });
-    return expand(w, f, g, h, slot, c);
+        return deep::continueDeeper([&] { return expand(w, f, g, h, slot, c, limits); });
+    return expand(w, f, g, h, slot, c, limits);
 }
 
 void checkArgument(const char *tool, const char *name, Zorle_Edge x) {
@@ -154,10 +162,10 @@ void checkArgument(const char *tool, const char *name, Zorle_Edge x) {
 
 } // namespace
 
-Zorle_Edge ite(Worker &w, Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) { return iteRecur(w, f, g, h); }
+Zorle_Edge ite(Worker &w, Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) { return iteRecur(w, f, g, h, nullptr); }
 
-Zorle_Edge iteOnWorkers(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
-    return run("zorle_ite", [&](Worker &w) { return iteRecur(w, f, g, h); });
+Zorle_Edge iteOnWorkers(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, Limits *limits) {
+    return run("zorle_ite", [&](Worker &w) { return iteRecur(w, f, g, h, limits); });
 }
 
 } // namespace zorle::par

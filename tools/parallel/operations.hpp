@@ -21,7 +21,6 @@ inline bool parallel() noexcept { return workersSet > 1; }
 // zorle_ite, zorle_exists (vars a positive cube), zorle_relprod,
 // zorle_restrict_cube (cube of literals), zorle_compose_vector (last: the
 // largest level of a replaced variable).
-Zorle_Edge iteOnWorkers(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h);
 // The limits of a checking job's operation: it gives up once the node
 // table holds nodes nodes or now() passes deadline (0: none), which every
 // worker reads now and then; timedOut tells which.
@@ -38,6 +37,8 @@ private:
     std::atomic<bool> timedOut_{false};
 };
 
+// With limits, a result without node when they were reached.
+Zorle_Edge iteOnWorkers(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, Limits *limits = nullptr);
 Zorle_Edge exists(zorle_cache &cache, Zorle_Edge f, Zorle_Edge vars, Limits *limits = nullptr);
 Zorle_Edge relprod(zorle_cache &cache, Zorle_Edge f, Zorle_Edge g, Zorle_Edge vars, Limits *limits = nullptr);
 Zorle_Edge restrictCube(zorle_cache &cache, Zorle_Edge f, Zorle_Edge cube);

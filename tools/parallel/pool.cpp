@@ -4,7 +4,9 @@
 #include "pool.hpp"
 
 #include <pthread.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -18,6 +20,11 @@
 namespace zorle::par {
 
 namespace {
+
+// Where the cores are shared with other programs, a worker that finds
+// nothing to steal this many times in a row gives its core away for a
+// moment, so that a worker with work, or the thief it waits for, runs.
+constexpr uint32_t kMissesBeforeYield = 128;
 
 inline void pause() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
@@ -120,9 +127,16 @@ void Worker::leapfrog(Task &t) noexcept {
         pause();
     }
     Worker &thief = Pool::instance().worker(t.thief.load(std::memory_order_relaxed));
+    uint32_t misses = 0;
     while (t.state.load(std::memory_order_acquire) != kDone) {
         stopIfAsked();
-        if (!stealFrom(thief)) pause();
+        if (stealFrom(thief)) {
+            misses = 0;
+        } else if (++misses % kMissesBeforeYield == 0) {
+            sched_yield();
+        } else {
+            pause();
+        }
     }
 }
 
@@ -139,14 +153,22 @@ void Pool::end() noexcept { running_.store(0, std::memory_order_release); }
 void Pool::loop(Worker &w) noexcept {
     const auto n = static_cast<uint64_t>(workers_.size());
     auto lastWork = std::chrono::steady_clock::now();
-    uint32_t tries = 0;
+    uint32_t tries = 0, misses = 0;
     while (!stopping_.load(std::memory_order_acquire)) {
         if (running_.load(std::memory_order_acquire) != 0) {
             stopIfAsked();
-            const auto victim = static_cast<int32_t>(nextRandom(w.random) % n);
-            if (victim != w.id && w.stealFrom(*workers_[static_cast<size_t>(victim)])) continue;
-            pause();
             tries = 0;
+            const auto victim = static_cast<int32_t>(nextRandom(w.random) % n);
+            if (victim != w.id && w.stealFrom(*workers_[static_cast<size_t>(victim)])) {
+                misses = 0;
+                continue;
+            }
+            // Fewer looks at the victims' deques while they stay empty:
+            // each look takes a line that its owner writes at every spawn.
+            if (++misses % kMissesBeforeYield == 0)
+                sched_yield();
+            else
+                for (uint32_t i = 0, spins = 1u << std::min(misses, 6u); i < spins; ++i) pause();
             continue;
         }
         // No operation: look again for a while, then sleep.

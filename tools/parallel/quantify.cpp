@@ -14,17 +14,7 @@
 
 namespace zorle::par {
 
-namespace {
-
-// Nodes made by every worker since the operation began, as the workers
-// report them at their checks.
-std::atomic<int64_t> madeByAll{0};
-
-} // namespace
-
-Limits::Limits(int32_t nodes, double deadline) noexcept : nodes_(nodes), deadline_(deadline) {
-    madeByAll.store(zorleNodeTable.num, std::memory_order_relaxed);
-}
+Limits::Limits(int32_t nodes, double deadline) noexcept : nodes_(nodes), deadline_(deadline) {}
 
 bool Limits::over(Worker &w) noexcept {
     if (over_.load(std::memory_order_relaxed)) return true;

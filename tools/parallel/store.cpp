@@ -11,6 +11,7 @@
 namespace zorle::par {
 
 Shared shared;
+std::atomic<int64_t> madeByAll{0};
 
 namespace {
 
@@ -111,6 +112,7 @@ void start() {
     shared.ite = static_cast<Zorle_IteEntry *>(zorleIteCache.table);
     shared.iteSize = zorleIteCache.size;
     shared.workers = pool.size();
+    madeByAll.store(zorleNodeTable.num, std::memory_order_relaxed);
     for (int32_t i = 0; i < pool.size(); ++i) {
         WorkerStore &s = *pool.worker(i).store;
         s.made.clear();

@@ -64,6 +64,11 @@ struct Shared {
 };
 extern Shared shared;
 
+// The nodes in the table, as the workers report what they made now and
+// then (the limits of operations.hpp): the package's count when the
+// operation began, plus those reports.
+extern std::atomic<int64_t> madeByAll;
+
 inline int32_t stampOf(const Zorle_Node *n) noexcept { return __atomic_load_n(&n->count, __ATOMIC_RELAXED); }
 inline bool isOK(const Zorle_Node *n, int32_t generation) noexcept {
     const int32_t c = stampOf(n);
