@@ -34,13 +34,16 @@ inline uint32_t *versionOf(Zorle_IteEntry &e) noexcept {
     return reinterpret_cast<uint32_t *>(reinterpret_cast<char *>(&e) + kVersionOffset);
 }
 
+// The fields are read with acquire and written with release (plain moves
+// on x86): a reader that reads a field a writer has written sees that
+// writer's version too, so its second look at the version tells.
 template <class T>
 inline T load(const T &field) noexcept {
-    return __atomic_load_n(&field, __ATOMIC_RELAXED);
+    return __atomic_load_n(&field, __ATOMIC_ACQUIRE);
 }
 template <class T>
 inline void put(T &field, T value) noexcept {
-    __atomic_store_n(&field, value, __ATOMIC_RELAXED);
+    __atomic_store_n(&field, value, __ATOMIC_RELEASE);
 }
 
 inline bool lookup(Zorle_IteEntry &e, Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, Zorle_Edge &r) noexcept {
@@ -50,7 +53,6 @@ inline bool lookup(Zorle_IteEntry &e, Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, 
     const bool match = load(e.ok) == 1 && load(e.f) == f.node && load(e.g) == g.node && load(e.h) == h.node &&
                        load(e.hmark) == h.mark;
     r = Zorle_Edge{load(e.result.node), load(e.result.mark)};
-    __atomic_thread_fence(__ATOMIC_ACQUIRE);
     return match && __atomic_load_n(version, __ATOMIC_RELAXED) == before;
 }
 

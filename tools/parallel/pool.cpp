@@ -106,9 +106,8 @@ void tooDeep() noexcept {
 }
 
 bool Worker::stealFrom(Worker &victim) noexcept {
-    int64_t t = victim.top.load(std::memory_order_acquire);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    const int64_t b = victim.bottom.load(std::memory_order_acquire);
+    int64_t t = victim.top.load(std::memory_order_seq_cst);
+    const int64_t b = victim.bottom.load(std::memory_order_seq_cst);
     if (t >= b) return false;
     Task &task = victim.slots[t & (kSlots - 1)];
     if (!victim.top.compare_exchange_strong(t, t + 1, std::memory_order_seq_cst, std::memory_order_relaxed))

@@ -110,10 +110,12 @@ inline Task *spawn(Worker &w, Task::Fn fn, uintptr_t a, uintptr_t b, uintptr_t c
 // took it, and then the caller may run it or drop it; false when one did,
 // and then it has run when this returns.
 inline bool reclaim(Worker &w, Task &t) noexcept {
+    // The store of bottom and the load of top in the single total order of
+    // sequentially consistent operations, as a thief's loads of them are:
+    // Chase and Lev's fences, without a fence.
     const int64_t b = w.bottom.load(std::memory_order_relaxed) - 1;
-    w.bottom.store(b, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    int64_t top = w.top.load(std::memory_order_relaxed);
+    w.bottom.store(b, std::memory_order_seq_cst);
+    int64_t top = w.top.load(std::memory_order_seq_cst);
     if (top < b) [[likely]]
         return true;
     if (top == b) {

@@ -25,10 +25,11 @@ inline Zorle_Edge tableFind(WorkerStore &s, zorle_cache &cache, zorle_cache::Op 
     zorle_cache::Entry &e = cache.slot(op, f, g, aux);
     const uintptr_t before = __atomic_load_n(&e.result, __ATOMIC_ACQUIRE);
     if ((before & kBusy) != 0) return Zorle_Edge{nullptr, 0};
-    const bool match = __atomic_load_n(&e.f, __ATOMIC_RELAXED) == zorle_cache::fWord(op, f) &&
-                       __atomic_load_n(&e.g, __ATOMIC_RELAXED) == zorle_cache::gWord(op, g) &&
-                       __atomic_load_n(&e.aux, __ATOMIC_RELAXED) == aux;
-    __atomic_thread_fence(__ATOMIC_ACQUIRE);
+    // Acquire loads of what writers store with release: a reader that sees
+    // a writer's word sees its version too.
+    const bool match = __atomic_load_n(&e.f, __ATOMIC_ACQUIRE) == zorle_cache::fWord(op, f) &&
+                       __atomic_load_n(&e.g, __ATOMIC_ACQUIRE) == zorle_cache::gWord(op, g) &&
+                       __atomic_load_n(&e.aux, __ATOMIC_ACQUIRE) == aux;
     if (!match || __atomic_load_n(&e.result, __ATOMIC_RELAXED) != before) return Zorle_Edge{nullptr, 0};
     ++s.toolHits;
     const Zorle_Edge r{reinterpret_cast<Zorle_Node *>(before & zorle_cache::Entry::kAddressBits & ~uintptr_t{1}),
@@ -44,9 +45,9 @@ inline void tableStore(zorle_cache &cache, zorle_cache::Op op, uintptr_t f, uint
     if ((before & kBusy) != 0) return;
     if (!__atomic_compare_exchange_n(&e.result, &before, before | kBusy, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
         return;
-    __atomic_store_n(&e.f, zorle_cache::fWord(op, f), __ATOMIC_RELAXED);
-    __atomic_store_n(&e.g, zorle_cache::gWord(op, g), __ATOMIC_RELAXED);
-    __atomic_store_n(&e.aux, aux, __ATOMIC_RELAXED);
+    __atomic_store_n(&e.f, zorle_cache::fWord(op, f), __ATOMIC_RELEASE);
+    __atomic_store_n(&e.g, zorle_cache::gWord(op, g), __ATOMIC_RELEASE);
+    __atomic_store_n(&e.aux, aux, __ATOMIC_RELEASE);
     const uintptr_t version = (((before >> kVersionShift) + 1) & kVersions) << kVersionShift;
     __atomic_store_n(&e.result, zorle_cache::key(r) | version, __ATOMIC_RELEASE);
 }
