@@ -29,8 +29,9 @@ int32_t size_setting(py::handle value, const char *key, int64_t least) {
     return static_cast<int32_t>(n);
 }
 
-// Reads the keywords of BDD(...) (sizes allowed) or configure(...) into s.
-void read_settings(Settings &s, const py::kwargs &kwargs, bool sizes, const char *who) {
+// Reads the keywords of BDD(...) (sizes allowed) or configure(...) of m
+// (dd's keys too) into s.
+void read_settings(Settings &s, const py::kwargs &kwargs, bool sizes, const char *who, Manager *m = nullptr) {
     for (const auto &[key_handle, value] : kwargs) {
         const std::string key = key_handle.cast<std::string>();
         if (sizes && key == "block_size") s.block_size = size_setting(value, "block_size", 2);
@@ -48,12 +49,13 @@ void read_settings(Settings &s, const py::kwargs &kwargs, bool sizes, const char
             const double g = double_of(value, rule);
             if (!(g >= 1.0) || !std::isfinite(g)) throw py::value_error(rule);
             s.max_growth = g;
-        } else
+        } else if (m == nullptr || !dd_setting(*m, s, key, value))
             throw py::type_error(std::string(who) + ": unknown setting " + std::string(py::repr(key_handle)));
     }
 }
 
-py::dict settings_dict(const Settings &s) {
+py::dict settings_dict(Manager &m) {
+    const Settings &s = m.settings();
     py::dict d;
     d["block_size"] = s.block_size;
     d["ite_cache_size"] = s.ite_cache_size;
@@ -62,6 +64,7 @@ py::dict settings_dict(const Settings &s) {
     d["reordering"] = s.reordering;
     d["reorder_threshold"] = s.reorder_threshold;
     d["max_growth"] = s.max_growth;
+    dd_settings(m, d);
     return d;
 }
 
@@ -74,37 +77,11 @@ const Function &as_function(py::handle h, const char *who) {
     return *reinterpret_cast<const Function *>(h.ptr());
 }
 
-py::object binary(const Function &u, const Function &v, char op) {
-    Manager &m = owner_of(u, v);
-    switch (op) {
-    case '&': return m.wrap(u.f & v.f);
-    case '|': return m.wrap(u.f | v.f);
-    case '^': return m.wrap(u.f ^ v.f);
-    case '>': return m.wrap(~u.f | v.f);   // implies
-    case '=': return m.wrap(~(u.f ^ v.f)); // equiv
-    case '-': return m.wrap(u.f & ~v.f);   // diff
-    }
-    throw std::logic_error("unknown operation");
-}
-
-// The cofactor, None for a constant.
+// The cofactor of u itself (complement applied), None for a constant.
 py::object cofactor(const Function &u, bool high) {
     Manager &m = owner_of(u);
     if (u.f.is_constant()) return py::none();
     return m.wrap(high ? u.f.high() : u.f.low());
-}
-
-// Attaches f to Function as the method name, or as a read-only property.
-template <class F, class... Extra>
-void method(const char *name, F &&f, const Extra &...extra) {
-    const py::handle type(reinterpret_cast<PyObject *>(function_type));
-    py::setattr(type, name, py::cpp_function(std::forward<F>(f), py::name(name), py::is_method(type), extra...));
-}
-template <class F>
-void property(const char *name, F &&f, const char *doc = "") {
-    const py::handle type(reinterpret_cast<PyObject *>(function_type));
-    const py::handle builtin_property(reinterpret_cast<PyObject *>(&PyProperty_Type));
-    py::setattr(type, name, builtin_property(py::cpp_function(std::forward<F>(f)), py::none(), py::none(), doc));
 }
 
 // ---- quantification and substitution ----
@@ -167,12 +144,13 @@ py::object let(Manager &m, py::handle mapping, const Function &u) {
 void reorder(Manager &m, py::handle order) {
     m.check_open();
     if (order.is_none()) {
-        m.package().reorder(m.settings().max_growth);
+        m.sift();
         return;
     }
-    const int32_t n = m.package().var_count();
+    const int32_t n = m.var_count();
     std::vector<Zorle_Variable> at_level(static_cast<size_t>(n), 0);
-    std::vector<int64_t> level_of_variable(static_cast<size_t>(n) + 1, -1);
+    // By package variable.
+    std::vector<int64_t> level_of_variable(static_cast<size_t>(zorleVariableTable.size), -1);
     const auto place = [&](Zorle_Variable v, py::handle level_handle, py::handle name) {
         if (!py::isinstance<py::int_>(level_handle) || py::isinstance<py::bool_>(level_handle))
             throw py::type_error("reorder: the level of " + std::string(py::repr(name)) + " must be an int");
@@ -212,11 +190,11 @@ void reorder(Manager &m, py::handle order) {
     }
     if (given != n) {
         py::list missing;
-        for (Zorle_Variable v = 1; v <= n; ++v)
+        for (const Zorle_Variable v : m.vars())
             if (level_of_variable[static_cast<size_t>(v)] < 0) missing.append(name_to_python(variable_name(v)));
         throw py::value_error("reorder: the order must place every variable; missing " + std::string(py::repr(missing)));
     }
-    m.package().set_order(std::span<const Zorle_Variable>(at_level));
+    m.set_order(at_level);
 }
 
 // ---- files ----
@@ -362,7 +340,7 @@ py::dict read_bench(py::handle path_handle) {
 py::dict statistics(Manager &m) {
     m.check_open();
     py::dict d;
-    d["variables"] = m.package().var_count();
+    d["variables"] = m.var_count();
     d["generation"] = zorleCount;
     d["node_table_size"] = Zorle_NodeTableSize();
     d["nodes"] = Zorle_NodeTableNum();
@@ -392,6 +370,7 @@ py::dict statistics(Manager &m) {
     d["reorder_seconds"] = r.seconds;
     d["next_reordering"] = r.next_threshold;
     d["fortified_freed"] = r.fortified_freed;
+    dd_statistics(m, d);
     return d;
 }
 
@@ -400,17 +379,9 @@ py::dict statistics(Manager &m) {
 void declare(Manager &m, const py::args &names) {
     m.check_open();
     std::vector<std::string> texts;
-    for (py::handle name : names) {
-        if (!py::isinstance<py::str>(name))
-            throw py::type_error("declare: a variable is named by a str, not " +
-                                 std::string(py::str(py::type::handle_of(name).attr("__name__"))));
-        std::string text = name_from_python(name, "declare");
-        if (text.empty()) throw py::value_error("declare: a variable name cannot be empty");
-        if (text == "1") throw py::value_error("declare: '1' is the name of the package's constant");
-        texts.push_back(std::move(text));
-    }
+    for (py::handle name : names) texts.push_back(checked_name(name, "declare"));
     // Every name is checked before the first variable is made.
-    for (const std::string &text : texts) (void)m.package().var(text);
+    m.declare(texts);
 }
 
 } // namespace
@@ -440,15 +411,16 @@ PYBIND11_MODULE(_zorle, module) {
         .def("__repr__",
              [](const Manager &m) {
                  if (!m.open()) return std::string("<zorle.BDD, closed>");
-                 return "<zorle.BDD, " + std::to_string(m.package().var_count()) + " variables, " +
-                        std::to_string(Zorle_NodeTableNum()) + " nodes>";
+                 return "<zorle.BDD, " + std::to_string(m.var_count()) + " variables, " +
+                        std::to_string(nodes_of(m)) + " nodes>";
              })
         .def("__len__",
              [](const Manager &m) {
                  m.check_open();
-                 return Zorle_NodeTableNum();
+                 return nodes_of(m);
              },
-             "The nodes in the table, the constant included (obsolete ones until they are collected).")
+             "The nodes of this BDD's variables in the table, and the constant (obsolete ones until they are "
+             "collected).")
         .def("declare", &declare, "Creates the variables not yet declared, last in the order, in turn.")
         .def(
             "var",
@@ -473,13 +445,13 @@ PYBIND11_MODULE(_zorle, module) {
             [](const Manager &m) {
                 m.check_open();
                 py::dict d;
-                for (Zorle_Variable v = 1; v <= m.package().var_count(); ++v)
-                    d[name_to_python(variable_name(v))] = level_of(v);
+                for (const Zorle_Variable v : m.vars()) d[name_to_python(variable_name(v))] = m.level(v);
                 return d;
             },
             "A dict of the variables' names to their levels.")
         .def(
-            "level_of_var", [](const Manager &m, py::handle name) { return level_of(m.variable(name, "level_of_var")); },
+            "level_of_var",
+            [](const Manager &m, py::handle name) { return m.level(m.variable(name, "level_of_var")); },
             py::arg("name"))
         .def(
             "var_at_level",
@@ -490,12 +462,12 @@ PYBIND11_MODULE(_zorle, module) {
                 const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(level_handle.ptr()));
                 if (!index) throw py::error_already_set();
                 m.check_open();
-                const int32_t n = m.package().var_count();
+                const int32_t n = m.var_count();
                 const int64_t level = saturated(index);
                 if (level < 0 || level >= n)
                     out_of_range(index, "var_at_level: level " + int_text(index) + " is not one of 0 .. " +
                                             std::to_string(n - 1));
-                return name_to_python(variable_name(zorle_variable_at(static_cast<int32_t>(level))));
+                return name_to_python(variable_name(m.at_level(static_cast<int32_t>(level))));
             },
             py::arg("level"))
         .def(
@@ -506,22 +478,6 @@ PYBIND11_MODULE(_zorle, module) {
             },
             py::arg("f"), py::arg("g"), py::arg("h"))
         .def(
-            "apply",
-            [](Manager &m, const std::string &op, const Function &u, const Function &v) {
-                check_member(m, u, "apply");
-                check_member(m, v, "apply");
-                static const std::pair<const char *, char> ops[] = {
-                    {"and", '&'},  {"&", '&'},     {"/\\", '&'},  {"or", '|'},       {"|", '|'},
-                    {"\\/", '|'},  {"xor", '^'},   {"^", '^'},    {"implies", '>'}, {"->", '>'},
-                    {"=>", '>'},   {"equiv", '='}, {"<->", '='},  {"<=>", '='},     {"diff", '-'},
-                };
-                for (const auto &[name, code] : ops)
-                    if (op == name) return binary(u, v, code);
-                throw py::value_error("apply: unknown operation " + std::string(py::repr(py::str(op))) +
-                                      "; the operations are and, or, xor, implies, equiv and diff");
-            },
-            py::arg("op"), py::arg("u"), py::arg("v"))
-        .def(
             "add_expr",
             [](Manager &m, py::handle text) {
                 if (!py::isinstance<py::str>(text)) throw py::type_error("add_expr: the expression must be a str");
@@ -530,11 +486,11 @@ PYBIND11_MODULE(_zorle, module) {
             py::arg("expr"))
         .def(
             "to_expr",
-            [](const Manager &m, const Function &u) {
+            [](const Manager &m, const Function &u, bool infix) {
                 check_member(m, u, "to_expr");
-                return text_to_python(format_expression(u.f));
+                return text_to_python(format_expression(u.f, infix));
             },
-            py::arg("u"))
+            py::arg("u"), py::arg("infix") = false)
         .def(
             "exist", [](Manager &m, py::handle names, const Function &u) { return quantify(m, names, u, true, "exist"); },
             py::arg("names"), py::arg("u"))
@@ -597,9 +553,9 @@ PYBIND11_MODULE(_zorle, module) {
             "configure",
             [](Manager &m, const py::kwargs &kwargs) {
                 m.check_open();
-                const py::dict before = settings_dict(m.settings());
+                const py::dict before = settings_dict(m);
                 Settings s = m.settings();
-                read_settings(s, kwargs, false, "configure");
+                read_settings(s, kwargs, false, "configure", &m);
                 m.configure(s);
                 return before;
             },
@@ -613,10 +569,10 @@ PYBIND11_MODULE(_zorle, module) {
              "name of its own, else a list.");
 
     bind_function(module);
-    property("bdd", [](const Function &u) { return py::reinterpret_borrow<py::object>(u.bdd); }, "The BDD of u.");
-    method("__copy__", [](py::object self) { return self; });
-    method("__deepcopy__", [](py::object self, py::handle) { return self; });
-    property(
+    function_property("bdd", [](const Function &u) { return py::reinterpret_borrow<py::object>(u.bdd); }, "The BDD of u.");
+    function_method("__copy__", [](py::object self) { return self; });
+    function_method("__deepcopy__", [](py::object self, py::handle) { return self; });
+    function_property(
         "var",
         [](const Function &u) -> py::object {
             owner_of(u);
@@ -624,44 +580,48 @@ PYBIND11_MODULE(_zorle, module) {
             return name_to_python(variable_name(u.f.top()));
         },
         "The name of the top variable; None for a constant.");
-    property(
+    function_property(
         "level",
         [](const Function &u) {
             Manager &m = owner_of(u);
-            return u.f.is_constant() ? m.package().var_count() : level_of(u.f.top());
+            return u.f.is_constant() ? m.var_count() : m.level(u.f.top());
         },
         "The level of the top variable, 0 nearest the root; the number of variables for a constant.");
-    property("low", [](const Function &u) { return cofactor(u, false); },
-             "The cofactor where the top variable is false; None for a constant.");
-    property("high", [](const Function &u) { return cofactor(u, true); },
-             "The cofactor where the top variable is true; None for a constant.");
-    property(
+    function_property("low_cofactor", [](const Function &u) { return cofactor(u, false); },
+             "The cofactor of u where the top variable is false; None for a constant.");
+    function_property("high_cofactor", [](const Function &u) { return cofactor(u, true); },
+             "The cofactor of u where the top variable is true; None for a constant.");
+    function_property(
         "negated",
         [](const Function &u) {
             owner_of(u);
             return u.f.edge().mark != 0;
         },
         "True when u is the complement of the function of its node.");
-    property(
+    function_property(
         "dag_size",
         [](const Function &u) {
             owner_of(u);
             return u.f.node_count();
         },
         "The nodes of u's graph, the constant included.");
-    property("support", [](const Function &u) { return support(u); }, "The names u depends on.");
-    method("to_expr", [](const Function &u) {
-        owner_of(u);
-        return text_to_python(format_expression(u.f));
-    });
-    method("count", [](const Function &u, py::handle nvars) { return count(u, nvars); }, py::arg("nvars") = py::none());
-    method("pick", [](const Function &u, py::handle care_vars) { return pick(u, care_vars); },
+    function_property("support", [](const Function &u) { return support(u); }, "The names u depends on.");
+    function_method(
+        "to_expr",
+        [](const Function &u, bool infix) {
+            owner_of(u);
+            return text_to_python(format_expression(u.f, infix));
+        },
+        py::arg("infix") = false);
+    function_method("count", [](const Function &u, py::handle nvars) { return count(u, nvars); }, py::arg("nvars") = py::none());
+    function_method("pick", [](const Function &u, py::handle care_vars) { return pick(u, care_vars); },
            py::arg("care_vars") = py::none());
-    method("exist", [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, true, "exist"); });
-    method("forall",
+    function_method("exist", [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, true, "exist"); });
+    function_method("forall",
            [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, false, "forall"); });
-    method("let", [](const Function &u, py::handle mapping) { return let(owner_of(u), mapping, u); });
+    function_method("let", [](const Function &u, py::handle mapping) { return let(owner_of(u), mapping, u); });
 
+    bind_dd(bdd);
     bind_assignments(module);
     bind_check(module);
     module.def("read_bench", &read_bench, py::arg("path"),

@@ -1,0 +1,342 @@
+// views.cpp -- many BDDs over the process's one package: the package that
+// the first open view starts and the last one ends, the regions of the
+// order that hold each view's variables, the names of the variables in
+// their views, the reorderings of one view, and automatic sifting switched
+// at run time.
+//
+// Regions.  The views' variables lie in regions of the order, one per view
+// in the order the views were opened, each at adjacent levels: a view's
+// level k is the package's level base + k.  A new variable is made last in
+// the order and then moved to the end of its view's region (or to the
+// level add_var asks for).  A closed view's region stays, without a view,
+// until the package ends.
+//
+// Sifting and the regions.  A function of one view has no node of
+// another's variables, so a variable of one view never interacts with
+// another view's: swapping the two levels changes no node and leaves the
+// table's size as it is.  Sifting leaves a variable where the table was
+// smallest, the first place of that size that its moves reached; any place
+// outside its region has the size of the region's end that the move passed
+// first, so every variable comes back inside its region.  What must not
+// move at all is put in a group, which sifting moves as one block and
+// keeps in its order, and which comes back to its place for the same
+// reason: the regions of closed views and of views whose reordering is
+// off, for automatic sifting, which sifts the whole package; every region
+// but the view's own for bdd.reorder().
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "manager.hpp"
+
+namespace zorle::python {
+
+namespace {
+
+struct Region {
+    Manager *view; // nullptr once closed
+    int32_t size;
+};
+
+struct Shared {
+    std::unique_ptr<zorle::package> package;
+    Settings sizes;                 // of the running package
+    std::vector<Region> regions;    // in the order of their levels
+    std::vector<std::string> names; // by package variable: its name in its view
+    int64_t called = 0;             // reorderings that this module called (not automatic)
+    double called_seconds = 0.0;
+    uint64_t serial = 0; // makes package names unique
+};
+Shared shared;
+
+zorle_reorder_stats reorder_figures() {
+    zorle_reorder_stats r;
+    zorle_reorder_statistics(&r);
+    return r;
+}
+
+int64_t automatic_total() { return reorder_figures().reorderings - shared.called; }
+double automatic_seconds() { return reorder_figures().seconds - shared.called_seconds; }
+
+bool same_sizes(const Settings &a, const Settings &b) {
+    return a.block_size == b.block_size && a.ite_cache_size == b.ite_cache_size &&
+           a.eax_cache_size == b.eax_cache_size && a.tool_cache_size == b.tool_cache_size;
+}
+
+// Runs act, a reordering that this module calls, and counts it as called.
+template <class Act>
+void called_reordering(Manager *view, int64_t &count, double &seconds, Act act) {
+    const zorle_reorder_stats before = reorder_figures();
+    act();
+    const zorle_reorder_stats after = reorder_figures();
+    shared.called += after.reorderings - before.reorderings;
+    shared.called_seconds += after.seconds - before.seconds;
+    if (view != nullptr) {
+        count += after.reorderings - before.reorderings;
+        seconds += after.seconds - before.seconds;
+    }
+}
+
+} // namespace
+
+// The helpers that reach into the views.
+struct Views {
+    static Region &region_of(const Manager *m) {
+        for (Region &r : shared.regions)
+            if (r.view == m) return r;
+        throw std::logic_error("a view without a region");
+    }
+
+    static void relayout() {
+        int32_t base = 0;
+        for (const Region &r : shared.regions) {
+            if (r.view != nullptr) r.view->base_ = base;
+            base += r.size;
+        }
+    }
+
+    // The groups of automatic sifting: every region that must not move.
+    static void regroup() {
+        zorle_reorder_ungroup();
+        bool on = false;
+        for (const Region &r : shared.regions) on = on || (r.view != nullptr && r.view->settings_.reordering);
+        if (!on || shared.regions.size() < 2) return;
+        group_all_but([](const Region &r) { return r.view != nullptr && r.view->settings_.reordering; });
+    }
+
+    // Groups every region that stays_free(region) is false for.
+    template <class Free>
+    static void group_all_but(Free stays_free) {
+        std::vector<Zorle_Variable> order(static_cast<size_t>(zorleVariableTable.size - 1));
+        zorle_order_get(order.data(), static_cast<int32_t>(order.size()));
+        int32_t base = 0;
+        for (const Region &r : shared.regions) {
+            if (r.size > 0 && !stays_free(r)) zorle_reorder_group(order.data() + base, r.size);
+            base += r.size;
+        }
+    }
+
+    // Moves the variables made last in the order, from index first of m's
+    // variables on, to the end of m's region (or before its level at, when
+    // at is at least 0 and a single variable was made).
+    static void place(Manager &m, size_t first, int64_t at) {
+        Region &region = region_of(&m);
+        const auto made = static_cast<int32_t>(m.vars_.size() - first);
+        region.size += made;
+        int32_t below = 0; // the variables of the regions after m's
+        bool after = false;
+        for (const Region &r : shared.regions) {
+            if (after) below += r.size;
+            after = after || &r == &region;
+        }
+        const int32_t old_size = region.size - made;
+        const int32_t level = at < 0 ? old_size : static_cast<int32_t>(at);
+        if (below > 0 || level != old_size) {
+            std::vector<Zorle_Variable> order(static_cast<size_t>(zorleVariableTable.size - 1));
+            zorle_order_get(order.data(), static_cast<int32_t>(order.size()));
+            // The new variables are the last made, at the last levels.
+            const auto end = order.end() - made;
+            std::vector<Zorle_Variable> fresh(end, order.end());
+            order.erase(end, order.end());
+            order.insert(order.begin() + m.base_ + level, fresh.begin(), fresh.end());
+            int64_t unused = 0;
+            double unused_seconds = 0.0;
+            zorle_reorder_ungroup();
+            called_reordering(nullptr, unused, unused_seconds,
+                              [&] { m.package().set_order(std::span<const Zorle_Variable>(order)); });
+        }
+        relayout();
+        regroup();
+    }
+
+    static void name(Manager &m, Zorle_Variable v, const std::string &name) {
+        m.vars_.push_back(v);
+        m.by_name_.emplace(name, v);
+        if (shared.names.size() <= static_cast<size_t>(v)) shared.names.resize(static_cast<size_t>(v) + 1);
+        shared.names[static_cast<size_t>(v)] = name;
+    }
+
+    // Turns the package's automatic sifting on while a view has it on, with
+    // the threshold and growth of preferred when it has it on, else those
+    // of the first such view.
+    static void switch_automatic(const Manager *preferred) {
+        const Settings *on = preferred != nullptr && preferred->settings_.reordering ? &preferred->settings_ : nullptr;
+        for (const Region &r : shared.regions)
+            if (on == nullptr && r.view != nullptr && r.view->settings_.reordering) on = &r.view->settings_;
+        if (on != nullptr) {
+            const Settings &s = *on;
+            // zorle::package switches automatic sifting at start-up only;
+            // this does what its constructor and destructor do, at run time.
+            const zorle::detail::sifting *sifting = zorle::detail::reordering_switch(true).hooks();
+            zorle::detail::state.sift = sifting;
+            sifting->start(std::max(s.reorder_threshold, 1), s.max_growth);
+        } else if (zorle::detail::state.sift != nullptr) {
+            zorle_reorder_automatic(0, nullptr);
+            zorle::detail::state.reorder_at = INT32_MAX;
+            zorle::detail::state.sift = nullptr;
+        }
+    }
+};
+
+const char *variable_name(Zorle_Variable v) { return shared.names[static_cast<size_t>(v)].c_str(); }
+
+Manager::Manager(const Settings &s) : settings_(s) {
+    if (shared.package != nullptr && !same_sizes(s, shared.sizes))
+        throw py::value_error("BDD: the sizes (block_size, ite_cache_size, eax_cache_size, tool_cache_size) are the "
+                              "package's, which another open BDD started with other sizes; give the same ones or "
+                              "none");
+    if (shared.package == nullptr) {
+        zorle::options o;
+        o.block_size = s.block_size;
+        o.ite_cache_size = s.ite_cache_size;
+        o.eax_cache_size = s.eax_cache_size;
+        o.tool_cache_size = s.tool_cache_size;
+        shared = Shared{};
+        shared.package = std::make_unique<zorle::package>(o);
+        shared.sizes = s;
+        shared.names.assign(1, "1");
+    }
+    shared.regions.push_back(Region{this, 0});
+    open_ = true;
+    Views::relayout();
+    settings_.reordering = false;
+    if (s.reordering) configure(s);
+}
+
+void Manager::close() noexcept {
+    if (!open_) return;
+    if (settings_.reordering) {
+        automatic_before_ += automatic_total() - automatic_since_;
+        automatic_seconds_before_ += automatic_seconds() - automatic_seconds_since_;
+    }
+    open_ = false;
+    bool any = false;
+    for (Region &r : shared.regions) {
+        if (r.view == this) r.view = nullptr;
+        any = any || r.view != nullptr;
+    }
+    if (!any) {
+        shared.package.reset();
+        shared = Shared{};
+        return;
+    }
+    Views::switch_automatic(nullptr);
+    Views::regroup();
+}
+
+zorle::package &Manager::package() const { return *shared.package; }
+
+Zorle_Variable Manager::find(const std::string &name) const {
+    const auto it = by_name_.find(name);
+    return it == by_name_.end() ? 0 : it->second;
+}
+
+Zorle_Variable Manager::at_level(int32_t level) const { return zorle_variable_at(base_ + level); }
+
+std::string Manager::package_name(const std::string &name) const {
+    std::string candidate = name;
+    while (Zorle_FindTerminal(candidate.c_str()).node != nullptr)
+        candidate = name + "@" + std::to_string(++shared.serial);
+    return candidate;
+}
+
+void Manager::declare(const std::vector<std::string> &names) {
+    const size_t first = vars_.size();
+    for (const std::string &name : names) {
+        if (find(name) != 0) continue;
+        const zorle::bdd x = package().var(package_name(name).c_str());
+        Views::name(*this, x.top(), name);
+    }
+    if (vars_.size() > first) Views::place(*this, first, -1);
+}
+
+int32_t Manager::add_var(const std::string &name, int64_t level) {
+    if (const Zorle_Variable v = find(name)) {
+        if (level >= 0 && level != this->level(v))
+            throw py::value_error("add_var: " + std::string(py::repr(name_to_python(name.c_str()))) +
+                                  " is at level " + std::to_string(this->level(v)) + ", not " + std::to_string(level));
+        return static_cast<int32_t>(std::find(vars_.begin(), vars_.end(), v) - vars_.begin());
+    }
+    if (level > var_count())
+        throw py::value_error("add_var: level " + std::to_string(level) + " is past the " +
+                              std::to_string(var_count()) + " levels of the BDD");
+    const size_t first = vars_.size();
+    const zorle::bdd x = package().var(package_name(name).c_str());
+    Views::name(*this, x.top(), name);
+    Views::place(*this, first, level);
+    return static_cast<int32_t>(first);
+}
+
+void Manager::adopt(Zorle_Variable first, const std::vector<std::string> &names) {
+    const size_t index = vars_.size();
+    for (size_t i = 0; i < names.size(); ++i) Views::name(*this, first + static_cast<Zorle_Variable>(i), names[i]);
+    if (!names.empty()) Views::place(*this, index, -1);
+}
+
+void Manager::sift() {
+    called_reordering(this, called_reorderings_, called_seconds_, [&] {
+        zorle_reorder_ungroup();
+        if (shared.regions.size() > 1) Views::group_all_but([&](const Region &r) { return r.view == this; });
+        zorle::new_generation();
+        const std::vector<Zorle_Edge> held = zorle::detail::root_edges();
+        zorle_reorder_options o;
+        zorle_reorder_defaults(&o);
+        o.max_growth = settings_.max_growth;
+        o.max_swaps = settings_.max_swaps;
+        o.max_variables = settings_.max_vars;
+        (void)zorle_sift(held.data(), static_cast<int32_t>(held.size()), &o);
+    });
+    Views::regroup();
+}
+
+void Manager::set_order(const std::vector<Zorle_Variable> &at_level) {
+    std::vector<Zorle_Variable> order(static_cast<size_t>(zorleVariableTable.size - 1));
+    zorle_order_get(order.data(), static_cast<int32_t>(order.size()));
+    std::copy(at_level.begin(), at_level.end(), order.begin() + base_);
+    zorle_reorder_ungroup();
+    called_reordering(this, called_reorderings_, called_seconds_,
+                      [&] { package().set_order(std::span<const Zorle_Variable>(order)); });
+    Views::regroup();
+}
+
+int64_t nodes_of(const Manager &m) {
+    if (shared.regions.size() == 1) return Zorle_NodeTableNum();
+    const int32_t first = m.base(), end = m.base() + m.var_count();
+    int64_t count = 1; // the constant
+    for (int32_t b = 1; b < zorleNodeTable.size; ++b)
+        for (const Zorle_Node *p = zorleNodeTable.table[b]; p != nullptr; p = p->next) {
+            const int32_t level = Manager::level_of_global(p->variable);
+            count += level >= first && level < end ? 1 : 0;
+        }
+    return count;
+}
+
+int64_t Manager::reorderings() const {
+    return called_reorderings_ + automatic_before_ + (settings_.reordering ? automatic_total() - automatic_since_ : 0);
+}
+
+double Manager::reordering_seconds() const {
+    return called_seconds_ + automatic_seconds_before_ +
+           (settings_.reordering ? automatic_seconds() - automatic_seconds_since_ : 0.0);
+}
+
+void Manager::configure(const Settings &s) {
+    check_open();
+    if (s.reordering && !settings_.reordering) {
+        automatic_since_ = automatic_total();
+        automatic_seconds_since_ = automatic_seconds();
+    } else if (!s.reordering && settings_.reordering) {
+        automatic_before_ += automatic_total() - automatic_since_;
+        automatic_seconds_before_ += automatic_seconds() - automatic_seconds_since_;
+    }
+    const bool was_on = settings_.reordering;
+    settings_.reordering = s.reordering;
+    settings_.reorder_threshold = s.reorder_threshold;
+    settings_.max_growth = s.max_growth;
+    settings_.max_swaps = s.max_swaps;
+    settings_.max_vars = s.max_vars;
+    if (s.reordering || was_on) Views::switch_automatic(this);
+    Views::regroup();
+}
+
+} // namespace zorle::python
