@@ -262,12 +262,13 @@ bool dd_setting(Manager &m, Settings &s, const std::string &key, py::handle valu
 void dd_settings(Manager &m, py::dict &d) {
     d["max_swaps"] = m.settings().max_swaps;
     d["max_vars"] = m.settings().max_vars;
-    for (const char *kept : kKeptKeys) {
-        const py::str key(kept);
-        if (m.kept_settings().contains(key))
-            d[key] = m.kept_settings()[key];
+    const py::dict kept = m.kept_settings();
+    for (const char *name : kKeptKeys) {
+        const py::str key(name);
+        if (kept.contains(key))
+            d[key] = kept[key];
         else
-            d[key] = std::string(kept) == "garbage_collection" ? py::object(py::bool_(true)) : py::object(py::none());
+            d[key] = std::string(name) == "garbage_collection" ? py::object(py::bool_(true)) : py::object(py::none());
     }
 }
 

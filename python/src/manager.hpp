@@ -143,9 +143,21 @@ public:
     // when negative) when new; its index.  ValueError for an existing one
     // asked at another level.
     int32_t add_var(const std::string &name, int64_t level);
-    // Adopts the package's variables from first on, made by a load, as the
-    // view's, called names (in turn), last in the view's order.
-    void adopt(Zorle_Variable first, const std::vector<std::string> &names);
+    // ---- the view's names in files (package name, view name) ----
+    // True when a variable's package name is not its name in the view.
+    bool renamed() const;
+    // A saved-function text of the package's, with the view's names.
+    std::string with_view_names(const std::string &saved) const;
+    // A drawing of the package's, with the view's names.
+    std::string dot_with_view_names(const std::string &dot) const;
+    // A saved-function text with the package's names for the view's: a
+    // name the view lacks gets a new package name, added to fresh as
+    // (package name, name).
+    std::string with_package_names(const std::string &saved,
+                                   std::vector<std::pair<std::string, std::string>> &fresh) const;
+    // Takes the variables that a load made for fresh as the view's, last
+    // in its order.
+    void adopt(const std::vector<std::pair<std::string, std::string>> &fresh);
     // The package's name for a new variable of this view called name.
     std::string package_name(const std::string &name) const;
 
@@ -183,7 +195,10 @@ public:
     // settings; the sizes are not read.
     void configure(const Settings &settings);
     // The keys of configure that are accepted and kept but change nothing.
-    py::dict &kept_settings() { return kept_; }
+    py::dict kept_settings() {
+        if (!kept_) kept_ = py::dict();
+        return py::reinterpret_borrow<py::dict>(kept_);
+    }
 
     // The global level of v, 0 nearest the root.
     static int32_t level_of_global(Zorle_Variable v) { return zorleVariableTable.table[v].order; }
@@ -203,7 +218,7 @@ private:
     double automatic_seconds_since_ = 0.0;
     int64_t automatic_before_ = 0; // those of earlier periods of reordering on
     double automatic_seconds_before_ = 0.0;
-    py::dict kept_;
+    py::object kept_; // a dict, made at its first use: never_opened() is destroyed after the interpreter
 };
 
 template <class Each>

@@ -227,6 +227,7 @@ void roots_of(Manager &m, py::handle roots, std::vector<zorle::bdd> &functions, 
             functions.push_back(f.f);
             names.push_back(name_from_python(name, who));
         });
+        if (functions.empty()) throw py::value_error(std::string(who) + ": no roots given; give at least one function");
         return;
     }
     if (py::isinstance<py::str>(roots)) throw py::type_error(std::string(who) + ": roots must be functions");
@@ -236,6 +237,7 @@ void roots_of(Manager &m, py::handle roots, std::vector<zorle::bdd> &functions, 
         functions.push_back(f.f);
         names.emplace_back();
     });
+    if (functions.empty()) throw py::value_error(std::string(who) + ": no roots given; give at least one function");
 }
 
 void save(Manager &m, py::handle path_handle, py::handle roots) {
@@ -244,9 +246,23 @@ void save(Manager &m, py::handle path_handle, py::handle roots) {
     std::vector<zorle::bdd> functions;
     std::vector<std::string> names;
     roots_of(m, roots, functions, names, "dump");
+    std::string text;
+    if (m.renamed()) {
+        // Written with the package's names, then given the view's.
+        char *buffer = nullptr;
+        size_t size = 0;
+        std::FILE *memory = open_memstream(&buffer, &size);
+        if (memory == nullptr) throw std::bad_alloc();
+        const bool saved = zorle::save(memory, functions, names);
+        std::fclose(memory);
+        text = m.with_view_names(std::string(buffer, size));
+        std::free(buffer);
+        if (!saved) throw std::bad_alloc();
+    }
     std::FILE *out = std::fopen(path.c_str(), "w");
     if (out == nullptr) os_error(path);
-    const bool written = zorle::save(out, functions, names);
+    const bool written = m.renamed() ? std::fwrite(text.data(), 1, text.size(), out) == text.size()
+                                     : zorle::save(out, functions, names);
     const bool closed = std::fclose(out) == 0;
     if (!written || !closed) os_error(path);
 }
@@ -272,7 +288,7 @@ std::string dot_text(Manager &m, py::handle roots) {
     std::string text(buffer, size);
     std::free(buffer);
     if (written != 1) throw std::bad_alloc();
-    return text;
+    return m.dot_with_view_names(text);
 }
 
 // A list of the functions, or a dict when every root has a name of its
@@ -287,11 +303,21 @@ py::object load(Manager &m, py::handle path_handle) {
     }
     std::FILE *in = std::fopen(path.c_str(), "r");
     if (in == nullptr) os_error(path);
-    zorle::loaded result = zorle::load(in);
+    std::string text;
+    char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, n);
     const bool failed = std::ferror(in) != 0;
     std::fclose(in);
     if (failed) os_error(path);
+    // The file names the view's variables; the package knows them by its own names.
+    std::vector<std::pair<std::string, std::string>> fresh;
+    std::string renamed = m.with_package_names(text, fresh);
+    std::FILE *memory = renamed.empty() ? std::tmpfile() : fmemopen(renamed.data(), renamed.size(), "r");
+    if (memory == nullptr) throw std::bad_alloc();
+    zorle::loaded result = zorle::load(memory);
+    std::fclose(memory);
     if (!result) throw py::value_error(path + ": " + result.error);
+    m.adopt(fresh);
     bool named = !result.names.empty();
     for (size_t i = 0; i < result.names.size() && named; ++i)
         named = !result.names[i].empty() &&
@@ -562,9 +588,10 @@ PYBIND11_MODULE(_zorle, module) {
             "Sets reordering, reorder_threshold, max_growth; returns every setting as it was.")
         .def("reorder", &reorder, py::arg("order") = py::none(),
              "Sifts (order None), or sets the order: a dict of names to levels or a sequence of names.")
+        .def("_check_open", [](const Manager &m) { m.check_open(); })
         .def("_save", &save)
         .def("_dot", &dot_text)
-        .def("load", &load, py::arg("path"),
+        .def("_load_saved", &load, py::arg("path"),
              "Reads a file in the saved-function format: a dict of names to functions when every root has a "
              "name of its own, else a list.");
 

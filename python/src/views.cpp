@@ -267,12 +267,6 @@ int32_t Manager::add_var(const std::string &name, int64_t level) {
     return static_cast<int32_t>(first);
 }
 
-void Manager::adopt(Zorle_Variable first, const std::vector<std::string> &names) {
-    const size_t index = vars_.size();
-    for (size_t i = 0; i < names.size(); ++i) Views::name(*this, first + static_cast<Zorle_Variable>(i), names[i]);
-    if (!names.empty()) Views::place(*this, index, -1);
-}
-
 void Manager::sift() {
     called_reordering(this, called_reorderings_, called_seconds_, [&] {
         zorle_reorder_ungroup();
@@ -337,6 +331,205 @@ void Manager::configure(const Settings &s) {
     settings_.max_vars = s.max_vars;
     if (s.reordering || was_on) Views::switch_automatic(this);
     Views::regroup();
+}
+
+// ---- names in files ----
+// The package's names of a view's variables are unique in the package and
+// may differ from the view's (another view has taken the name): written
+// out, a file shows the view's names, and a file read in names the view's
+// variables, through the lines that name variables.
+
+namespace {
+
+// The name quoted as the saved-function format quotes names.
+std::string quoted(const std::string &name) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\r') out += "\\r";
+        else if (b < 0x20 || b == 0x7f) {
+            out += "\\x";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        } else out += c;
+    }
+    return out + "\"";
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A line "var K NAME" of the saved-function format: where the quoted name
+// begins and ends in line, and the name.  False for any other line, and
+// for a malformed one, which the loader reports.
+bool variable_line(std::string_view line, size_t &begin, size_t &end, std::string &name) {
+    size_t i = 0;
+    const auto blanks = [&] {
+        const size_t from = i;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        return i > from;
+    };
+    blanks();
+    if (line.substr(i, 3) != "var") return false;
+    i += 3;
+    if (!blanks()) return false;
+    const size_t digits = i;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+    if (i == digits || !blanks() || i >= line.size() || line[i] != '"') return false;
+    begin = i++;
+    name.clear();
+    for (; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] != '\\') {
+            name += line[i];
+            continue;
+        }
+        if (++i >= line.size()) return false;
+        switch (line[i]) {
+        case '"': case '\\': name += line[i]; break;
+        case 'n': name += '\n'; break;
+        case 't': name += '\t'; break;
+        case 'r': name += '\r'; break;
+        case 'x': {
+            if (i + 2 >= line.size()) return false;
+            const int hi = hex_digit(line[i + 1]), lo = hex_digit(line[i + 2]);
+            if (hi < 0 || lo < 0) return false;
+            name += static_cast<char>(hi * 16 + lo);
+            i += 2;
+            break;
+        }
+        default: return false;
+        }
+    }
+    if (i >= line.size()) return false;
+    end = i + 1;
+    return true;
+}
+
+// text with the quoted name of every variable line replaced by what
+// rename gives for the name.
+template <class Rename>
+std::string rename_variable_lines(const std::string &text, Rename rename) {
+    std::string out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t stop = text.find('\n', at);
+        stop = stop == std::string::npos ? text.size() : stop + 1;
+        const std::string_view line(text.data() + at, stop - at);
+        size_t begin = 0, end = 0;
+        std::string name;
+        if (variable_line(line, begin, end, name)) {
+            out.append(line.substr(0, begin));
+            out += quoted(rename(name));
+            out.append(line.substr(end));
+        } else {
+            out.append(line);
+        }
+        at = stop;
+    }
+    return out;
+}
+
+// The view's name of the package's variable called name (a name written
+// by the package).
+std::string view_name(const std::string &name) {
+    const Zorle_Edge e = Zorle_FindTerminal(name.c_str());
+    return e.node == nullptr ? name : std::string(variable_name(e.node->variable));
+}
+
+// Graphviz's quoting, as the drawing writes labels.
+std::string dot_quoted(const std::string &text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+bool Manager::renamed() const {
+    for (const Zorle_Variable v : vars_)
+        if (shared.names[static_cast<size_t>(v)] != Zorle_GetIthVariableName(v)) return true;
+    return false;
+}
+
+std::string Manager::with_view_names(const std::string &saved) const {
+    if (!renamed()) return saved;
+    return rename_variable_lines(saved, view_name);
+}
+
+std::string Manager::dot_with_view_names(const std::string &dot) const {
+    if (!renamed()) return dot;
+    std::unordered_map<std::string, std::string> labels;
+    for (const Zorle_Variable v : vars_) {
+        const std::string own = Zorle_GetIthVariableName(v);
+        if (own != shared.names[static_cast<size_t>(v)])
+            labels.emplace("label=" + dot_quoted(own) + "];", "label=" + dot_quoted(shared.names[static_cast<size_t>(v)]) + "];");
+    }
+    std::string out;
+    size_t at = 0;
+    static const std::string circle = "[shape=circle, ";
+    while (at < dot.size()) {
+        size_t stop = dot.find('\n', at);
+        stop = stop == std::string::npos ? dot.size() : stop + 1;
+        std::string line = dot.substr(at, stop - at);
+        const size_t shape = line.find(circle);
+        if (shape != std::string::npos) {
+            const size_t label = shape + circle.size();
+            const size_t close = line.rfind("];");
+            if (close != std::string::npos && close > label) {
+                const auto it = labels.find(line.substr(label, close + 2 - label));
+                if (it != labels.end()) line = line.substr(0, label) + it->second + line.substr(close + 2);
+            }
+        }
+        out += line;
+        at = stop;
+    }
+    return out;
+}
+
+std::string Manager::with_package_names(const std::string &saved,
+                                        std::vector<std::pair<std::string, std::string>> &fresh) const {
+    std::unordered_map<std::string, std::string> chosen; // the view's name to the package's, for new ones
+    return rename_variable_lines(saved, [&](const std::string &name) -> std::string {
+        if (const Zorle_Variable v = find(name)) return Zorle_GetIthVariableName(v);
+        const auto it = chosen.find(name);
+        if (it != chosen.end()) return it->second;
+        std::string candidate = package_name(name);
+        while (std::any_of(fresh.begin(), fresh.end(), [&](const auto &f) { return f.first == candidate; }))
+            candidate = name + "@" + std::to_string(++shared.serial);
+        fresh.emplace_back(candidate, name);
+        chosen.emplace(name, candidate);
+        return candidate;
+    });
+}
+
+void Manager::adopt(const std::vector<std::pair<std::string, std::string>> &fresh) {
+    std::vector<std::pair<Zorle_Variable, std::string>> made;
+    for (const auto &[package_name, name] : fresh) {
+        const Zorle_Edge e = Zorle_FindTerminal(package_name.c_str());
+        if (e.node != nullptr) made.emplace_back(e.node->variable, name);
+    }
+    std::sort(made.begin(), made.end());
+    const size_t index = vars_.size();
+    for (const auto &[v, name] : made) Views::name(*this, v, name);
+    if (!made.empty()) Views::place(*this, index, -1);
 }
 
 } // namespace zorle::python

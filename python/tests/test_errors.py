@@ -9,17 +9,6 @@ import zorle
 from conftest import SMALL
 
 
-def test_one_bdd_per_process():
-    first = zorle.BDD(**SMALL)
-    with pytest.raises(RuntimeError, match='already open'):
-        zorle.BDD(**SMALL)
-    first.declare('a')
-    assert first.var('a') != first.true
-    first.close()
-    with zorle.BDD(**SMALL) as second:
-        assert second.vars == {}
-
-
 @pytest.mark.parametrize('settings, error, message', [
     (dict(block_size=1), ValueError, 'block_size must be from 2'),
     (dict(block_size=2**31), ValueError, 'block_size must be from 2 to 2147483647'),
@@ -107,7 +96,7 @@ class Items:
     (lambda b: b.configure(max_growth=-10**400), OverflowError, 'max_growth must be a finite number'),
     (lambda b: b.cube({'a': 1}), TypeError, 'cube: the values are bools'),
     (lambda b: b.cube(['a', 'q']), ValueError, "no variable is called 'q'"),
-    (lambda b: b.apply('nand', b.var('a'), b.var('b')), ValueError, "unknown operation 'nand'"),
+    (lambda b: b.apply('nand', b.var('a'), b.var('b')), ValueError, "unknown operator 'nand'"),
     (lambda b: b.apply('and', b.var('a'), True), TypeError, ''),
     (lambda b: b.ite(b.var('a'), b.var('b'), 0), TypeError, ''),
     (lambda b: b.var('a') & 1, TypeError, 'unsupported operand'),
@@ -134,7 +123,7 @@ class Items:
     (lambda b: b.dump('/tmp/unused.bdd', 'a'), TypeError, 'roots must be functions'),
     (lambda b: b.dump('/tmp/unused.x', [b.var('a')], filetype='gif'), ValueError, "unknown filetype 'gif'"),
     (lambda b: b.load('/nonexistent.bdd'), FileNotFoundError, ''),
-    (lambda b: b.load('/tmp'), IsADirectoryError, ''),
+    (lambda b: b.load('/tmp', filetype='bdd'), IsADirectoryError, ''),
     (lambda b: zorle.read_bench('/nonexistent.bench'), ValueError, '/nonexistent.bench: cannot'),
 ])
 def test_refusals(bdd, call, error, message):
@@ -234,7 +223,7 @@ def closed_function_uses():
         ('BDD.collect_garbage', lambda f, b: b.collect_garbage()),
         ('BDD.reorder', lambda f, b: b.reorder()),
         ('BDD.configure', lambda f, b: b.configure(reordering=True)),
-        ('BDD.load', lambda f, b: b.load('/nonexistent')),
+        ('BDD.load', lambda f, b: b.load('/nonexistent.bdd')),
         ('BDD.pick_iter', lambda f, b: b.pick_iter(f)),
     ]
 
