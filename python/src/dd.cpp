@@ -201,15 +201,13 @@ int64_t references(const Function &u) {
 
 // ---- between BDDs ----
 
-// u, a function of this BDD or of other, as a function of other: each
-// variable put in place of the variable of its name, which other gets,
-// last in its order, when it lacks it.
+// u, a function of any open BDD (this one, other, or a third), as a
+// function of other: each variable put in place of the variable of its
+// name, which other gets, last in its order, when it lacks it.
 py::object copy(Manager &m, const Function &u, Manager &other) {
-    static const char who[] = "copy";
     m.check_open();
     other.check_open();
-    if (u.owner != &m && u.owner != &other) check_member(m, u, who);
-    Manager &source = *u.owner;
+    Manager &source = owner_of(u);
     if (&source == &other) return other.wrap(u.f);
     const std::vector<Zorle_Variable> support = u.f.support();
     std::vector<std::string> names;
