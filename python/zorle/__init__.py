@@ -83,11 +83,15 @@ def _dump(self, filename, roots=None, filetype=None):
         out.write(data)
 
 
-def _load(self, filename, filetype=None):
+def _load(self, filename, levels=True, filetype=None):
     """Reads the functions of a file that dump wrote: 'bdd' (the
     saved-function format) or 'json' (dd's JSON layout), by filetype or the
     suffix.  A dict of names to functions when the file's roots have names
-    of their own, else a list.  The variables the BDD lacks are declared."""
+    of their own, else a list.  The variables the BDD lacks are declared
+    last, in the file's order; those it has keep their levels.  levels is
+    dd's argument, accepted for its scripts: either value loads as above."""
+    if not isinstance(levels, bool):
+        raise TypeError(f'load: levels is a bool, not {type(levels).__name__}')
     self._check_open()
     filetype = _filetype(filename, filetype, _SAVED, 'load')
     if filetype == 'json':
