@@ -169,14 +169,16 @@ py::tuple succ(Manager &m, const Function &u) {
     return py::make_tuple(m.level(u.f.top()), successor(u, false), successor(u, true));
 }
 
+// At a level, or at the level of a variable named.
 py::object find_or_add(Manager &m, py::handle level_handle, const Function &low, const Function &high) {
     static const char who[] = "find_or_add";
-    if (!py::isinstance<py::int_>(level_handle) || py::isinstance<py::bool_>(level_handle))
-        throw py::type_error("find_or_add: the level is an int, not " + type_name(level_handle));
+    const bool named = py::isinstance<py::str>(level_handle);
+    if (!named && (!py::isinstance<py::int_>(level_handle) || py::isinstance<py::bool_>(level_handle)))
+        throw py::type_error("find_or_add: the level is an int or a variable's name, not " + type_name(level_handle));
     check_member(m, low, who);
     check_member(m, high, who);
     const int32_t n = m.var_count();
-    const int64_t level = saturated(level_handle);
+    const int64_t level = named ? m.level(m.variable(level_handle, who)) : saturated(level_handle);
     if (level < 0 || level >= n)
         out_of_range(level_handle, "find_or_add: level " + int_text(level_handle) + " is not one of 0 .. " +
                                        std::to_string(n - 1));
@@ -373,6 +375,15 @@ void bind_dd(py::class_<Manager> &bdd) {
     function_property("high", [](const Function &u) { return successor(u, true); },
                       "dd's high: the then successor of u's node, without u's complement; None for a constant.");
     function_property("ref", &references, "The Function objects that hold u's node.");
+    function_property(
+        "node",
+        [](const Function &u) {
+            owner_of(u);
+            return function_id(u);
+        },
+        "int(u), as dd names it.");
+    function_property("manager", [](const Function &u) { return py::reinterpret_borrow<py::object>(u.bdd); },
+                      "u.bdd, as dd names it too.");
     function_method("__reduce__", [](const Function &) -> py::object {
         throw py::type_error("a zorle.Function cannot be pickled: dump it to a file (bdd.dump) and load it into "
                              "a BDD (bdd.load)");

@@ -7,7 +7,7 @@
 //     expr    := implies { ("<->" | "<=>") implies }           left to right
 //     implies := or [ ("->" | "=>") implies ]                 right to left
 //     or      := xor { ("|" | "\/") xor }
-//     xor     := and { "^" and }
+//     xor     := and { ("^" | "#") and }
 //     and     := unary { ("&" | "/\") unary }
 //     unary   := ("~" | "!") unary
 //              | ("\E" | "\A") name { "," name } ":" expr    as far right as it goes
@@ -169,7 +169,7 @@ private:
             {"<->", Token::Equiv}, {"<=>", Token::Equiv}, {"->", Token::Implies}, {"=>", Token::Implies},
             {"/\\", Token::And},   {"\\/", Token::Or},    {"\\E", Token::Exists}, {"\\A", Token::Forall},
             {"~", Token::Not},     {"!", Token::Not},     {"&", Token::And},      {"|", Token::Or},
-            {"^", Token::Xor},     {"(", Token::Open},    {")", Token::Close},    {",", Token::Comma},
+            {"^", Token::Xor},     {"#", Token::Xor},     {"(", Token::Open},    {")", Token::Close},    {",", Token::Comma},
             {":", Token::Colon},
         };
         for (const auto &op : operators)

@@ -564,17 +564,22 @@ PYBIND11_MODULE(_zorle, module) {
             py::arg("u"), py::arg("care_vars") = py::none())
         .def(
             "support",
-            [](const Manager &m, const Function &u) {
+            [](const Manager &m, const Function &u, bool as_levels) -> py::object {
                 check_member(m, u, "support");
-                return support(u);
+                if (!as_levels) return support(u);
+                py::set levels;
+                for (const Zorle_Variable v : u.f.support()) levels.add(py::int_(m.level(v)));
+                return levels;
             },
-            py::arg("u"))
+            py::arg("u"), py::arg("as_levels") = false)
         .def("collect_garbage",
              [](Manager &m) {
                  m.check_open();
                  m.package().collect();
              })
-        .def("statistics", &statistics)
+        .def("statistics", [](Manager &m, bool) { return statistics(m); }, py::arg("exact_node_count") = false,
+             "Every table, cache and reordering figure, and dd's keys (exact_node_count is dd's; the counts are "
+             "exact).")
         .def(
             "configure",
             [](Manager &m, const py::kwargs &kwargs) {
@@ -643,10 +648,19 @@ PYBIND11_MODULE(_zorle, module) {
     function_method("count", [](const Function &u, py::handle nvars) { return count(u, nvars); }, py::arg("nvars") = py::none());
     function_method("pick", [](const Function &u, py::handle care_vars) { return pick(u, care_vars); },
            py::arg("care_vars") = py::none());
-    function_method("exist", [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, true, "exist"); });
-    function_method("forall",
-           [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, false, "forall"); });
-    function_method("let", [](const Function &u, py::handle mapping) { return let(owner_of(u), mapping, u); });
+    // u.exist(names) or, as dd writes it, u.exist(*names).
+    function_method("exist", [](const Function &u, const py::args &names) {
+        return quantify(owner_of(u), names.size() == 1 ? py::object(names[0]) : py::object(names), u, true, "exist");
+    });
+    function_method("forall", [](const Function &u, const py::args &names) {
+        return quantify(owner_of(u), names.size() == 1 ? py::object(names[0]) : py::object(names), u, false, "forall");
+    });
+    // u.let(mapping) or, as dd writes it, u.let(**definitions).
+    function_method("let", [](const Function &u, const py::args &mapping, const py::kwargs &definitions) {
+        if (mapping.size() > 1 || (mapping.size() == 1 && definitions.size() > 0))
+            throw py::type_error("let: give a mapping or keywords, not both");
+        return let(owner_of(u), mapping.size() == 1 ? py::object(mapping[0]) : py::object(definitions), u);
+    });
 
     bind_dd(bdd);
     bind_assignments(module);

@@ -217,3 +217,19 @@ def test_dump_and_load_refuse_what_dd_refuses(bdd, tmp_path):
         bdd.load(tmp_path / 'f.png')
     bdd.dump(tmp_path / 'f.txt', [a], filetype='json')
     assert bdd.load(tmp_path / 'f.txt', filetype='json') == [a]
+
+
+def test_the_forms_dd_writes_for_methods_of_functions(bdd):
+    bdd.declare('x', 'y', 'z')
+    u = bdd.add_expr('x & y | z')
+    assert u.exist('x', 'y') == u.exist(['x', 'y']) == bdd.exist(['x', 'y'], u)
+    assert u.forall('z') == bdd.forall(['z'], u)
+    assert u.let(x=True, z=False) == u.let({'x': True, 'z': False}) == bdd.var('y')
+    with pytest.raises(TypeError, match='not both'):
+        u.let({'x': True}, z=False)
+    assert u.node == int(u) and u.manager is bdd
+    assert bdd.support(u, as_levels=True) == {0, 1, 2} and bdd.support(bdd.var('y'), as_levels=True) == {1}
+    assert bdd.find_or_add('x', bdd.false, bdd.var('y')) == bdd.add_expr('x & y')
+    assert bdd.add_expr('x # y') == bdd.var('x') ^ bdd.var('y')
+    assert bdd.statistics(exact_node_count=True)['n_vars'] == 3
+    assert bdd.load is not None and bdd.dump is not None
