@@ -686,8 +686,9 @@ public:
     void group(std::initializer_list<variable> vars) noexcept {
         detail::tools<T>::group(std::span<const variable>(vars.begin(), vars.size()));
     }
-    /// Sifts now; returns the nodes in the table afterwards, the constant
-    /// not counted.  Every bdd object keeps its function and its edge.
+    /// Sifts now, within the default bounds of zorle_reorder_defaults;
+    /// returns the nodes in the table afterwards, the constant not counted.
+    /// Every bdd object keeps its function and its edge.
     template <class T = void>
     int64_t reorder(double max_growth = 1.2) noexcept {
         return detail::tools<T>::reorder(max_growth);
