@@ -260,8 +260,10 @@ bool dd_setting(Manager &m, Settings &s, const std::string &key, py::handle valu
 }
 
 void dd_settings(Manager &m, py::dict &d) {
-    d["max_swaps"] = m.settings().max_swaps;
-    d["max_vars"] = m.settings().max_vars;
+    zorle_reorder_options defaults;
+    zorle_reorder_defaults(&defaults);
+    d["max_swaps"] = m.settings().max_swaps >= 0 ? m.settings().max_swaps : defaults.max_swaps;
+    d["max_vars"] = m.settings().max_vars >= 0 ? m.settings().max_vars : defaults.max_variables;
     const py::dict kept = m.kept_settings();
     for (const char *name : kKeptKeys) {
         const py::str key(name);

@@ -90,8 +90,8 @@ struct Settings {
     bool reordering = false;
     int32_t reorder_threshold = zorle::options{}.reorder_threshold;
     double max_growth = zorle::options{}.reorder_max_growth;
-    int64_t max_swaps = 0;     // a sifting's swaps; 0: no limit
-    int32_t max_vars = 0;      // variables sifted per pass; 0: all
+    int64_t max_swaps = -1; // a sifting's swaps, 0: no limit; -1: the companion library's default
+    int32_t max_vars = -1;  // variables sifted per pass, 0: all; -1: the companion library's default
 };
 
 // The most variables a package can have: the variable table's size, an
@@ -133,7 +133,10 @@ public:
     // The variable called name, or 0.
     Zorle_Variable find(const std::string &name) const;
     // The level of v, one of this view's variables, within the view.
-    int32_t level(Zorle_Variable v) const noexcept { return level_of_global(v) - base_; }
+    int32_t level(Zorle_Variable v) const {
+        settle();
+        return level_of_global(v) - base_;
+    }
     // The view's variable at level (0 .. var_count() - 1, checked by the caller).
     Zorle_Variable at_level(int32_t level) const;
     // Creates the variables of names that the view lacks, last in its order
@@ -180,6 +183,11 @@ public:
     zorle::bdd literals(std::vector<std::pair<Zorle_Variable, bool>> cube) const;
 
     // ---- the order ----
+    // Puts every view back in its region, and the order of each view that
+    // did not reorder back as it was, after a sifting that moved them (one
+    // with unused variables in a group): a look at the reorderings' count
+    // when none ran since the last call.
+    static void settle();
     // Sifts the view's variables; the other views' stay as they are.
     void sift();
     // Makes at_level[k] the view's variable at its level k: a permutation

@@ -36,6 +36,7 @@ namespace {
 struct Region {
     Manager *view; // nullptr once closed
     int32_t size;
+    std::vector<Zorle_Variable> order; // its variables by level, when the order was last settled
 };
 
 struct Shared {
@@ -46,6 +47,7 @@ struct Shared {
     int64_t called = 0;             // reorderings that this module called (not automatic)
     double called_seconds = 0.0;
     uint64_t serial = 0; // makes package names unique
+    int64_t settled = 0; // the reorderings when the order was last settled
 };
 Shared shared;
 
@@ -61,6 +63,13 @@ double automatic_seconds() { return reorder_figures().seconds - shared.called_se
 bool same_sizes(const Settings &a, const Settings &b) {
     return a.block_size == b.block_size && a.ite_cache_size == b.ite_cache_size &&
            a.eax_cache_size == b.eax_cache_size && a.tool_cache_size == b.tool_cache_size;
+}
+
+// The package's order, level 0 first.
+std::vector<Zorle_Variable> package_order() {
+    std::vector<Zorle_Variable> order(static_cast<size_t>(zorleVariableTable.size - 1));
+    zorle_order_get(order.data(), static_cast<int32_t>(order.size()));
+    return order;
 }
 
 // Runs act, a reordering that this module calls, and counts it as called.
@@ -93,6 +102,46 @@ struct Views {
             if (r.view != nullptr) r.view->base_ = base;
             base += r.size;
         }
+        snapshot();
+    }
+
+    // Takes the order as settled.
+    static void snapshot() {
+        const std::vector<Zorle_Variable> order = package_order();
+        int32_t base = 0;
+        for (Region &r : shared.regions) {
+            r.order.assign(order.begin() + base, order.begin() + base + r.size);
+            base += r.size;
+        }
+        shared.settled = reorder_figures().reorderings;
+    }
+
+    // The order as it must be: each region at its levels, with its
+    // variables in the order they have now when its view reorders, else in
+    // the order they had.
+    static void settle() {
+        if (shared.package == nullptr || reorder_figures().reorderings == shared.settled) return;
+        const std::vector<Zorle_Variable> now = package_order();
+        std::vector<int32_t> at(now.size() + 1);
+        for (size_t level = 0; level < now.size(); ++level) at[static_cast<size_t>(now[level])] = static_cast<int32_t>(level);
+        std::vector<Zorle_Variable> order;
+        order.reserve(now.size());
+        for (const Region &r : shared.regions) {
+            const auto first = static_cast<std::ptrdiff_t>(order.size());
+            order.insert(order.end(), r.order.begin(), r.order.end());
+            if (r.view != nullptr && r.view->settings_.reordering)
+                std::sort(order.begin() + first, order.end(),
+                          [&](Zorle_Variable a, Zorle_Variable b) { return at[static_cast<size_t>(a)] < at[static_cast<size_t>(b)]; });
+        }
+        if (order != now) {
+            int64_t unused = 0;
+            double unused_seconds = 0.0;
+            zorle_reorder_ungroup();
+            called_reordering(nullptr, unused, unused_seconds,
+                              [&] { shared.package->set_order(std::span<const Zorle_Variable>(order)); });
+            regroup();
+        }
+        snapshot();
     }
 
     // The groups of automatic sifting: every region that must not move.
@@ -107,8 +156,7 @@ struct Views {
     // Groups every region that stays_free(region) is false for.
     template <class Free>
     static void group_all_but(Free stays_free) {
-        std::vector<Zorle_Variable> order(static_cast<size_t>(zorleVariableTable.size - 1));
-        zorle_order_get(order.data(), static_cast<int32_t>(order.size()));
+        const std::vector<Zorle_Variable> order = package_order();
         int32_t base = 0;
         for (const Region &r : shared.regions) {
             if (r.size > 0 && !stays_free(r)) zorle_reorder_group(order.data() + base, r.size);
@@ -120,6 +168,7 @@ struct Views {
     // variables on, to the end of m's region (or before its level at, when
     // at is at least 0 and a single variable was made).
     static void place(Manager &m, size_t first, int64_t at) {
+        settle();
         Region &region = region_of(&m);
         const auto made = static_cast<int32_t>(m.vars_.size() - first);
         region.size += made;
@@ -132,8 +181,7 @@ struct Views {
         const int32_t old_size = region.size - made;
         const int32_t level = at < 0 ? old_size : static_cast<int32_t>(at);
         if (below > 0 || level != old_size) {
-            std::vector<Zorle_Variable> order(static_cast<size_t>(zorleVariableTable.size - 1));
-            zorle_order_get(order.data(), static_cast<int32_t>(order.size()));
+            std::vector<Zorle_Variable> order = package_order();
             // The new variables are the last made, at the last levels.
             const auto end = order.end() - made;
             std::vector<Zorle_Variable> fresh(end, order.end());
@@ -170,6 +218,14 @@ struct Views {
             const zorle::detail::sifting *sifting = zorle::detail::reordering_switch(true).hooks();
             zorle::detail::state.sift = sifting;
             sifting->start(std::max(s.reorder_threshold, 1), s.max_growth);
+            if (s.max_swaps >= 0 || s.max_vars >= 0) {
+                zorle_reorder_options o;
+                zorle_reorder_defaults(&o);
+                o.max_growth = s.max_growth;
+                if (s.max_swaps >= 0) o.max_swaps = s.max_swaps;
+                if (s.max_vars >= 0) o.max_variables = s.max_vars;
+                zorle_reorder_automatic(std::max(s.reorder_threshold, 1), &o);
+            }
         } else if (zorle::detail::state.sift != nullptr) {
             zorle_reorder_automatic(0, nullptr);
             zorle::detail::state.reorder_at = INT32_MAX;
@@ -231,7 +287,12 @@ Zorle_Variable Manager::find(const std::string &name) const {
     return it == by_name_.end() ? 0 : it->second;
 }
 
-Zorle_Variable Manager::at_level(int32_t level) const { return zorle_variable_at(base_ + level); }
+Zorle_Variable Manager::at_level(int32_t level) const {
+    settle();
+    return zorle_variable_at(base_ + level);
+}
+
+void Manager::settle() { Views::settle(); }
 
 std::string Manager::package_name(const std::string &name) const {
     std::string candidate = name;
@@ -268,6 +329,7 @@ int32_t Manager::add_var(const std::string &name, int64_t level) {
 }
 
 void Manager::sift() {
+    settle();
     called_reordering(this, called_reorderings_, called_seconds_, [&] {
         zorle_reorder_ungroup();
         if (shared.regions.size() > 1) Views::group_all_but([&](const Region &r) { return r.view == this; });
@@ -276,20 +338,27 @@ void Manager::sift() {
         zorle_reorder_options o;
         zorle_reorder_defaults(&o);
         o.max_growth = settings_.max_growth;
-        o.max_swaps = settings_.max_swaps;
-        o.max_variables = settings_.max_vars;
+        if (settings_.max_swaps >= 0) o.max_swaps = settings_.max_swaps;
+        if (settings_.max_vars >= 0) o.max_variables = settings_.max_vars;
         (void)zorle_sift(held.data(), static_cast<int32_t>(held.size()), &o);
     });
+    // The other views' orders as they were, should a group have moved.
+    const bool was = settings_.reordering;
+    settings_.reordering = true;
+    shared.settled = -1;
+    Views::settle();
+    settings_.reordering = was;
     Views::regroup();
 }
 
 void Manager::set_order(const std::vector<Zorle_Variable> &at_level) {
-    std::vector<Zorle_Variable> order(static_cast<size_t>(zorleVariableTable.size - 1));
-    zorle_order_get(order.data(), static_cast<int32_t>(order.size()));
+    settle();
+    std::vector<Zorle_Variable> order = package_order();
     std::copy(at_level.begin(), at_level.end(), order.begin() + base_);
     zorle_reorder_ungroup();
     called_reordering(this, called_reorderings_, called_seconds_,
                       [&] { package().set_order(std::span<const Zorle_Variable>(order)); });
+    Views::snapshot();
     Views::regroup();
 }
 

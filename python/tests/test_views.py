@@ -190,3 +190,16 @@ def test_files_name_each_bdd_variables_by_its_own_names(two, tmp_path):
     a.dump(path, [a.add_expr('z | x')])
     assert b.load(path) == [b.add_expr('z | x')] and b.vars == {'y': 0, 'x': 1, 'z': 2}
     assert a.vars == {'x': 0, 'y': 1, 'z': 2}
+
+
+def test_a_bdd_whose_middle_variable_is_unused_keeps_its_order_through_another_sifting(two):
+    a, b = two
+    b.declare('b0', 'b1', 'b2', 'b3')
+    kept = b.add_expr('b0 & b3 | ~b0 & ~b3')  # b1 and b2 in no node but their own
+    a.declare(*[f'x{i}' for i in range(6)], *[f'y{i}' for i in range(6)])
+    u = a.add_expr(' | '.join(f'x{i} & y{i}' for i in range(6)))
+    for sift in (a.reorder, lambda: a.configure(reordering=True) and a.reorder()):
+        sift()
+        assert b.vars == {'b0': 0, 'b1': 1, 'b2': 2, 'b3': 3}
+        assert sorted(a.vars.values()) == list(range(12)) and len(u) == 13
+    assert kept == b.add_expr('b0 <-> b3')
