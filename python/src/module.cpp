@@ -402,6 +402,27 @@ py::dict statistics(Manager &m) {
 
 // ---- names ----
 
+// BDD(levels): the names of a dict of names to levels 0, 1, ..., in the
+// order of their levels; none for None.
+std::vector<std::string> names_by_level(py::handle levels) {
+    std::vector<std::string> names;
+    if (levels.is_none()) return names;
+    if (!py::isinstance<py::dict>(levels)) throw py::type_error("BDD: levels is a dict of names to levels");
+    const auto d = py::reinterpret_borrow<py::dict>(levels);
+    names.resize(d.size());
+    for (const auto &[name, level] : d) {
+        const std::string text = checked_name(name, "BDD");
+        if (!py::isinstance<py::int_>(level) || py::isinstance<py::bool_>(level))
+            throw py::type_error("BDD: the level of " + std::string(py::repr(name)) + " must be an int");
+        const int64_t k = saturated(level);
+        if (k < 0 || k >= static_cast<int64_t>(names.size()) || !names[static_cast<size_t>(k)].empty())
+            out_of_range(level, "BDD: the levels must be 0 .. " + std::to_string(names.size() - 1) +
+                                    ", each once; not " + int_text(level) + " for " + std::string(py::repr(name)));
+        names[static_cast<size_t>(k)] = text;
+    }
+    return names;
+}
+
 void declare(Manager &m, const py::args &names) {
     m.check_open();
     std::vector<std::string> texts;
@@ -425,12 +446,17 @@ PYBIND11_MODULE(_zorle, module) {
                             "ite_cache_size, eax_cache_size, tool_cache_size, reordering, reorder_threshold, "
                             "max_growth.");
 
-    bdd.def(py::init([](const py::kwargs &kwargs) {
+    bdd.def(py::init([](py::handle levels, const py::kwargs &kwargs) {
                 Settings s;
                 read_settings(s, kwargs, true, "BDD");
-                return std::make_unique<Manager>(s);
-            }))
-        .def("close", &Manager::close, "Shuts the package down; its functions can no longer be used.")
+                std::vector<std::string> names = names_by_level(levels);
+                auto m = std::make_unique<Manager>(s);
+                m->declare(names);
+                return m;
+            }),
+            py::arg("levels") = py::none())
+        .def("close", &Manager::close,
+             "Closes this BDD; its functions can no longer be used.  The package ends with the last open BDD.")
         .def_property_readonly("closed", [](const Manager &m) { return !m.open(); })
         .def("__enter__", [](py::object self) { return self; })
         .def("__exit__", [](Manager &m, const py::args &) { m.close(); })
@@ -591,7 +617,7 @@ PYBIND11_MODULE(_zorle, module) {
                 return before;
             },
             "Sets reordering, reorder_threshold, max_growth; returns every setting as it was.")
-        .def("reorder", &reorder, py::arg("order") = py::none(),
+        .def("reorder", &reorder, py::arg("var_order") = py::none(),
              "Sifts (order None), or sets the order: a dict of names to levels or a sequence of names.")
         .def("_check_open", [](const Manager &m) { m.check_open(); })
         .def("_save", &save)
@@ -647,6 +673,8 @@ PYBIND11_MODULE(_zorle, module) {
         py::arg("infix") = false);
     function_method("count", [](const Function &u, py::handle nvars) { return count(u, nvars); }, py::arg("nvars") = py::none());
     function_method("pick", [](const Function &u, py::handle care_vars) { return pick(u, care_vars); },
+           py::arg("care_vars") = py::none());
+    function_method("pick_iter", [](const Function &u, py::handle care_vars) { return pick_iter(u, care_vars); },
            py::arg("care_vars") = py::none());
     // u.exist(names) or, as dd writes it, u.exist(*names).
     function_method("exist", [](const Function &u, const py::args &names) {

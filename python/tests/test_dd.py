@@ -233,3 +233,17 @@ def test_the_forms_dd_writes_for_methods_of_functions(bdd):
     assert bdd.add_expr('x # y') == bdd.var('x') ^ bdd.var('y')
     assert bdd.statistics(exact_node_count=True)['n_vars'] == 3
     assert bdd.load is not None and bdd.dump is not None
+
+
+def test_a_bdd_made_with_levels():
+    with zorle.BDD({'y': 1, 'x': 0, 'z': 2}, **SMALL) as bdd:
+        assert bdd.vars == {'x': 0, 'y': 1, 'z': 2}
+        u = bdd.add_expr('x & z')
+        assert list(u.pick_iter()) == [{'x': True, 'z': True}]
+        bdd.reorder(var_order={'z': 0, 'y': 1, 'x': 2})
+        assert bdd.var_at_level(0) == 'z'
+    for levels, error, message in [({'x': 1}, ValueError, r'levels must be 0 \.\. 0, each once; not 1'),
+                                   ({'x': 0, 'y': 0}, ValueError, "not 0 for 'y'"),
+                                   ({'x': '0'}, TypeError, 'must be an int'), (['x'], TypeError, 'dict')]:
+        with pytest.raises(error, match=message):
+            zorle.BDD(levels, **SMALL)
