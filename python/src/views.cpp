@@ -252,7 +252,7 @@ Manager::Manager(const Settings &s) : settings_(s) {
         shared.sizes = s;
         shared.names.assign(1, "1");
     }
-    shared.regions.push_back(Region{this, 0});
+    shared.regions.push_back(Region{this, 0, {}});
     open_ = true;
     Views::relayout();
     settings_.reordering = false;
