@@ -118,7 +118,8 @@ struct Views {
 
     // The order as it must be: each region at its levels, with its
     // variables in the order they have now when its view reorders, else in
-    // the order they had.
+    // the order they had; then the variables made since, not yet in a
+    // region, in the order they have now.
     static void settle() {
         if (shared.package == nullptr || reorder_figures().reorderings == shared.settled) return;
         const std::vector<Zorle_Variable> now = package_order();
@@ -133,6 +134,10 @@ struct Views {
                 std::sort(order.begin() + first, order.end(),
                           [&](Zorle_Variable a, Zorle_Variable b) { return at[static_cast<size_t>(a)] < at[static_cast<size_t>(b)]; });
         }
+        std::vector<char> placed(now.size() + 1, 0);
+        for (const Zorle_Variable v : order) placed[static_cast<size_t>(v)] = 1;
+        for (const Zorle_Variable v : now)
+            if (placed[static_cast<size_t>(v)] == 0) order.push_back(v);
         if (order != now) {
             int64_t unused = 0;
             double unused_seconds = 0.0;

@@ -203,3 +203,25 @@ def test_a_bdd_whose_middle_variable_is_unused_keeps_its_order_through_another_s
         assert b.vars == {'b0': 0, 'b1': 1, 'b2': 2, 'b3': 3}
         assert sorted(a.vars.values()) == list(range(12)) and len(u) == 13
     assert kept == b.add_expr('b0 <-> b3')
+
+
+def test_declaring_while_automatic_sifting_is_due_keeps_every_bdd_whole():
+    """Variables declared into both BDDs in turn, the first sifting
+    automatically from a tiny table: a sifting may come due while a
+    variable is being made, before it has a region."""
+    rng = random.Random(11)
+    with zorle.BDD(**SMALL, reordering=True, reorder_threshold=20) as a, zorle.BDD(**SMALL) as b:
+        kept = []
+        for step in range(60):
+            for bdd in (a, b):
+                bdd.declare(f'v{step}')
+                names = list(bdd.vars)
+                i, j, k = (rng.choice(names) for _ in range(3))
+                u = bdd.add_expr(f'({i} & {j}) | ~{k}')
+                kept.append((u, sorted({i, j, k}), truth_table(u, sorted({i, j, k}))))
+            kept = kept[-20:]
+        assert a.statistics()['n_reorderings'] > 0 and b.statistics()['n_reorderings'] == 0
+        assert b.vars == {f'v{i}': i for i in range(60)}
+        assert sorted(a.vars.values()) == list(range(60))
+        for u, names, table in kept:
+            assert truth_table(u, names) == table
