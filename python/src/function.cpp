@@ -129,7 +129,10 @@ Py_hash_t hash(PyObject *a) {
         refuse(u, nullptr);
         return -1;
     }
-    const auto h = static_cast<Py_hash_t>(std::hash<zorle::bdd>{}(u->f));
+    // The BDD's address mixed in: the constants of two BDDs are the same
+    // edges, and a dict of both would otherwise compare them.
+    const auto h = static_cast<Py_hash_t>(std::hash<zorle::bdd>{}(u->f) ^
+                                          (reinterpret_cast<uintptr_t>(u->owner) >> 4) * 0x9e3779b97f4a7c15ULL);
     return h == -1 ? -2 : h;
 }
 

@@ -36,6 +36,8 @@ def test_each_bdd_has_its_own_variables_and_levels(two):
     assert a.vars == {'w': 0, 'x': 1, 'y': 2} and b.vars == {'y': 0, 'z': 1, 'x': 2}
     assert u.level == 1 and v.level == 0 and u == a.add_expr('x & ~y')
     assert a.statistics()['n_vars'] == 3 and b.statistics()['n_vars'] == 3
+    # The constants of two BDDs are two keys of one dict.
+    assert len({a.true: 1, b.true: 2, a.false: 3, b.false: 4}) == 4
 
 
 def test_a_function_of_one_bdd_is_refused_by_another(two):
