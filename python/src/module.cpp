@@ -442,9 +442,9 @@ PYBIND11_MODULE(_zorle, module) {
     module.attr("__version__") = ZORLE_PYTHON_VERSION;
 
     py::class_<Manager> bdd(module, "BDD",
-                            "The package: one per process.  BDD(**settings), settings block_size, "
-                            "ite_cache_size, eax_cache_size, tool_cache_size, reordering, reorder_threshold, "
-                            "max_growth.");
+                            "A BDD manager: a view, with variables of its own, on the process's one package.  "
+                            "BDD(levels=None, **settings), settings block_size, ite_cache_size, eax_cache_size, "
+                            "tool_cache_size (the package's), reordering, reorder_threshold, max_growth.");
 
     bdd.def(py::init([](py::handle levels, const py::kwargs &kwargs) {
                 Settings s;

@@ -1,8 +1,8 @@
 // views.cpp -- many BDDs over the process's one package: the package that
 // the first open view starts and the last one ends, the regions of the
 // order that hold each view's variables, the names of the variables in
-// their views, the reorderings of one view, and automatic sifting switched
-// at run time.
+// their views and in files, the reorderings of one view, and automatic
+// sifting switched at run time.
 //
 // Regions.  The views' variables lie in regions of the order, one per view
 // in the order the views were opened, each at adjacent levels: a view's
@@ -22,9 +22,16 @@
 // keeps in its order, and which comes back to its place for the same
 // reason: the regions of closed views and of views whose reordering is
 // off, for automatic sifting, which sifts the whole package; every region
-// but the view's own for bdd.reorder().
+// but the view's own for bdd.reorder().  Whatever a sifting did, the next
+// look at a view's levels settles the order first (Views::settle): each
+// region back at its levels, and the views that do not reorder in the
+// order they had, by one permutation when anything moved.
+//
+// Names.  A variable's name in the package is unique there: the view's
+// name, or the name and "@N" when another view has it.  Files and drawings
+// show the views' names (the lines that name variables rewritten), and a
+// file read in finds the view's variables by their names.
 #include <algorithm>
-#include <chrono>
 #include <memory>
 
 #include "manager.hpp"
