@@ -151,13 +151,20 @@ struct Views {
             zorle_reorder_ungroup();
             called_reordering(nullptr, unused, unused_seconds,
                               [&] { shared.package->set_order(std::span<const Zorle_Variable>(order)); });
-            regroup();
+            snapshot();
+            group_regions();
         }
         snapshot();
     }
 
     // The groups of automatic sifting: every region that must not move.
     static void regroup() {
+        settle();
+        group_regions();
+    }
+
+    // The groups of regroup, on an order that is settled.
+    static void group_regions() {
         zorle_reorder_ungroup();
         bool on = false;
         for (const Region &r : shared.regions) on = on || (r.view != nullptr && r.view->settings_.reordering);
@@ -264,6 +271,7 @@ Manager::Manager(const Settings &s) : settings_(s) {
         shared.sizes = s;
         shared.names.assign(1, "1");
     }
+    Views::settle();
     shared.regions.push_back(Region{this, 0, {}});
     open_ = true;
     Views::relayout();
@@ -376,6 +384,7 @@ void Manager::set_order(const std::vector<Zorle_Variable> &at_level) {
 
 int64_t nodes_of(const Manager &m) {
     if (shared.regions.size() == 1) return Zorle_NodeTableNum();
+    Manager::settle();
     const int32_t first = m.base(), end = m.base() + m.var_count();
     int64_t count = 1; // the constant
     for (int32_t b = 1; b < zorleNodeTable.size; ++b)
