@@ -227,3 +227,69 @@ def test_declaring_while_automatic_sifting_is_due_keeps_every_bdd_whole():
         assert sorted(a.vars.values()) == list(range(60))
         for u, names, table in kept:
             assert truth_table(u, names) == table
+
+
+@pytest.mark.parametrize('seed', range(4))
+def test_random_programs_over_three_bdds_keep_each_one_whole(seed):
+    """Declarations at any level, functions, called and automatic
+    reorderings, copies and reopened BDDs, in random turns: every BDD keeps
+    levels 0 .. n - 1, every function its truth table, and a BDD that does
+    not reorder keeps the order that its own calls gave it."""
+    rng = random.Random(seed)
+    bdds = [zorle.BDD(**SMALL) for _ in range(3)]
+    expected_order = {}   # id of a BDD that does not reorder: its names by level
+    kept = []             # (function, names, truth table)
+    made = 0
+
+    def order_of(bdd):
+        return sorted(bdd.vars, key=bdd.vars.get)
+
+    for step in range(150):
+        bdd = rng.choice(bdds)
+        changed = {id(bdd)}  # the BDDs whose own calls may change their order
+        names = list(bdd.vars)
+        action = rng.random()
+        if action < 0.25 or len(names) < 3:
+            made += 1
+            name = f'v{made}'
+            level = rng.randint(0, len(names)) if rng.random() < 0.5 else None
+            bdd.add_var(name, level)
+        elif action < 0.6:
+            i, j, k = rng.sample(names, 3)
+            u = bdd.add_expr(f'({i} & ~{j}) | ({k} ^ {i})')
+            kept.append((u, [i, j, k], truth_table(u, [i, j, k])))
+        elif action < 0.7:
+            if rng.random() < 0.5:
+                bdd.reorder()
+            else:
+                shuffled = names[:]
+                rng.shuffle(shuffled)
+                bdd.reorder(shuffled)
+        elif action < 0.8:
+            on = not bdd.configure()['reordering']
+            bdd.configure(reordering=on, reorder_threshold=25)
+        elif action < 0.9 and kept:
+            u, vars_, table = rng.choice(kept)
+            if not u.bdd.closed:
+                other = rng.choice(bdds)
+                changed.add(id(other))  # it declares what it lacks
+                v = u.bdd.copy(u, other)
+                kept.append((v, vars_, table))
+        else:
+            i = bdds.index(bdd)
+            bdd.close()
+            bdds[i] = zorle.BDD(**SMALL)
+            changed.add(id(bdds[i]))  # a new one, which may have the closed one's id
+        kept = [entry for entry in kept if not entry[0].bdd.closed][-30:]
+        for b in bdds:
+            if not b.configure()['reordering']:
+                if id(b) in expected_order and id(b) not in changed:
+                    assert order_of(b) == expected_order[id(b)]
+                expected_order[id(b)] = order_of(b)
+            else:
+                expected_order.pop(id(b), None)
+            assert sorted(b.vars.values()) == list(range(len(b.vars)))
+        for u, vars_, table in kept:
+            assert truth_table(u, vars_) == table
+    for b in bdds:
+        b.close()
