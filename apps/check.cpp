@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "zorle_tools.h"
+#include "zorle_check.h"
 
 namespace {
 

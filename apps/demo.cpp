@@ -7,7 +7,7 @@
 //              [--queens N] [--block-size S] [--cache-size S]
 //
 // Without a file it reads the c432 circuit: the one installed with the
-// program (DATADIR/zorle/circuits), or the one in the sources' bench/circuits.
+// program (DATADIR/zorle/circuits), or the one in the sources' data/circuits.
 // --order creates the inputs' variables in a static order made from the
 // circuit's structure; --reorder sift turns on automatic sifting.  The
 // arguments are read strictly: a number is whole and decimal and within its

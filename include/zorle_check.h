@@ -1,7 +1,9 @@
 /*
  * zorle_check.h -- model checking and equivalence checking: the two jobs
- * people link a BDD package for.  Part of the companion library;
- * zorle_tools.h includes it.
+ * people link a BDD package for.  The library zorle_check, built on the
+ * companion library zorle_tools (whose header this one includes): link
+ * -lzorle_check -lzorle_tools -lzorle (CMake zorle::check, pkg-config
+ * zorle_check).
  *
  *   - A model is a zorle_aiger (zorle_aiger.h): inputs, latches with their
  *     next states and resets, AND gates, bad-state properties, invariant
@@ -44,7 +46,13 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "zorle_aiger.h"
+#include "zorle_tools.h"
+
+#if defined(__GNUC__) && __GNUC__ >= 4
+#  define ZORLE_CHECK_API __attribute__((visibility("default")))
+#else
+#  define ZORLE_CHECK_API
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -61,7 +69,7 @@ extern "C" {
  * zorle_aiger_free, or NULL with *error filled in (when error is not NULL)
  * as the two readers fill it in: the line of the fault for ASCII AIGER and
  * .bench files, the byte offset for binary AIGER. */
-ZORLE_TOOLS_API zorle_aiger *zorle_model_read(const char *path, zorle_aiger_error *error);
+ZORLE_CHECK_API zorle_aiger *zorle_model_read(const char *path, zorle_aiger_error *error);
 
 /* ---- answers and traces ------------------------------------------------------ */
 
@@ -87,7 +95,7 @@ typedef struct zorle_trace {
  * a line with the initial value of each latch (empty when there are none),
  * one line per step with the value of each input, and a line ".".
  * Returns 1, or 0 when writing failed. */
-ZORLE_TOOLS_API int zorle_trace_write(FILE *out, uint32_t property, const zorle_trace *trace);
+ZORLE_CHECK_API int zorle_trace_write(FILE *out, uint32_t property, const zorle_trace *trace);
 
 /** Replays the trace on the model by simulation: 1 when its initial values
  * agree with every latch's reset, every step is valid, and the model's
@@ -95,12 +103,12 @@ ZORLE_TOOLS_API int zorle_trace_write(FILE *out, uint32_t property, const zorle_
  * else 0, with the reason in why (size bytes, cut to
  * fit; why may be NULL).  A model that its reader would refuse is refused
  * here too. */
-ZORLE_TOOLS_API int zorle_trace_check(const zorle_aiger *model, uint32_t property, const zorle_trace *trace, char *why,
+ZORLE_CHECK_API int zorle_trace_check(const zorle_aiger *model, uint32_t property, const zorle_trace *trace, char *why,
                                       size_t size);
 
 /** Releases what a trace holds and sets it to zeros; a zeroed trace is
  * allowed. */
-ZORLE_TOOLS_API void zorle_trace_free(zorle_trace *trace);
+ZORLE_CHECK_API void zorle_trace_free(zorle_trace *trace);
 
 /* ---- options ----------------------------------------------------------------- */
 
@@ -124,7 +132,7 @@ typedef struct zorle_check_options {
 } zorle_check_options;
 
 /** The defaults shown above. */
-ZORLE_TOOLS_API void zorle_check_defaults(zorle_check_options *options);
+ZORLE_CHECK_API void zorle_check_defaults(zorle_check_options *options);
 
 /* ---- reachability -------------------------------------------------------------- */
 
@@ -166,11 +174,11 @@ typedef struct zorle_reach_result {
  * property answered) for a model its reader would refuse.  Release result
  * with zorle_reach_result_free in both cases.  Runs a package run of its
  * own (see above); no package may be running. */
-ZORLE_TOOLS_API int zorle_check_reach(const zorle_aiger *model, const zorle_check_options *options,
+ZORLE_CHECK_API int zorle_check_reach(const zorle_aiger *model, const zorle_check_options *options,
                                       zorle_reach_result *result);
 
 /** Releases what result holds. */
-ZORLE_TOOLS_API void zorle_reach_result_free(zorle_reach_result *result);
+ZORLE_CHECK_API void zorle_reach_result_free(zorle_reach_result *result);
 
 /* ---- equivalence ---------------------------------------------------------------- */
 
@@ -204,11 +212,11 @@ typedef struct zorle_equiv_result {
  * counts, a model its reader would refuse).  Release result with
  * zorle_equiv_result_free.  options may be NULL; its stop_at_first is not
  * read.  Runs a package run of its own (see above). */
-ZORLE_TOOLS_API int zorle_check_equiv(const zorle_aiger *a, const zorle_aiger *b, int by_position,
+ZORLE_CHECK_API int zorle_check_equiv(const zorle_aiger *a, const zorle_aiger *b, int by_position,
                                       const zorle_check_options *options, zorle_equiv_result *result);
 
 /** Releases what result holds. */
-ZORLE_TOOLS_API void zorle_equiv_result_free(zorle_equiv_result *result);
+ZORLE_CHECK_API void zorle_equiv_result_free(zorle_equiv_result *result);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -33,8 +33,6 @@
 
 /* AIGER models: their records, reader and writer. */
 #include "zorle_aiger.h"
-/* Model checking and equivalence checking over those models. */
-#include "zorle_check.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -22,7 +22,7 @@
 
 #include "support/aiger.hpp"
 #include "support/check_models.hpp"
-#include "zorle_tools.hpp"
+#include "zorle_check.hpp"
 #include "zorle_tools.h"
 
 namespace {

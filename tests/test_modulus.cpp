@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../src/store/store.hpp"
+#include "store.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cache.hpp"
+#include "ops/cache.hpp"
 #include "support/invariants.hpp"
 #include "support/package.hpp"
 #include "support/random_function.hpp"

@@ -8,6 +8,7 @@
 #include <pybind11/stl.h>
 
 #include "manager.hpp"
+#include "zorle_check.hpp"
 
 namespace zorle::python {
 

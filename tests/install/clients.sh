@@ -3,8 +3,8 @@
 # against the libzorle installed under PREFIX, and nothing else, three ways:
 # CMake's find_package, pkg-config, and plain -l flags.  Each client must
 # load the libraries from PREFIX, run and pass.  The companion library's
-# clients are built where PREFIX has it; where it has not, asking
-# find_package for it must fail.
+# and the model checker's clients are built where PREFIX has them; where
+# it has not, asking find_package for them must fail.
 set -euo pipefail
 prefix=$1
 source=$2
@@ -16,6 +16,8 @@ libdir=$(dirname "$library")
 export LD_LIBRARY_PATH=$libdir
 tools=no
 [ -e "$prefix/include/zorle_tools.h" ] && tools=yes
+check=no
+[ -e "$prefix/include/zorle_check.h" ] && check=yes
 mkdir -p "$work"
 
 # Runs a client, which must take libzorle from the prefix.
@@ -44,6 +46,16 @@ elif cmake -S "$clients/consumer-c" -B "$work/cmake-c" -Dzorle_DIR="$libdir/cmak
     echo "find_package(zorle COMPONENTS tools) succeeded without the companion library"
     exit 1
 fi
+if [ $check = yes ]; then
+    cmake -S "$clients/consumer-check" -B "$work/cmake-check" -Dzorle_DIR="$libdir/cmake/zorle" \
+        -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON >/dev/null
+    cmake --build "$work/cmake-check" >/dev/null
+    run "$work/cmake-check/consumer-check-c"
+    run "$work/cmake-check/consumer-check-cxx"
+elif cmake -S "$clients/consumer-check" -B "$work/cmake-check" -Dzorle_DIR="$libdir/cmake/zorle" >/dev/null 2>&1; then
+    echo "find_package(zorle COMPONENTS check) succeeded without the model checker"
+    exit 1
+fi
 
 echo "== pkg-config"
 if command -v pkg-config >/dev/null 2>&1; then
@@ -60,6 +72,14 @@ if command -v pkg-config >/dev/null 2>&1; then
             -o "$work/pc-cxx"
         run "$work/pc-cxx"
     fi
+    if [ $check = yes ]; then
+        cc -std=c99 "$clients/consumer-check/consumer_check.c" $(pkg-config --cflags --libs zorle_check) \
+            -o "$work/pc-check-c"
+        run "$work/pc-check-c"
+        c++ -std=c++20 "$clients/consumer-check/consumer_check.cpp" $(pkg-config --cflags --libs zorle_check gmpxx) \
+            -o "$work/pc-check-cxx"
+        run "$work/pc-check-cxx"
+    fi
 else
     echo "pkg-config is not installed: skipped"
 fi
@@ -73,4 +93,9 @@ if [ $tools = yes ]; then
     c++ -std=c++20 "$clients/consumer/consumer.cpp" -I"$prefix/include" -L"$libdir" \
         -lzorle_tools -lzorle -lgmpxx -lgmp -o "$work/plain-cxx"
     run "$work/plain-cxx"
+fi
+if [ $check = yes ]; then
+    cc -std=c99 "$clients/consumer-check/consumer_check.c" -I"$prefix/include" -L"$libdir" \
+        -lzorle_check -lzorle_tools -lzorle -lgmp -o "$work/plain-check-c"
+    run "$work/plain-check-c"
 fi

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "zorle_tools.h"
+#include "zorle_check.h"
 
 namespace zt {
 

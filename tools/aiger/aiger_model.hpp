@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "visibility.hpp"
 #include "zorle_aiger.h"
 
 namespace zorle::tools::aiger {
@@ -31,7 +32,7 @@ struct OwnedModel {
     bool hasComment = false;
 
     // Points the public record at the storage.
-    void publish();
+    ZORLE_TOOLS_INTERNAL void publish();
 };
 static_assert(offsetof(OwnedModel, pub) == 0);
 
@@ -83,7 +84,7 @@ public:
     Entry find(uint32_t v) const { return entry(dense_ ? (v < table_.size() ? table_[v] : 0) : findSparse(v)); }
 
 private:
-    uint32_t findSparse(uint32_t v) const;
+    ZORLE_TOOLS_INTERNAL uint32_t findSparse(uint32_t v) const;
     Entry entry(uint32_t place) const {
         if (place == 0) return {};
         --place;
@@ -104,6 +105,6 @@ private:
 // order the AND indices in an order where each gate follows the gates it
 // reads: depth first in file order, so file order itself when it already
 // is one.  On a fault fills fault and returns false.  defs is left built.
-bool checkModel(const zorle_aiger &m, Definitions &defs, std::vector<uint32_t> &order, ItemFault &fault);
+ZORLE_TOOLS_INTERNAL bool checkModel(const zorle_aiger &m, Definitions &defs, std::vector<uint32_t> &order, ItemFault &fault);
 
 } // namespace zorle::tools::aiger

@@ -332,7 +332,7 @@ using zorle::tools::now;
 
 extern "C" {
 
-ZORLE_TOOLS_API int zorle_check_equiv(const zorle_aiger *a, const zorle_aiger *b, int by_position,
+ZORLE_CHECK_API int zorle_check_equiv(const zorle_aiger *a, const zorle_aiger *b, int by_position,
                                       const zorle_check_options *options, zorle_equiv_result *result) {
     const double start = now();
     *result = zorle_equiv_result{};
@@ -368,6 +368,6 @@ ZORLE_TOOLS_API int zorle_check_equiv(const zorle_aiger *a, const zorle_aiger *b
     return ran;
 }
 
-ZORLE_TOOLS_API void zorle_equiv_result_free(zorle_equiv_result *result) { zorle_trace_free(&result->trace); }
+ZORLE_CHECK_API void zorle_equiv_result_free(zorle_equiv_result *result) { zorle_trace_free(&result->trace); }
 
 } // extern "C"

@@ -7,8 +7,8 @@
 // limit checks (the deadline read once every 1024 expansions), the store.
 #include <algorithm>
 
-#include "../src/store/large_stack.hpp"
-#include "apply.hpp"
+#include "large_stack.hpp"
+#include "ops/apply.hpp"
 #include "limited.hpp"
 
 namespace zorle::tools::check {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cache.hpp"
+#include "ops/cache.hpp"
 #include "clock.hpp"
 #include "graph.hpp"
 

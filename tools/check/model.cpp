@@ -11,9 +11,9 @@
 
 #include <sys/stat.h>
 
-#include "aiger_model.hpp"
+#include "aiger/aiger_model.hpp"
 #include "model.hpp"
-#include "zorle_tools.h"
+#include "zorle_check.h"
 
 namespace zorle::tools::check {
 
@@ -277,7 +277,7 @@ using namespace zorle::tools::check;
 
 extern "C" {
 
-ZORLE_TOOLS_API zorle_aiger *zorle_model_read(const char *path, zorle_aiger_error *error) {
+ZORLE_CHECK_API zorle_aiger *zorle_model_read(const char *path, zorle_aiger_error *error) {
     // AIGER files say so in their first bytes; anything else is a netlist.
     // The AIGER reader also reports the paths that cannot be read.
     char head[4] = {0, 0, 0, 0};

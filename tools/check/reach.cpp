@@ -458,7 +458,7 @@ void setMessage(char (&message)[256], const std::string &text) {
 
 extern "C" {
 
-ZORLE_TOOLS_API void zorle_check_defaults(zorle_check_options *options) {
+ZORLE_CHECK_API void zorle_check_defaults(zorle_check_options *options) {
     *options = zorle_check_options{};
     options->timeout = 0.0;
     options->memory_mb = 0.0;
@@ -470,7 +470,7 @@ ZORLE_TOOLS_API void zorle_check_defaults(zorle_check_options *options) {
     options->stop_at_first = 0;
 }
 
-ZORLE_TOOLS_API int zorle_check_reach(const zorle_aiger *model, const zorle_check_options *options,
+ZORLE_CHECK_API int zorle_check_reach(const zorle_aiger *model, const zorle_check_options *options,
                                       zorle_reach_result *result) {
     const double start = now();
     *result = zorle_reach_result{};
@@ -514,7 +514,7 @@ ZORLE_TOOLS_API int zorle_check_reach(const zorle_aiger *model, const zorle_chec
     return 1;
 }
 
-ZORLE_TOOLS_API void zorle_reach_result_free(zorle_reach_result *result) {
+ZORLE_CHECK_API void zorle_reach_result_free(zorle_reach_result *result) {
     if (result->properties != nullptr)
         for (uint32_t p = 0; p < result->nproperties; ++p) zorle_trace_free(&result->properties[p].witness);
     std::free(result->properties);

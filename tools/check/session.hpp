@@ -12,7 +12,7 @@
 
 #include "limited.hpp"
 #include "model.hpp"
-#include "zorle_tools.h"
+#include "zorle_check.h"
 
 namespace zorle::tools::check {
 

@@ -49,7 +49,7 @@ using namespace zorle::tools::check;
 
 extern "C" {
 
-ZORLE_TOOLS_API int zorle_trace_write(FILE *out, uint32_t property, const zorle_trace *trace) {
+ZORLE_CHECK_API int zorle_trace_write(FILE *out, uint32_t property, const zorle_trace *trace) {
     bool ok = std::fprintf(out, "1\nb%u\n", property) > 0;
     std::string line;
     line.reserve(std::max(trace->nlatches, trace->ninputs) + 1);
@@ -67,7 +67,7 @@ ZORLE_TOOLS_API int zorle_trace_write(FILE *out, uint32_t property, const zorle_
     return ok && std::ferror(out) == 0 ? 1 : 0;
 }
 
-ZORLE_TOOLS_API int zorle_trace_check(const zorle_aiger *model, uint32_t property, const zorle_trace *trace, char *why,
+ZORLE_CHECK_API int zorle_trace_check(const zorle_aiger *model, uint32_t property, const zorle_trace *trace, char *why,
                                       size_t size) {
     std::string fault;
     try {
@@ -94,7 +94,7 @@ ZORLE_TOOLS_API int zorle_trace_check(const zorle_aiger *model, uint32_t propert
     return fault.empty() ? 1 : 0;
 }
 
-ZORLE_TOOLS_API void zorle_trace_free(zorle_trace *trace) {
+ZORLE_CHECK_API void zorle_trace_free(zorle_trace *trace) {
     std::free(trace->initial);
     std::free(trace->inputs);
     *trace = zorle_trace{};

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "../src/store/large_stack.hpp"
+#include "large_stack.hpp"
 #include "apply.hpp"
 #include "clock.hpp"
 #include "zorle_tools.h"

@@ -11,6 +11,7 @@
 
 #include "cache.hpp"
 #include "graph.hpp"
+#include "visibility.hpp"
 
 namespace zorle::tools {
 
@@ -24,9 +25,9 @@ public:
         : cache_(cache), limit_(limit), partial_(partial), deadline_(deadline) {}
 
     // f and g; an edge without node when it gave up.
-    Zorle_Edge conj(Zorle_Edge f, Zorle_Edge g);
+    ZORLE_TOOLS_INTERNAL Zorle_Edge conj(Zorle_Edge f, Zorle_Edge g);
     // f xor g; an edge without node when it gave up.
-    Zorle_Edge exor(Zorle_Edge f, Zorle_Edge g);
+    ZORLE_TOOLS_INTERNAL Zorle_Edge exor(Zorle_Edge f, Zorle_Edge g);
     // Whether a give-up was for the deadline; it stays so.
     bool timedOut() const { return timedOut_; }
 

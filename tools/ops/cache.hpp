@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "graph.hpp"
+#include "visibility.hpp"
 #include "zorle_tools.h"
 
 struct zorle_cache {
@@ -73,7 +74,7 @@ struct zorle_cache {
     zorle_cache &operator=(const zorle_cache &) = delete;
 
     // Makes the table ready for a top-level call in the current package run.
-    void prepare();
+    ZORLE_TOOLS_INTERNAL void prepare();
     void clear();
     // Drops the entries that name a node that is not OK.
     void sweep() noexcept;

@@ -1,4 +1,4 @@
-// quantify.cpp -- quantification of a set of variables in one pass, and the
+// quantify_set.cpp -- quantification of a set of variables in one pass, and the
 // relational product (exists over a set of (f and g)), both with the tools'
 // computed table.  A set of variables is a positive cube: the conjunction
 // of the variables, a function made by zorle_cube.
@@ -7,7 +7,7 @@
 // the current top are passed over, and the walk ends where the cube does.
 // Their results depend only on variables below the current top, so the
 // cofactors are joined with find-or-add directly.
-#include "../src/store/large_stack.hpp"
+#include "large_stack.hpp"
 #include "cache.hpp"
 #include "graph.hpp"
 #include "zorle_tools.h"

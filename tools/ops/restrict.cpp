@@ -12,7 +12,7 @@
 // top, so the cofactors are joined with find-or-add directly.
 //
 // Its entries in the table are keyed by f and the remaining cube.
-#include "../src/store/large_stack.hpp"
+#include "large_stack.hpp"
 #include "cache.hpp"
 #include "graph.hpp"
 #include "zorle_tools.h"

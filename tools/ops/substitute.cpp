@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#include "../src/store/large_stack.hpp"
+#include "large_stack.hpp"
 #include "cache.hpp"
 #include "graph.hpp"
 #include "zorle_tools.h"

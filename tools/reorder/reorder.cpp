@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cache.hpp"
+#include "ops/cache.hpp"
 #include "graph.hpp"
 #include "reorder_engine.hpp"
 #include "zorle_tools.h"

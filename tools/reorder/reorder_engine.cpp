@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "../src/store/store.hpp"
+#include "store.hpp"
 #include "graph.hpp"
 
 namespace zorle::tools::reorder {
