@@ -57,28 +57,29 @@ elif cmake -S "$clients/consumer-check" -B "$work/cmake-check" -Dzorle_DIR="$lib
     exit 1
 fi
 
+# Builds a client with pkg-config's flags for the packages named and runs
+# it: pc_client c99|c++20 SOURCE NAME PACKAGE...
+pc_client() {
+    local standard=$1 source=$2 name=$3
+    shift 3
+    local compiler=c++
+    [ "$standard" = c99 ] && compiler=cc
+    $compiler -std="$standard" "$source" $(pkg-config --cflags --libs "$@") -o "$work/$name"
+    run "$work/$name"
+}
+
 echo "== pkg-config"
 if command -v pkg-config >/dev/null 2>&1; then
     export PKG_CONFIG_PATH=$libdir/pkgconfig
-    cc -std=c99 "$clients/consumer/consumer.c" $(pkg-config --cflags --libs zorle) -o "$work/pc-c"
-    run "$work/pc-c"
-    c++ -std=c++20 "$clients/consumer/consumer_core.cpp" $(pkg-config --cflags --libs zorle) -o "$work/pc-core"
-    run "$work/pc-core"
+    pc_client c99 "$clients/consumer/consumer.c" pc-c zorle
+    pc_client c++20 "$clients/consumer/consumer_core.cpp" pc-core zorle
     if [ $tools = yes ]; then
-        cc -std=c99 "$clients/consumer-c/consumer_tools.c" $(pkg-config --cflags --libs zorle_tools) \
-            -o "$work/pc-tools-c"
-        run "$work/pc-tools-c"
-        c++ -std=c++20 "$clients/consumer/consumer.cpp" $(pkg-config --cflags --libs zorle_tools gmpxx) \
-            -o "$work/pc-cxx"
-        run "$work/pc-cxx"
+        pc_client c99 "$clients/consumer-c/consumer_tools.c" pc-tools-c zorle_tools
+        pc_client c++20 "$clients/consumer/consumer.cpp" pc-cxx zorle_tools gmpxx
     fi
     if [ $check = yes ]; then
-        cc -std=c99 "$clients/consumer-check/consumer_check.c" $(pkg-config --cflags --libs zorle_check) \
-            -o "$work/pc-check-c"
-        run "$work/pc-check-c"
-        c++ -std=c++20 "$clients/consumer-check/consumer_check.cpp" $(pkg-config --cflags --libs zorle_check gmpxx) \
-            -o "$work/pc-check-cxx"
-        run "$work/pc-check-cxx"
+        pc_client c99 "$clients/consumer-check/consumer_check.c" pc-check-c zorle_check
+        pc_client c++20 "$clients/consumer-check/consumer_check.cpp" pc-check-cxx zorle_check gmpxx
     fi
 else
     echo "pkg-config is not installed: skipped"
