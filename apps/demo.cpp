@@ -53,7 +53,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 // The exact count of f over the first nvars variables.
 std::string count(const bdd &f, int32_t nvars) {
-    const auto exact = f.sat_count_exact(nvars);
+    const auto exact = zorle::sat_count_exact(f, nvars);
     return exact ? exact->get_str() : "?";
 }
 
@@ -111,7 +111,7 @@ int runCircuit(zorle::package &pkg, const char *path, zorle_order_method method,
     std::printf("(counts over the 2^%d assignments of the inputs)\n", c->ninputs);
     std::printf("shared nodes of the outputs: %zu; nodes in the table: %d\n", sharedNodes(outputs), pkg.nodes());
     std::printf("order:");
-    for (const zorle::variable v : pkg.order()) std::printf(" %s", Zorle_GetIthVariableName(v));
+    for (const zorle::variable v : zorle::order(pkg)) std::printf(" %s", Zorle_GetIthVariableName(v));
     std::printf("\n");
     return 0;
 }
@@ -221,16 +221,17 @@ int main(int argc, char **argv) {
     zorle::options sizes;
     if (args.blockSize) sizes.block_size = *args.blockSize;
     if (args.cacheSize) sizes.ite_cache_size = *args.cacheSize;
-    sizes.automatic_reordering = args.sifting.value_or(false);
+    const bool sifting = args.sifting.value_or(false);
     const std::string path = args.path != nullptr ? args.path : defaultCircuit();
     const int queens = args.queens.value_or(0);
 
     zorle::package pkg(sizes);
+    if (sifting) zorle::reorder_automatically(pkg);
     char *version = Zorle_About();
     std::printf("libzorle %s\n", version);
     std::free(version);
     const int status = queens > 0 ? runQueens(pkg, queens)
-                                  : runCircuit(pkg, path.c_str(), args.order.value_or(ZORLE_ORDER_INPUT), sizes.automatic_reordering);
+                                  : runCircuit(pkg, path.c_str(), args.order.value_or(ZORLE_ORDER_INPUT), sifting);
     if (status == 0) print_table_statistics();
     return status;
 }

@@ -4,19 +4,20 @@
 /// saving and loading (model checking is zorle_check.hpp's).
 ///
 /// Header-only, C++20, over zorle.hpp and zorle_tools.h.  Link zorle_tools,
-/// zorle and gmpxx (CMake zorle::tools_cxx).  With this header included,
-/// the members that zorle.hpp declares for the companion library work as
-/// members (f.sat_count(n), f.exists(v), pkg.reorder(), ...), and so does
-/// options::automatic_reordering.
+/// zorle and gmpxx (CMake zorle::tools_cxx).  Every tool is a free function
+/// of namespace zorle, found by argument-dependent lookup: exists(f, v),
+/// sat_count(f, n), reorder(pkg), reorder_automatically(pkg).  With this
+/// header, zorle.hpp's deprecated members (f.exists(v), pkg.reorder()) and
+/// options::automatic_reordering forward to them.
 ///
-/// One-variable operations.  bdd::restrict, exists(v), forall(v) and
-/// compose(v, g) use the companion library's cached paths (zorle_restrict,
+/// One-variable operations.  restrict(f, v, value), exists(f, v),
+/// forall(f, v) and compose(f, v, g) use the companion library's cached paths (zorle_restrict,
 /// zorle_exists, zorle_forall, zorle_compose), in time linear in the nodes
 /// above the variable, not the package's Zorle_Restrict, Zorle_E, Zorle_A
 /// and Zorle_Compose, which walk every path.
 ///
-/// The package object's tools table (options::tool_cache_size entries) is
-/// made at the first member that needs it and released with the package.
+/// The package run's tools table (options::extension_cache_size entries) is
+/// made at the first operation that needs it and released with the package.
 #pragma once
 
 #include <memory>
@@ -32,8 +33,8 @@ namespace zorle {
 
 /// A computed table for the tools that make nodes (set quantification,
 /// relational product, vector composition), of a size the caller chooses;
-/// sound across collections (see zorle_tools.h).  The package object owns
-/// one that the members use by default.
+/// sound across collections (see zorle_tools.h).  The package run has one
+/// that the operations use by default (tool_cache(pkg)).
 class cache {
 public:
     /// A table of size entries (at least 1).
@@ -62,7 +63,7 @@ private:
 };
 
 /// A set of functions to put in place of variables, all at once, for
-/// bdd::compose.  It holds its functions as bdd objects, so they live as
+/// compose(f, s).  It holds its functions as bdd objects, so they live as
 /// long as it does; it belongs to one package run.
 class substitution {
 public:
@@ -111,191 +112,311 @@ private:
 
 namespace detail {
 
-// The members that zorle.hpp declares for the companion library.
-template <>
-struct tools<void> {
-    // The package object's tools table, made at its first use.
-    static zorle_cache *table() noexcept {
-        zorle_cache *t = state.tool_cache;
-        if (t == nullptr) [[unlikely]]
-            t = make_table();
-        return t;
-    }
-    static zorle_cache *table(const cache *given) noexcept { return given != nullptr ? given->get() : table(); }
-
-    [[gnu::cold, gnu::noinline]] static zorle_cache *make_table() noexcept {
-        if (state.current == nullptr) no_package();
-        state.tool_cache = zorle_cache_new(state.tool_cache_size);
-        state.tools_exit = &release;
-        return state.tool_cache;
-    }
-    // At shutdown: automatic sifting off, the table released.
-    static void release() noexcept {
-        if (state.sift != nullptr) zorle_reorder_automatic(0, nullptr);
-        if (state.tool_cache != nullptr) zorle_cache_free(state.tool_cache);
-    }
-
-    static bdd restrict(const bdd &f, variable v, bool value) noexcept {
-        check_variable(v, "zorle::bdd::restrict");
-        before_operation();
-        return bdd(zorle_restrict(table(), f.edge(), v, value ? 1 : 0));
-    }
-    static bdd exists(const bdd &f, variable v) noexcept {
-        check_variable(v, "zorle::bdd::exists");
-        before_operation();
-        return bdd(zorle_exists(table(), f.edge(), zorleVariableTable.table[v].term));
-    }
-    static bdd forall(const bdd &f, variable v) noexcept {
-        check_variable(v, "zorle::bdd::forall");
-        before_operation();
-        return bdd(zorle_forall(table(), f.edge(), zorleVariableTable.table[v].term));
-    }
-    static bdd compose(const bdd &f, variable v, const bdd &g) noexcept {
-        check_variable(v, "zorle::bdd::compose");
-        before_operation();
-        return bdd(zorle_compose(table(), f.edge(), v, g.edge()));
-    }
-    static bdd exists_set(const bdd &f, const bdd &vars, const cache *given) noexcept {
-        before_operation();
-        return bdd(zorle_exists(table(given), f.edge(), vars.edge()));
-    }
-    static bdd forall_set(const bdd &f, const bdd &vars, const cache *given) noexcept {
-        before_operation();
-        return bdd(zorle_forall(table(given), f.edge(), vars.edge()));
-    }
-    static bdd and_exists(const bdd &f, const bdd &g, const bdd &vars, const cache *given) noexcept {
-        before_operation();
-        return bdd(zorle_relprod(table(given), f.edge(), g.edge(), vars.edge()));
-    }
-    static bdd compose_all(const bdd &f, const substitution &s, const cache *given) noexcept {
-        before_operation();
-        return bdd(zorle_compose_vector(table(given), f.edge(), s.handle()));
-    }
-
-    static double sat_count(const bdd &f, int32_t nvars) noexcept { return zorle_sat_count(f.edge(), nvars); }
-    static double sat_count_log2(const bdd &f, int32_t nvars) noexcept {
-        return zorle_sat_count_log2(f.edge(), nvars);
-    }
-    static std::optional<mpz_class> sat_count_exact(const bdd &f, int32_t nvars) {
-        mpz_class count;
-        if (zorle_sat_count_mpz(count.get_mpz_t(), f.edge(), nvars) == 0) return std::nullopt;
-        return count;
-    }
-    static std::optional<assignment> sat_one(const bdd &f, int32_t nvars) {
-        assignment values(static_cast<size_t>(nvars > 0 ? nvars : 0));
-        if (zorle_sat_one(f.edge(), nvars, values.data()) != 1) return std::nullopt;
-        return values;
-    }
-    static std::optional<assignment> sat_random(const bdd &f, int32_t nvars, uint64_t seed) {
-        std::vector<unsigned char> values(static_cast<size_t>(nvars > 0 ? nvars : 0));
-        if (zorle_sat_random(f.edge(), nvars, seed, values.data()) != 1) return std::nullopt;
-        assignment drawn(values.size());
-        std::transform(values.begin(), values.end(), drawn.begin(),
-                       [](unsigned char b) { return static_cast<signed char>(b); });
-        return drawn;
-    }
-    template <class Visitor>
-    static int64_t for_each_cube(const bdd &f, int32_t nvars, Visitor &visit) {
-        using V = std::remove_reference_t<Visitor>;
-        auto call = [](const signed char *values, int32_t n, void *data) -> int {
-            V &v = *static_cast<V *>(data);
-            const std::span<const signed char> c(values, static_cast<size_t>(n));
-            if constexpr (std::is_void_v<std::invoke_result_t<V &, std::span<const signed char>>>) {
-                v(c);
-                return 0;
-            } else {
-                return v(c) ? 0 : 1;
-            }
-        };
-        return zorle_for_each_cube(f.edge(), nvars, call, static_cast<void *>(&visit));
-    }
-    static std::vector<variable> support(const bdd &f) {
-        std::vector<variable> vars(static_cast<size_t>(zorle_support(f.edge(), nullptr, 0)));
-        zorle_support(f.edge(), vars.data(), static_cast<int32_t>(vars.size()));
-        return vars;
-    }
-    static bdd support_cube(const bdd &f) noexcept {
-        before_operation();
-        return bdd(zorle_support_cube(f.edge()));
-    }
-
-    static bdd cube(std::span<const variable> vars) noexcept {
-        before_operation();
-        return bdd(zorle_cube(vars.data(), static_cast<int32_t>(vars.size())));
-    }
-    static std::vector<variable> order() {
-        std::vector<variable> vars(static_cast<size_t>(zorleVariableTable.size - 1));
-        zorle_order_get(vars.data(), static_cast<int32_t>(vars.size()));
-        return vars;
-    }
-    static int32_t level_of(variable v) noexcept {
-        check_variable(v, "zorle::package::level_of");
-        return zorleVariableTable.table[v].order;
-    }
-    static void set_order(std::span<const variable> vars) noexcept {
-        new_generation();
-        const std::vector<Zorle_Edge> held = root_edges();
-        zorle_order_set(vars.data(), static_cast<int32_t>(vars.size()), held.data(), static_cast<int32_t>(held.size()),
-                        nullptr);
-    }
-    static void group(std::span<const variable> vars) noexcept {
-        zorle_reorder_group(vars.data(), static_cast<int32_t>(vars.size()));
-    }
-    static int64_t reorder(double max_growth) noexcept {
-        new_generation();
-        const std::vector<Zorle_Edge> held = root_edges();
-        zorle_reorder_options o;
-        zorle_reorder_defaults(&o);
-        o.max_growth = max_growth;
-        return zorle_sift(held.data(), static_cast<int32_t>(held.size()), &o);
-    }
-
-    // Automatic sifting, through options::automatic_reordering.
-    static void start_sifting(int32_t threshold, double max_growth) {
-        zorle_reorder_options r;
-        zorle_reorder_defaults(&r);
-        r.max_growth = max_growth;
-        zorle_reorder_automatic(threshold, &r);
-        state.reorder_at = threshold;
-        state.tools_exit = &release;
-    }
-    // The safe point, with every bdd object as a root: sifted when the live
-    // nodes fill the table to the threshold, else collected.  Due then at
-    // twice what the sifting left, or at the builder's threshold.
-    static void sift_at_safe_point() {
-        new_generation();
-        const std::vector<Zorle_Edge> roots = root_edges();
-        if (zorle_reorder_checkpoint(roots.data(), static_cast<int32_t>(roots.size())) == 0) Zorle_Garbage();
-        zorle_reorder_stats stats;
-        zorle_reorder_statistics(&stats);
-        state.reorder_at = stats.next_threshold > 0
-                               ? static_cast<int32_t>(std::min<int64_t>(stats.next_threshold, INT32_MAX))
-                               : INT32_MAX;
-        if (state.threshold != INT32_MAX) set_collection_threshold();
-    }
-    // &, | and ^ with automatic sifting: an operation that outgrows the
-    // next sifting's threshold gives up, the package sifts, and the
-    // operation starts again, with twice the room on every try.
-    static Zorle_Edge apply_sifting(binary_op op, Zorle_Edge f, Zorle_Edge g) {
-        const zorle_binary_op c = op == binary_op::conjunction   ? ZORLE_OP_AND
-                                  : op == binary_op::disjunction ? ZORLE_OP_OR
-                                                                 : ZORLE_OP_XOR;
-        before_operation();
-        int32_t limit = state.reorder_at;
-        for (;;) {
-            const Zorle_Edge r = zorle_apply_limited(table(), c, f, g, limit);
-            if (r.node != nullptr) return r;
-            sift_at_safe_point();
-            limit = std::max(state.reorder_at, limit > INT32_MAX / 2 ? INT32_MAX : 2 * limit);
-        }
-    }
-    static constexpr sifting automatic_sifting{&start_sifting, &sift_at_safe_point, &apply_sifting};
+// What the tools keep for a package run, beside the core's runtime and for
+// the same reason of default visibility: one copy for every module.
+struct tools_runtime {
+    zorle_cache *table = nullptr; // the package run's tools table, made at its first use
+    bool sifting = false;         // automatic sifting is on
 };
+[[gnu::visibility("default")]] constinit inline tools_runtime tools_state{};
+
+void install_tools_hook() noexcept;
+
+[[gnu::cold, gnu::noinline]] inline zorle_cache *make_table() noexcept {
+    if (state.current == nullptr) no_package();
+    tools_state.table = zorle_cache_new(state.extension_cache_size);
+    install_tools_hook();
+    return tools_state.table;
+}
+// The package run's tools table, made at its first use.
+inline zorle_cache *table() noexcept {
+    zorle_cache *t = tools_state.table;
+    if (t == nullptr) [[unlikely]]
+        t = make_table();
+    return t;
+}
+inline zorle_cache *table(const cache *given) noexcept { return given != nullptr ? given->get() : table(); }
+
+// The safe point, with every bdd object as a root: sifted when the live
+// nodes fill the table to the threshold, else collected.  Due then at
+// twice what the sifting left, or at the builder's threshold.
+inline void sift_at_safe_point() {
+    new_generation();
+    const std::vector<Zorle_Edge> roots = root_edges();
+    if (zorle_reorder_checkpoint(roots.data(), static_cast<int32_t>(roots.size())) == 0) Zorle_Garbage();
+    zorle_reorder_stats stats;
+    zorle_reorder_statistics(&stats);
+    state.hook_at = stats.next_threshold > 0 ? static_cast<int32_t>(std::min<int64_t>(stats.next_threshold, INT32_MAX))
+                                             : INT32_MAX;
+    if (state.threshold != INT32_MAX) set_collection_threshold();
+}
+// &, | and ^ with automatic sifting: an operation that outgrows the next
+// sifting's threshold gives up, the package sifts, and the operation
+// starts again, with twice the room on every try.
+inline Zorle_Edge apply_sifting(binary_op op, Zorle_Edge f, Zorle_Edge g) {
+    const zorle_binary_op c = op == binary_op::conjunction   ? ZORLE_OP_AND
+                              : op == binary_op::disjunction ? ZORLE_OP_OR
+                                                             : ZORLE_OP_XOR;
+    before_operation();
+    int32_t limit = state.hook_at;
+    for (;;) {
+        const Zorle_Edge r = zorle_apply_limited(table(), c, f, g, limit);
+        if (r.node != nullptr) return r;
+        sift_at_safe_point();
+        limit = std::max(state.hook_at, limit > INT32_MAX / 2 ? INT32_MAX : 2 * limit);
+    }
+}
+// At shutdown: automatic sifting off, the table released.
+inline void release_tools() noexcept {
+    if (tools_state.sifting) zorle_reorder_automatic(0, nullptr);
+    if (tools_state.table != nullptr) zorle_cache_free(tools_state.table);
+    tools_state = tools_runtime{};
+}
+inline constexpr hook_table tools_hook{&sift_at_safe_point, &apply_sifting, &release_tools};
+inline void install_tools_hook() noexcept { state.hook = &tools_hook; }
+
+inline void start_sifting(int32_t threshold, double max_growth) {
+    if (state.current == nullptr) no_package();
+    zorle_reorder_options r;
+    zorle_reorder_defaults(&r);
+    r.max_growth = max_growth;
+    zorle_reorder_automatic(threshold, &r);
+    tools_state.sifting = true;
+    state.hook_at = threshold;
+    install_tools_hook();
+}
+
+// The deprecated options::automatic_reordering, reorder_threshold and
+// reorder_max_growth, which zorle.hpp's package constructor hands here.
+inline void start_legacy_reordering(const options &o) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    start_sifting(std::max(o.reorder_threshold, 1), o.reorder_max_growth);
+#pragma GCC diagnostic pop
+}
+template <class T>
+constexpr reordering_switch::starter legacy_reordering(lookup_tag<T>) noexcept {
+    return &start_legacy_reordering;
+}
 
 } // namespace detail
 
+/// @name Operations on functions
+/// Each is found by argument-dependent lookup on its bdd arguments:
+/// exists(f, v) needs no zorle:: in front.
+/// @{
+
+/// The function with v fixed to value (zorle_restrict, with the package's
+/// tools table; linear in the nodes above v).
+inline bdd restrict(const bdd &f, variable v, bool value) noexcept {
+    detail::check_variable(v, "zorle::restrict");
+    detail::before_operation();
+    return bdd(zorle_restrict(detail::table(), f.edge(), v, value ? 1 : 0));
+}
+/// There exists v: f (zorle_exists over v alone).
+inline bdd exists(const bdd &f, variable v) noexcept {
+    detail::check_variable(v, "zorle::exists");
+    detail::before_operation();
+    return bdd(zorle_exists(detail::table(), f.edge(), zorleVariableTable.table[v].term));
+}
+/// For all v: f (zorle_forall over v alone).
+inline bdd forall(const bdd &f, variable v) noexcept {
+    detail::check_variable(v, "zorle::forall");
+    detail::before_operation();
+    return bdd(zorle_forall(detail::table(), f.edge(), zorleVariableTable.table[v].term));
+}
+/// The function with g put in place of v (zorle_compose).
+inline bdd compose(const bdd &f, variable v, const bdd &g) noexcept {
+    detail::check_variable(v, "zorle::compose");
+    detail::before_operation();
+    return bdd(zorle_compose(detail::table(), f.edge(), v, g.edge()));
+}
+
+/// There exist the variables of vars (a positive cube, see cube()): f, in
+/// one pass, with the package's tools table or with table.
+inline bdd exists(const bdd &f, const bdd &vars) noexcept {
+    detail::before_operation();
+    return bdd(zorle_exists(detail::table(), f.edge(), vars.edge()));
+}
+inline bdd exists(const bdd &f, const bdd &vars, const cache &table) noexcept {
+    detail::before_operation();
+    return bdd(zorle_exists(table.get(), f.edge(), vars.edge()));
+}
+/// For all the variables of vars: f, in one pass.
+inline bdd forall(const bdd &f, const bdd &vars) noexcept {
+    detail::before_operation();
+    return bdd(zorle_forall(detail::table(), f.edge(), vars.edge()));
+}
+inline bdd forall(const bdd &f, const bdd &vars, const cache &table) noexcept {
+    detail::before_operation();
+    return bdd(zorle_forall(table.get(), f.edge(), vars.edge()));
+}
 /// There exist the variables of vars: f and g (the relational product).
-inline bdd and_exists(const bdd &f, const bdd &g, const bdd &vars) noexcept { return f.and_exists(g, vars); }
+inline bdd and_exists(const bdd &f, const bdd &g, const bdd &vars) noexcept {
+    detail::before_operation();
+    return bdd(zorle_relprod(detail::table(), f.edge(), g.edge(), vars.edge()));
+}
+inline bdd and_exists(const bdd &f, const bdd &g, const bdd &vars, const cache &table) noexcept {
+    detail::before_operation();
+    return bdd(zorle_relprod(table.get(), f.edge(), g.edge(), vars.edge()));
+}
+/// Every variable of s replaced by its function at once.
+inline bdd compose(const bdd &f, const substitution &s) noexcept {
+    detail::before_operation();
+    return bdd(zorle_compose_vector(detail::table(), f.edge(), s.handle()));
+}
+inline bdd compose(const bdd &f, const substitution &s, const cache &table) noexcept {
+    detail::before_operation();
+    return bdd(zorle_compose_vector(table.get(), f.edge(), s.handle()));
+}
+
+/// Satisfying assignments of the first nvars variables of the order, as a
+/// double (rounded beyond 2^53); -1.0 when the function depends on a later
+/// variable.
+inline double sat_count(const bdd &f, int32_t nvars) noexcept { return zorle_sat_count(f.edge(), nvars); }
+/// Their base-2 logarithm, without overflow; -infinity for false, NaN when
+/// the function depends on a later variable.
+inline double sat_count_log2(const bdd &f, int32_t nvars) noexcept { return zorle_sat_count_log2(f.edge(), nvars); }
+/// Their exact number; none when the function depends on a later variable.
+inline std::optional<mpz_class> sat_count_exact(const bdd &f, int32_t nvars) {
+    mpz_class count;
+    if (zorle_sat_count_mpz(count.get_mpz_t(), f.edge(), nvars) == 0) return std::nullopt;
+    return count;
+}
+/// One satisfying assignment (-1 off its path); none for false or when the
+/// path meets a variable beyond the first nvars.
+inline std::optional<assignment> sat_one(const bdd &f, int32_t nvars) {
+    assignment values(static_cast<size_t>(nvars > 0 ? nvars : 0));
+    if (zorle_sat_one(f.edge(), nvars, values.data()) != 1) return std::nullopt;
+    return values;
+}
+/// A satisfying assignment drawn uniformly from the caller's seed, every
+/// value 0 or 1; none when there is none or the function depends on a
+/// later variable.
+inline std::optional<assignment> sat_random(const bdd &f, int32_t nvars, uint64_t seed) {
+    std::vector<unsigned char> values(static_cast<size_t>(nvars > 0 ? nvars : 0));
+    if (zorle_sat_random(f.edge(), nvars, seed, values.data()) != 1) return std::nullopt;
+    assignment drawn(values.size());
+    std::transform(values.begin(), values.end(), drawn.begin(), [](unsigned char b) { return static_cast<signed char>(b); });
+    return drawn;
+}
+/// Calls visit(std::span<const signed char>) for every path to true
+/// (disjoint cubes whose union is the function); a visitor that returns a
+/// bool stops the walk by returning false.  Returns the number of cubes
+/// visited, or -1 when the function depends on a later variable.  The
+/// visitor must not throw.
+template <class Visitor>
+int64_t for_each_cube(const bdd &f, int32_t nvars, Visitor &&visit) {
+    using V = std::remove_reference_t<Visitor>;
+    auto call = [](const signed char *values, int32_t n, void *data) -> int {
+        V &v = *static_cast<V *>(data);
+        const std::span<const signed char> c(values, static_cast<size_t>(n));
+        if constexpr (std::is_void_v<std::invoke_result_t<V &, std::span<const signed char>>>) {
+            v(c);
+            return 0;
+        } else {
+            return v(c) ? 0 : 1;
+        }
+    };
+    return zorle_for_each_cube(f.edge(), nvars, call, static_cast<void *>(&visit));
+}
+/// The variables the function depends on, in the order.
+inline std::vector<variable> support(const bdd &f) {
+    std::vector<variable> vars(static_cast<size_t>(zorle_support(f.edge(), nullptr, 0)));
+    zorle_support(f.edge(), vars.data(), static_cast<int32_t>(vars.size()));
+    return vars;
+}
+/// The positive cube of those variables.
+inline bdd support_cube(const bdd &f) noexcept {
+    detail::before_operation();
+    return bdd(zorle_support_cube(f.edge()));
+}
+/// @}
+
+/// @name Sets of variables, the order and reordering
+/// Each takes the package object, by which argument-dependent lookup finds
+/// it: reorder(pkg).
+/// @{
+
+/// The positive cube of vars: the set of variables for exists, forall and
+/// and_exists.
+inline bdd cube(const package &, std::span<const variable> vars) noexcept {
+    detail::before_operation();
+    return bdd(zorle_cube(vars.data(), static_cast<int32_t>(vars.size())));
+}
+inline bdd cube(const package &pkg, std::initializer_list<variable> vars) noexcept {
+    return cube(pkg, std::span<const variable>(vars.begin(), vars.size()));
+}
+/// The positive cube of the top variables of vars (variables' functions).
+inline bdd cube(const package &pkg, std::span<const bdd> vars) {
+    std::vector<variable> list;
+    for (const bdd &v : vars) list.push_back(v.top());
+    return cube(pkg, std::span<const variable>(list));
+}
+/// The variable order: the variable at each level, level 0 first.
+inline std::vector<variable> order(const package &) {
+    std::vector<variable> vars(static_cast<size_t>(zorleVariableTable.size - 1));
+    zorle_order_get(vars.data(), static_cast<int32_t>(vars.size()));
+    return vars;
+}
+/// The level of variable v, 1 .. var_count().
+inline int32_t level_of(const package &, variable v) noexcept {
+    detail::check_variable(v, "zorle::level_of");
+    return zorleVariableTable.table[v].order;
+}
+/// Sets the order: vars[k] at level k, a permutation of all variables
+/// (anything else ends the process with the companion library's message).
+/// Every bdd object keeps its function and its edge.
+inline void set_order(package &, std::span<const variable> vars) noexcept {
+    new_generation();
+    const std::vector<Zorle_Edge> held = detail::root_edges();
+    zorle_order_set(vars.data(), static_cast<int32_t>(vars.size()), held.data(), static_cast<int32_t>(held.size()),
+                    nullptr);
+}
+inline void set_order(package &pkg, std::initializer_list<variable> vars) noexcept {
+    set_order(pkg, std::span<const variable>(vars.begin(), vars.size()));
+}
+/// Makes the variables a group that sifting keeps together, in their
+/// order; they must lie at adjacent levels now (see zorle_reorder_group).
+inline void group(package &, std::span<const variable> vars) noexcept {
+    zorle_reorder_group(vars.data(), static_cast<int32_t>(vars.size()));
+}
+inline void group(package &pkg, std::initializer_list<variable> vars) noexcept {
+    group(pkg, std::span<const variable>(vars.begin(), vars.size()));
+}
+/// Sifts now; returns the nodes in the table afterwards, the constant not
+/// counted.  Every bdd object keeps its function and its edge.
+inline int64_t reorder(package &, double max_growth = 1.2) noexcept {
+    new_generation();
+    const std::vector<Zorle_Edge> held = detail::root_edges();
+    zorle_reorder_options o;
+    zorle_reorder_defaults(&o);
+    o.max_growth = max_growth;
+    return zorle_sift(held.data(), static_cast<int32_t>(held.size()), &o);
+}
+/// Sifts automatically from now until the package ends or
+/// stop_reordering_automatically: before an operation once the table
+/// holds threshold nodes (at least 1), then at twice what the sifting
+/// left; and inside &, | and ^, which give up and start again when they
+/// outgrow that size.  zorle_circuit_build sifts between gates meanwhile.
+/// Called right after the package's constructor, it sifts the whole run.
+inline void reorder_automatically(package &, int32_t threshold = 4004, double max_growth = 1.2) {
+    detail::start_sifting(std::max(threshold, 1), max_growth);
+}
+/// Turns automatic sifting off.
+inline void stop_reordering_automatically(package &) noexcept {
+    if (!detail::tools_state.sifting) return;
+    zorle_reorder_automatic(0, nullptr);
+    detail::tools_state.sifting = false;
+    detail::state.hook_at = INT32_MAX;
+}
+/// Whether automatic sifting is on.
+inline bool reordering_automatically(const package &) noexcept { return detail::tools_state.sifting; }
+/// The tools' computed table that the operations use by default (a
+/// zorle_cache *, of options::extension_cache_size entries), made now if
+/// no operation has needed it yet; released with the package.
+inline zorle_cache *tool_cache(const package &) noexcept { return detail::table(); }
+/// @}
 
 /// @name Drawing, saving and loading
 /// @{

@@ -34,20 +34,19 @@ TEST_P(CxxOracle, OperatorsAndMembersMatchTruthTables) {
     zorle::options o;
     if (GetParam()) {
         o.block_size = 17;
-        o.automatic_reordering = true;
-        o.reorder_threshold = 30;
     }
     start(o);
+    if (GetParam()) reorder_automatically(*pkg_, 30);
     const int rounds = GetParam() ? 150 : 400;
     for (int round = 0; round < rounds; ++round) {
         const Sample a = random(), b = random(), c = random();
         const int v = static_cast<int>(tables_.pick(8)) + 1;
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_NO_FATAL_FAILURE(checkCoreOperations(a, b, c));
-        ASSERT_EQ(tableOf(a.f.restrict(v, true)), zt::restrict(a.table, v, true));
-        ASSERT_EQ(tableOf(a.f.exists(v)), zt::exists(a.table, v));
-        ASSERT_EQ(tableOf(a.f.forall(v)), zt::forall(a.table, v));
-        ASSERT_EQ(tableOf(a.f.compose(v, b.f)), zt::compose(a.table, v, b.table));
+        ASSERT_EQ(tableOf(restrict(a.f, v, true)), zt::restrict(a.table, v, true));
+        ASSERT_EQ(tableOf(exists(a.f, v)), zt::exists(a.table, v));
+        ASSERT_EQ(tableOf(forall(a.f, v)), zt::forall(a.table, v));
+        ASSERT_EQ(tableOf(compose(a.f, v, b.f)), zt::compose(a.table, v, b.table));
     }
     zorle_reorder_stats stats;
     zorle_reorder_statistics(&stats);
@@ -65,10 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Sifting, CxxOracle, ::testing::Bool(),
 // 6-queens with automatic sifting: the count, every object's function kept
 // across the siftings, and an order that is not the order of creation.
 TEST_F(Cxx, QueensWithAutomaticSifting) {
-    zorle::options o;
-    o.automatic_reordering = true;
-    o.reorder_threshold = 200;
-    start(o);
+    start(zorle::options{});
+    reorder_automatically(*pkg_, 200);
     constexpr int n = 6;
     std::vector<bdd> x;
     for (int s = 0; s < n * n; ++s) x.push_back(pkg_->var("q" + std::to_string(s)));
@@ -91,23 +88,23 @@ TEST_F(Cxx, QueensWithAutomaticSifting) {
         }
     }
     // The count over all variables, x1 .. x8 included.
-    EXPECT_EQ(board.sat_count(pkg_->var_count()), 4.0 * 256);
+    EXPECT_EQ(sat_count(board, pkg_->var_count()), 4.0 * 256);
     zorle_reorder_stats stats;
     zorle_reorder_statistics(&stats);
     EXPECT_GT(stats.reorderings, 0);
     std::vector<zorle::variable> created;
     for (int i = 1; i <= pkg_->var_count(); ++i) created.push_back(i);
-    EXPECT_NE(pkg_->order(), created);
+    EXPECT_NE(order(*pkg_), created);
     // A given order, and sifting on request: the function's edge stays.
     const bdd kept = board;
     std::vector<zorle::variable> reversed(created.rbegin(), created.rend());
-    pkg_->set_order(reversed);
-    EXPECT_EQ(pkg_->order(), reversed);
-    EXPECT_EQ(pkg_->level_of(created.back()), 0);
+    set_order(*pkg_, reversed);
+    EXPECT_EQ(order(*pkg_), reversed);
+    EXPECT_EQ(level_of(*pkg_, created.back()), 0);
     EXPECT_EQ(board, kept);
-    EXPECT_EQ(board.sat_count(pkg_->var_count()), 4.0 * 256);
-    EXPECT_GT(pkg_->reorder(), 0);
-    EXPECT_EQ(board.sat_count(pkg_->var_count()), 4.0 * 256);
+    EXPECT_EQ(sat_count(board, pkg_->var_count()), 4.0 * 256);
+    EXPECT_GT(reorder(*pkg_), 0);
+    EXPECT_EQ(sat_count(board, pkg_->var_count()), 4.0 * 256);
     zt::CheckOptions check;
     zorle_reorder_statistics(&stats);
     check.fortifiedFreed = stats.fortified_freed;
@@ -128,8 +125,8 @@ TEST_F(Cxx, AutomaticCollectionIsSafeAndBounded) {
         const Sample c = random();
         switch (tables_.pick(4)) {
         case 0: a = {ite(c.f, a.f, b.f), zt::ite(c.table, a.table, b.table)}; break;
-        case 1: a = {a.f.exists(kept.size() % 8 + 1), zt::exists(a.table, kept.size() % 8 + 1)}; break;
-        case 2: a = {b.f.compose(3, c.f), zt::compose(b.table, 3, c.table)}; break;
+        case 1: a = {exists(a.f, kept.size() % 8 + 1), zt::exists(a.table, kept.size() % 8 + 1)}; break;
+        case 2: a = {compose(b.f, 3, c.f), zt::compose(b.table, 3, c.table)}; break;
         default: a = c; break;
         }
         made += zorleNodeTable.add - add;
@@ -155,27 +152,27 @@ TEST_F(Cxx, OneVariableMembersCostLinearFindOrAdds) {
     }
     const zorle::variable last = p.back().top();
     const int32_t before = zorleNodeTable.foa;
-    EXPECT_EQ(parity.restrict(last, false), upper);
-    EXPECT_EQ(parity.restrict(last, true), ~upper);
-    EXPECT_EQ(parity.exists(last), bdd::one());
-    EXPECT_EQ(parity.forall(last), bdd::zero());
-    EXPECT_EQ(parity.compose(last, p[0]), upper ^ p[0]);
-    EXPECT_EQ((parity & p[3]).exists(last), p[3]);
+    EXPECT_EQ(restrict(parity, last, false), upper);
+    EXPECT_EQ(restrict(parity, last, true), ~upper);
+    EXPECT_EQ(exists(parity, last), bdd::one());
+    EXPECT_EQ(forall(parity, last), bdd::zero());
+    EXPECT_EQ(compose(parity, last, p[0]), upper ^ p[0]);
+    EXPECT_EQ(exists((parity & p[3]), last), p[3]);
     EXPECT_LT(zorleNodeTable.foa - before, 40 * n);
 }
 
 // The tool members give what the C tools give, on the package's table, on a
 // table of the caller's and through substitutions that keep their functions.
 TEST_F(Cxx, ToolMembers) {
-    start({.block_size = 127, .tool_cache_size = 61});
-    const bdd vars = pkg_->cube({2, 5, 7});
-    EXPECT_EQ(vars, pkg_->cube(std::vector<bdd>{x_[6], x_[1], x_[4]}));
+    start({.block_size = 127, .extension_cache_size = 61});
+    const bdd vars = cube(*pkg_, {2, 5, 7});
+    EXPECT_EQ(vars, cube(*pkg_, std::vector<bdd>{x_[6], x_[1], x_[4]}));
     zorle::cache mine(1000);
     for (int round = 0; round < 200; ++round) {
         const Sample a = random(), b = random(), c = random();
         const std::vector<int> set{2, 5, 7};
-        ASSERT_EQ(tableOf(a.f.exists(vars)), zt::existsAll(a.table, set));
-        ASSERT_EQ(tableOf(a.f.forall(vars, mine)), zt::forallAll(a.table, set));
+        ASSERT_EQ(tableOf(exists(a.f, vars)), zt::existsAll(a.table, set));
+        ASSERT_EQ(tableOf(forall(a.f, vars, mine)), zt::forallAll(a.table, set));
         ASSERT_EQ(tableOf(zorle::and_exists(a.f, b.f, vars)), zt::existsAll(a.table & b.table, set));
         const zorle::substitution s{{1, c.f}, {4, ~b.f}};
         zt::Table expected;
@@ -184,26 +181,26 @@ TEST_F(Cxx, ToolMembers) {
             q = !b.table[p] ? (q | 8u) : (q & ~8u);
             expected[p] = a.table[q];
         }
-        ASSERT_EQ(tableOf(a.f.compose(s)), expected);
+        ASSERT_EQ(tableOf(compose(a.f, s)), expected);
         pkg_->new_generation();
     }
     EXPECT_GT(mine.lookups(), 0u);
     const bdd f = (x_[0] & x_[1]) | x_[7];
-    EXPECT_EQ(f.sat_count(8), 160.0);
-    EXPECT_EQ(f.sat_count_log2(9), std::log2(320.0));
-    EXPECT_EQ(f.sat_count_exact(8), mpz_class(160));
-    EXPECT_FALSE(f.sat_count_exact(7).has_value());
-    EXPECT_EQ(f.sat_one(8), (zorle::assignment{0, -1, -1, -1, -1, -1, -1, 1}));
-    EXPECT_FALSE(bdd::zero().sat_one(8).has_value());
-    const auto drawn = f.sat_random(8, 5);
+    EXPECT_EQ(sat_count(f, 8), 160.0);
+    EXPECT_EQ(sat_count_log2(f, 9), std::log2(320.0));
+    EXPECT_EQ(sat_count_exact(f, 8), mpz_class(160));
+    EXPECT_FALSE(sat_count_exact(f, 7).has_value());
+    EXPECT_EQ(sat_one(f, 8), (zorle::assignment{0, -1, -1, -1, -1, -1, -1, 1}));
+    EXPECT_FALSE(sat_one(bdd::zero(), 8).has_value());
+    const auto drawn = sat_random(f, 8, 5);
     ASSERT_TRUE(drawn.has_value());
     EXPECT_TRUE(((*drawn)[0] == 1 && (*drawn)[1] == 1) || (*drawn)[7] == 1);
     int cubes = 0;
-    EXPECT_EQ(f.for_each_cube(8, [&](std::span<const signed char> c) { cubes += c[7] == 1 ? 1 : 0; }), 3);
+    EXPECT_EQ(for_each_cube(f, 8, [&](std::span<const signed char> c) { cubes += c[7] == 1 ? 1 : 0; }), 3);
     EXPECT_EQ(cubes, 2);
-    EXPECT_EQ(f.for_each_cube(8, [](std::span<const signed char>) { return false; }), 1);
-    EXPECT_EQ(f.support(), (std::vector<zorle::variable>{1, 2, 8}));
-    EXPECT_EQ(f.support_cube(), pkg_->cube({1, 2, 8}));
+    EXPECT_EQ(for_each_cube(f, 8, [](std::span<const signed char>) { return false; }), 1);
+    EXPECT_EQ(support(f), (std::vector<zorle::variable>{1, 2, 8}));
+    EXPECT_EQ(support_cube(f), cube(*pkg_, {1, 2, 8}));
 }
 
 TEST_F(Cxx, DrawSaveAndLoad) {
@@ -248,13 +245,13 @@ TEST_F(Cxx, DrawSaveAndLoad) {
 // package's form, naming the member, before anything reads the table (the
 // core's members: test_cxx_core.cpp).
 const zt::BadVariable badVariables[] = {
-    {"restrict", [](zorle::package &p) { (void)p.var("a").restrict(3, true); },
-     "ERROR (zorle::bdd::restrict): Bad v = 3\n"},
-    {"exists", [](zorle::package &p) { (void)p.var("a").exists(-1); }, "ERROR (zorle::bdd::exists): Bad v = -1\n"},
-    {"forall", [](zorle::package &p) { (void)p.var("a").forall(3); }, "ERROR (zorle::bdd::forall): Bad v = 3\n"},
-    {"compose", [](zorle::package &p) { (void)p.var("a").compose(3, p.var("b")); },
-     "ERROR (zorle::bdd::compose): Bad v = 3\n"},
-    {"level_of", [](zorle::package &p) { (void)p.level_of(3); }, "ERROR (zorle::package::level_of): Bad v = 3\n"},
+    {"restrict", [](zorle::package &p) { (void)restrict(p.var("a"), 3, true); },
+     "ERROR (zorle::restrict): Bad v = 3\n"},
+    {"exists", [](zorle::package &p) { (void)exists(p.var("a"), -1); }, "ERROR (zorle::exists): Bad v = -1\n"},
+    {"forall", [](zorle::package &p) { (void)forall(p.var("a"), 3); }, "ERROR (zorle::forall): Bad v = 3\n"},
+    {"compose", [](zorle::package &p) { (void)compose(p.var("a"), 3, p.var("b")); },
+     "ERROR (zorle::compose): Bad v = 3\n"},
+    {"level_of", [](zorle::package &p) { (void)level_of(p, 3); }, "ERROR (zorle::level_of): Bad v = 3\n"},
 };
 
 class CxxBadVariable : public ::testing::TestWithParam<zt::BadVariable> {};

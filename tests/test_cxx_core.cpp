@@ -217,7 +217,7 @@ TEST(CxxCoreSizes, SizesLeftOutFollowFromTheExpectedNodes) {
         {{.expected_nodes = int64_t{1} << 40}, 2000000011, 5000011, 5000011, 0},
         {{.block_size = 17}, 17, 10007, 10007, 0},
         {{.block_size = 300000}, 300000, 100043, 100043, 0},
-        {{.expected_nodes = 5000, .block_size = 97, .ite_cache_size = 3, .eax_cache_size = 5, .tool_cache_size = 7},
+        {{.expected_nodes = 5000, .block_size = 97, .ite_cache_size = 3, .eax_cache_size = 5, .extension_cache_size = 7},
          97, 3, 7, 5},
         {{.block_size = -4, .ite_cache_size = -1}, -4, -1, 500057, 0},
     };
@@ -227,7 +227,7 @@ TEST(CxxCoreSizes, SizesLeftOutFollowFromTheExpectedNodes) {
                      std::to_string(k.given.block_size));
         EXPECT_EQ(o.block_size, k.block);
         EXPECT_EQ(o.ite_cache_size, k.ite);
-        EXPECT_EQ(o.tool_cache_size, k.tools);
+        EXPECT_EQ(o.extension_cache_size, k.tools);
         EXPECT_EQ(o.eax_cache_size, k.eax);
     }
     {

@@ -336,7 +336,7 @@ TEST(CountMemo, RepeatedAndInterleavedCallsOfEveryKind) {
                                  ", function " + std::to_string(i) + ", kind " + std::to_string(kind));
                     switch (kind) {
                     case real: EXPECT_EQ(zorle_sat_count(f, nvars), inside ? count : -1.0); break;
-                    case cxx: EXPECT_EQ(functions[i].sat_count(nvars), inside ? count : -1.0); break;
+                    case cxx: EXPECT_EQ(sat_count(functions[i], nvars), inside ? count : -1.0); break;
                     case log2:
                         if (inside)
                             EXPECT_EQ(zorle_sat_count_log2(f, nvars), std::log2(count));

@@ -410,7 +410,7 @@ TEST(SaveLoad, CxxObjectsLiveOnAcrossALargeLoad) {
     ASSERT_TRUE(loaded) << loaded.error;
     EXPECT_GT(zorleCount, generation) << "the load opened generations";
     EXPECT_TRUE(Zorle_isOK(mine.edge()));
-    EXPECT_EQ(mine.sat_count_log2(n), n - 1.0);
+    EXPECT_EQ(sat_count_log2(mine, n), n - 1.0);
     EXPECT_TRUE((loaded.functions[0] & mine).is_false()) << "x3 ^ x8 is 0 where all are 1";
-    EXPECT_EQ((loaded.functions[0] & ~mine).sat_count_log2(n), 0.0);
+    EXPECT_EQ(sat_count_log2((loaded.functions[0] & ~mine), n), 0.0);
 }

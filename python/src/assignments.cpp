@@ -15,7 +15,7 @@ namespace {
 
 // The variables f depends on, in the order.
 std::vector<Zorle_Variable> support_of(const Function &f) {
-    return f.f.support();
+    return zorle::support(f.f);
 }
 
 // The levels that hold every variable of vars: the deepest one's level + 1.
@@ -180,7 +180,7 @@ py::object pick(const Function &f, py::handle care_vars) {
     const std::vector<Zorle_Variable> care = care_set(f, care_vars, "pick");
     if (f.f.is_false()) return py::none();
     const int32_t levels = levels_covering(support_of(f));
-    const std::optional<zorle::assignment> path = f.f.sat_one(levels);
+    const std::optional<zorle::assignment> path = zorle::sat_one(f.f, levels);
     std::vector<Zorle_Variable> at_level(static_cast<size_t>(levels));
     zorle_order_get(at_level.data(), levels);
     std::vector<signed char> value(static_cast<size_t>(zorleVariableTable.size), -1);

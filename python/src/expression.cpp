@@ -289,8 +289,8 @@ private:
         if (token_ != Token::Colon) fail("expected ',' or ':' after the quantified variables, found " + found());
         next();
         const zorle::bdd body = expression();
-        const zorle::bdd set = m_.package().cube(std::span<const Zorle_Variable>(vars));
-        return exists ? body.exists(set) : body.forall(set);
+        const zorle::bdd set = zorle::cube(m_.package(), std::span<const Zorle_Variable>(vars));
+        return exists ? zorle::exists(body, set) : zorle::forall(body, set);
     }
 
     // The variable of the current name token.

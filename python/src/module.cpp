@@ -109,14 +109,14 @@ void property(const char *name, F &&f, const char *doc = "") {
 // ---- quantification and substitution ----
 
 zorle::bdd cube_of(Manager &m, const std::vector<Zorle_Variable> &vars) {
-    return m.package().cube(std::span<const Zorle_Variable>(vars));
+    return zorle::cube(m.package(), std::span<const Zorle_Variable>(vars));
 }
 
 py::object quantify(Manager &m, py::handle names, const Function &u, bool exists, const char *who) {
     check_member(m, u, who);
     const std::vector<Zorle_Variable> vars = m.variables(names, who);
     const zorle::bdd set = cube_of(m, vars);
-    return m.wrap(exists ? u.f.exists(set) : u.f.forall(set));
+    return m.wrap(exists ? zorle::exists(u.f, set) : zorle::forall(u.f, set));
 }
 
 // let: bools restrict (one cached pass over a cube of literals), then
@@ -150,14 +150,14 @@ py::object let(Manager &m, py::handle mapping, const Function &u) {
     if (!fixed.empty()) {
         const zorle::bdd cube = m.literals(fixed);
         zorle::detail::before_operation();
-        f = zorle::bdd(zorle_restrict_cube(m.package().tool_cache(), f.edge(), cube.edge()));
+        f = zorle::bdd(zorle_restrict_cube(zorle::tool_cache(m.package()), f.edge(), cube.edge()));
     }
     if (put.size() == 1) {
-        f = f.compose(put[0].first, put[0].second);
+        f = zorle::compose(f, put[0].first, put[0].second);
     } else if (!put.empty()) {
         zorle::substitution s;
         for (const auto &[v, g] : put) s.set(v, g);
-        f = f.compose(s);
+        f = zorle::compose(f, s);
     }
     return m.wrap(std::move(f));
 }
@@ -167,7 +167,7 @@ py::object let(Manager &m, py::handle mapping, const Function &u) {
 void reorder(Manager &m, py::handle order) {
     m.check_open();
     if (order.is_none()) {
-        m.package().reorder(m.settings().max_growth);
+        zorle::reorder(m.package(), m.settings().max_growth);
         return;
     }
     const int32_t n = m.package().var_count();
@@ -213,7 +213,7 @@ void reorder(Manager &m, py::handle order) {
             if (level_of_variable[static_cast<size_t>(v)] < 0) missing.append(name_to_python(variable_name(v)));
         throw py::value_error("reorder: the order must place every variable; missing " + std::string(py::repr(missing)));
     }
-    m.package().set_order(std::span<const Zorle_Variable>(at_level));
+    zorle::set_order(m.package(), std::span<const Zorle_Variable>(at_level));
 }
 
 // ---- files ----
@@ -379,9 +379,9 @@ py::dict statistics(Manager &m) {
     d["ite_cache_hits"] = Zorle_IteCacheFind();
     d["ite_cache_overwrites"] = Zorle_IteCacheOverwrite();
     d["eax_cache_size"] = zorleEAxCache.size;
-    d["tool_cache_size"] = zorle_cache_size(m.package().tool_cache());
-    d["tool_cache_lookups"] = zorle_cache_lookups(m.package().tool_cache());
-    d["tool_cache_hits"] = zorle_cache_hits(m.package().tool_cache());
+    d["tool_cache_size"] = zorle_cache_size(zorle::tool_cache(m.package()));
+    d["tool_cache_lookups"] = zorle_cache_lookups(zorle::tool_cache(m.package()));
+    d["tool_cache_hits"] = zorle_cache_hits(zorle::tool_cache(m.package()));
     zorle_reorder_stats r;
     zorle_reorder_statistics(&r);
     d["reorderings"] = r.reorderings;
