@@ -416,10 +416,11 @@ void declare(Manager &m, const py::args &names) {
 
 using namespace zorle::python;
 
-PYBIND11_MODULE(_zorle, module) {
-    module.doc() = "libzorle's BDDs with complement edges (the extension module of the package zorle)";
-    module.attr("__version__") = ZORLE_PYTHON_VERSION;
+namespace {
 
+// zorle.BDD: the package, its settings, variables, the operations on
+// names, files and statistics.
+void bind_manager(py::module_ &module) {
     py::class_<Manager> bdd(module, "BDD",
                             "The package: one per process.  BDD(**settings), settings block_size, "
                             "ite_cache_size, eax_cache_size, tool_cache_size, reordering, reorder_threshold, "
@@ -602,8 +603,10 @@ PYBIND11_MODULE(_zorle, module) {
         .def("load", &load, py::arg("path"),
              "Reads a file in the saved-function format: a dict of names to functions when every root has a "
              "name of its own, else a list.");
+}
 
-    bind_function(module);
+// zorle.Function's members, on the type that function.cpp makes.
+void bind_function_members() {
     property("bdd", [](const Function &u) { return py::reinterpret_borrow<py::object>(u.bdd); }, "The BDD of u.");
     method("__copy__", [](py::object self) { return self; });
     method("__deepcopy__", [](py::object self, py::handle) { return self; });
@@ -652,7 +655,19 @@ PYBIND11_MODULE(_zorle, module) {
     method("forall",
            [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, false, "forall"); });
     method("let", [](const Function &u, py::handle mapping) { return let(owner_of(u), mapping, u); });
+}
 
+} // namespace
+
+// One binder per class: the manager, the function type and its members,
+// the assignments' iterators, the checking jobs; then the module's own
+// functions.
+PYBIND11_MODULE(_zorle, module) {
+    module.doc() = "libzorle's BDDs with complement edges (the extension module of the package zorle)";
+    module.attr("__version__") = ZORLE_PYTHON_VERSION;
+    bind_manager(module);
+    bind_function(module);
+    bind_function_members();
     bind_assignments(module);
     bind_check(module);
     module.def("read_bench", &read_bench, py::arg("path"),
