@@ -704,7 +704,9 @@ public:
 
 } // namespace zorle
 
-// Hashes a function by its edge, consistently with ==.
+/// @cond
+// Hashes a function by its edge, consistently with ==.  (Out of the
+// reference pages: Doxygen has no scope for a specialization in std.)
 template <>
 struct std::hash<zorle::bdd> {
     size_t operator()(const zorle::bdd &f) const noexcept {
@@ -712,3 +714,4 @@ struct std::hash<zorle::bdd> {
         return std::hash<uintptr_t>{}(p ^ (p >> 7) ^ f.edge().mark);
     }
 };
+/// @endcond
