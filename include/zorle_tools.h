@@ -14,6 +14,21 @@
  * the package's own, naming the call ("zorle_save: Out of memory!"), and
  * exit status 1; the .bench reader returns its error instead.  No C++
  * exception ever leaves a call of this library.
+ *
+ * Three walks call back into the caller: zorle_for_each_cube calls its
+ * visitor, and zorle_dot and zorle_save write to a stream that may be the
+ * caller's own (fopencookie), whose writes run the caller's code.  That
+ * code may use the package as anywhere else: compute, open generations,
+ * collect, reach zorle_reorder_checkpoint.  Until the walk returns, every
+ * collection first refreshes the functions walked (Zorle_Fresh), so that
+ * none of their nodes is freed whatever generations the caller opens, and
+ * they are fresh in the generation of the last such collection; automatic
+ * sifting waits (zorle_reorder_checkpoint returns 0 and sifts at the first
+ * safe point after the walk), so the order and the levels of the cubes stay
+ * as they are; and zorle_sift and zorle_order_set end the process ("ERROR
+ * (zorle_sift): Bad call while zorle_for_each_cube walks the graph").  The
+ * caller's code must not end the package run (Zorle_Exit, Zorle_Init, a
+ * checking job).  The other walks call no code of the caller's.
  */
 #ifndef ZORLE_TOOLS_H
 #define ZORLE_TOOLS_H
@@ -114,9 +129,10 @@ typedef int (*zorle_cube_visitor)(const signed char *cube, int32_t nvars, void *
 /** Calls visit for every path from f to true, else side first: the cubes
  * are pairwise disjoint and their union is f.  Returns the number of cubes
  * visited (the one that stopped the walk included), or -1 without a call
- * when f depends on a variable outside the first nvars.  A visitor that
- * throws a C++ exception ends the process with a message naming this call
- * on standard error, status 1. */
+ * when f depends on a variable outside the first nvars.  The visitor may
+ * use the package, as the walks that call back may (see the top of this
+ * file).  A visitor that throws a C++ exception ends the process with a
+ * message naming this call on standard error, status 1. */
 ZORLE_TOOLS_API int64_t zorle_for_each_cube(Zorle_Edge f, int32_t nvars, zorle_cube_visitor visit, void *data);
 
 /* ---- variables of a function and sets of variables -----------------------
@@ -265,7 +281,8 @@ ZORLE_TOOLS_API Zorle_Edge zorle_compose_vector(zorle_cache *cache, Zorle_Edge f
  * entry is NULL), a circle per node labelled with its variable's name, the
  * constant as a square "1"; then edges solid, else edges dashed, and a
  * complemented edge ending in an open circle.  Shared nodes are drawn once.
- * Returns 1, or 0 when writing failed.  Makes nothing, checks nothing. */
+ * Returns 1, or 0 when writing failed.  Makes nothing, checks nothing.  out
+ * may be a stream whose writes use the package (see the top of this file). */
 ZORLE_TOOLS_API int zorle_dot(FILE *out, const Zorle_Edge *functions, const char *const *names, int32_t n);
 
 /* ---- saving and loading ----------------------------------------------------
@@ -276,7 +293,8 @@ ZORLE_TOOLS_API int zorle_dot(FILE *out, const Zorle_Edge *functions, const char
 
 /** Writes n functions, with names[i] as their names ("" where names or an
  * entry is NULL), the nodes they share once.  Returns 1, or 0 when writing
- * failed.  Makes nothing, checks nothing. */
+ * failed.  Makes nothing, checks nothing.  out may be a stream whose writes
+ * use the package (see the top of this file). */
 ZORLE_TOOLS_API int zorle_save(FILE *out, const Zorle_Edge *functions, const char *const *names, int32_t n);
 
 /** What zorle_load read. */
@@ -316,10 +334,12 @@ ZORLE_TOOLS_API void zorle_loaded_free(zorle_loaded *result);
  * that takes "the first nvars variables" or an assignment by level follows
  * the order as it is at the time of the call.
  *
- * A reordering runs between operations, never inside one, and no selection
- * (Zorle_NodeSelect) may be in place.  It frees the obsolete nodes first,
- * as a collection would (garbage does not count it: the sweep of the
- * computed tables below serves both), then keeps
+ * A reordering runs between operations, never inside one, nor inside a walk
+ * that calls back (see the top of this file: zorle_order_set and zorle_sift
+ * refuse it there), and no selection (Zorle_NodeSelect) may be in place.
+ * It frees the obsolete nodes first, as a collection would (garbage does
+ * not count it: the sweep of the computed tables below serves both), then
+ * keeps
  *   - every root passed in roots (functions, fresh or fortified),
  *   - every variable's own node,
  *   - unless options->roots_only is set, every node that no other node
@@ -401,7 +421,9 @@ ZORLE_TOOLS_API void zorle_reorder_ungroup(void);
 ZORLE_TOOLS_API void zorle_reorder_automatic(int32_t threshold, const zorle_reorder_options *options);
 
 /** A safe point: when automatic sifting is on and due, sifts with roots (as
- * zorle_sift does) and returns 1; otherwise changes nothing and returns 0. */
+ * zorle_sift does) and returns 1; otherwise changes nothing and returns 0.
+ * Inside a walk that calls back (see the top of this file) it returns 0:
+ * the sifting stays due until the first safe point after the walk. */
 ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nroots);
 
 /** Figures of the reorderings since Zorle_Init. */

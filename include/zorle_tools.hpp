@@ -122,6 +122,21 @@ struct tools_runtime {
 
 void install_tools_hook() noexcept;
 
+// Automatic sifting waits while a walk calls back into the caller (the cube
+// walk; drawing and saving into a stream of the caller's), who may compute
+// meanwhile: &, | and ^ take the plain path, and the sifting that came due
+// runs at the first operation after the walk.
+class sifting_put_off {
+public:
+    sifting_put_off() noexcept : due_at_(state.hook_at) { state.hook_at = INT32_MAX; }
+    ~sifting_put_off() { state.hook_at = due_at_; }
+    sifting_put_off(const sifting_put_off &) = delete;
+    sifting_put_off &operator=(const sifting_put_off &) = delete;
+
+private:
+    int32_t due_at_;
+};
+
 [[gnu::cold, gnu::noinline]] inline zorle_cache *make_table() noexcept {
     if (state.current == nullptr) no_package();
     tools_state.table = zorle_cache_new(state.extension_cache_size);
@@ -139,15 +154,19 @@ inline zorle_cache *table(const cache *given) noexcept { return given != nullptr
 
 // The safe point, with every bdd object as a root: sifted when the live
 // nodes fill the table to the threshold, else collected.  Due then at
-// twice what the sifting left, or at the builder's threshold.
+// twice what the sifting left, or at the builder's threshold.  A sifting
+// that is still due after the collection was put off by a walk of the C
+// interface that calls back (zorle_for_each_cube called directly): it is
+// tried again once the table has doubled, not before every operation.
 inline void sift_at_safe_point() {
     new_generation();
     const std::vector<Zorle_Edge> roots = root_edges();
     if (zorle_reorder_checkpoint(roots.data(), static_cast<int32_t>(roots.size())) == 0) Zorle_Garbage();
     zorle_reorder_stats stats;
     zorle_reorder_statistics(&stats);
-    state.hook_at = stats.next_threshold > 0 ? static_cast<int32_t>(std::min<int64_t>(stats.next_threshold, INT32_MAX))
-                                             : INT32_MAX;
+    int64_t next = stats.next_threshold;
+    if (next > 0 && zorleNodeTable.num >= next) next = 2 * static_cast<int64_t>(zorleNodeTable.num);
+    state.hook_at = next > 0 ? static_cast<int32_t>(std::min<int64_t>(next, INT32_MAX)) : INT32_MAX;
     if (state.threshold != INT32_MAX) set_collection_threshold();
 }
 // &, | and ^ with automatic sifting: an operation that outgrows the next
@@ -304,7 +323,12 @@ inline std::optional<assignment> sat_random(const bdd &f, int32_t nvars, uint64_
 /// (disjoint cubes whose union is the function); a visitor that returns a
 /// bool stops the walk by returning false.  Returns the number of cubes
 /// visited, or -1 when the function depends on a later variable.  The
-/// visitor must not throw.
+/// visitor may use the package as anywhere else (operations, new
+/// generations, collections): the walk keeps the function's nodes, and
+/// automatic sifting waits until it has returned, so the order, and with it
+/// the levels of the cubes, stay as they were at the call.  reorder(pkg)
+/// and set_order inside it end the process with the companion library's
+/// message.  The visitor must not throw, nor end the package.
 template <class Visitor>
 int64_t for_each_cube(const bdd &f, int32_t nvars, Visitor &&visit) {
     using V = std::remove_reference_t<Visitor>;
@@ -318,6 +342,7 @@ int64_t for_each_cube(const bdd &f, int32_t nvars, Visitor &&visit) {
             return v(c) ? 0 : 1;
         }
     };
+    const detail::sifting_put_off walking;
     return zorle_for_each_cube(f.edge(), nvars, call, static_cast<void *>(&visit));
 }
 /// The variables the function depends on, in the order.
@@ -399,7 +424,9 @@ inline int64_t reorder(package &, double max_growth = 1.2) noexcept {
 /// holds threshold nodes (at least 1), then at twice what the sifting
 /// left; and inside &, | and ^, which give up and start again when they
 /// outgrow that size.  zorle_circuit_build sifts between gates meanwhile.
-/// Called right after the package's constructor, it sifts the whole run.
+/// Never while for_each_cube, write_dot or save calls back: a sifting due
+/// then runs at the first operation after the walk.  Called right after
+/// the package's constructor, it sifts the whole run.
 inline void reorder_automatically(package &, int32_t threshold = 4004, double max_growth = 1.2) {
     detail::start_sifting(std::max(threshold, 1), max_growth);
 }
@@ -436,9 +463,12 @@ inline std::vector<Zorle_Edge> edges_of(std::span<const bdd> functions) {
 
 /// Writes the functions to out as one Graphviz DOT graph (see zorle_dot),
 /// named by names ("f0", "f1", ... beyond them); false when writing failed.
+/// out may be a stream of the caller's whose writes compute, as a visitor
+/// of for_each_cube may.
 inline bool write_dot(std::FILE *out, std::span<const bdd> functions, std::span<const std::string> names = {}) {
     const auto edges = detail::edges_of(functions);
     const auto labels = detail::names_of(names, edges.size());
+    const detail::sifting_put_off walking;
     return zorle_dot(out, edges.data(), labels.data(), static_cast<int32_t>(edges.size())) == 1;
 }
 inline bool write_dot(std::FILE *out, const bdd &f, const std::string &name = "f") {
@@ -446,10 +476,12 @@ inline bool write_dot(std::FILE *out, const bdd &f, const std::string &name = "f
 }
 
 /// Writes the functions to out in the saved-function format (README.md),
-/// named by names ("" beyond them); false when writing failed.
+/// named by names ("" beyond them); false when writing failed.  out may be
+/// a stream of the caller's whose writes compute, as for write_dot.
 inline bool save(std::FILE *out, std::span<const bdd> functions, std::span<const std::string> names = {}) {
     const auto edges = detail::edges_of(functions);
     const auto labels = detail::names_of(names, edges.size());
+    const detail::sifting_put_off walking;
     return zorle_save(out, edges.data(), labels.data(), static_cast<int32_t>(edges.size())) == 1;
 }
 inline bool save(std::FILE *out, const bdd &f, const std::string &name = "") {

@@ -1,5 +1,7 @@
 // The tools' argument errors: the package's form, on standard output,
 // after the pause.  Every case its own CTest test, so the pauses overlap.
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "support/fatal.hpp"
@@ -108,6 +110,29 @@ const Case cases[] = {
      "ERROR (zorle_order_set): Bad order: the group of variable 2 is split\n"},
     {"variable_at_bad_level", [] { (void)zt::var("a"); (void)zorle_variable_at(1); },
      "ERROR (zorle_variable_at): Bad level = 1\n"},
+    // A walk that calls back keeps its nodes and levels: no reordering
+    // inside it.
+    {"sift_inside_cube_walk",
+     [] {
+         const Zorle_Edge f = zt::AND(zt::var("a"), zt::var("b"));
+         (void)zorle_for_each_cube(
+             f, 2, [](const signed char *, int32_t, void *) { return static_cast<int>(zorle_sift(nullptr, 0, nullptr)); },
+             nullptr);
+     },
+     "ERROR (zorle_sift): Bad call while zorle_for_each_cube walks the graph\n"},
+    {"order_set_inside_save_to_a_stream",
+     [] {
+         const Zorle_Edge f = zt::AND(zt::var("a"), zt::var("b"));
+         const auto write = [](void *, const char *, size_t size) {
+             const Zorle_Variable order[] = {2, 1};
+             zorle_order_set(order, 2, nullptr, 0, nullptr);
+             return static_cast<ssize_t>(size);
+         };
+         FILE *out = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, write, nullptr, nullptr});
+         std::setvbuf(out, nullptr, _IONBF, 0);
+         (void)zorle_save(out, &f, nullptr, 1);
+     },
+     "ERROR (zorle_order_set): Bad call while zorle_save walks the graph\n"},
 };
 
 class ToolArguments : public zt::Package, public ::testing::WithParamInterface<Case> {};

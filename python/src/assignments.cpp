@@ -2,7 +2,9 @@
 // assignment, the iterator over all of them, and the support, all by
 // variable name.  The companion library counts over the first levels of
 // the order; the counts here are over a set of variables, the support or
-// a number of them, so the count over the levels is shifted accordingly.
+// a number of them, so the count over the levels is shifted accordingly:
+// down to the support in GMP, and up to nvars variables as a Python int,
+// whose shift allocates the answer and nothing more.
 #include <algorithm>
 
 #include <gmp.h>
@@ -161,10 +163,13 @@ py::object count(const Function &f, py::handle nvars) {
     if (!nvars.is_none()) {
         if (!py::isinstance<py::int_>(nvars) || py::isinstance<py::bool_>(nvars))
             throw py::type_error("count: nvars must be an int or None");
-        over = nvars.cast<int64_t>();
+        over = saturated(nvars);
         if (over < size)
-            throw py::value_error("count: nvars = " + std::to_string(over) + " is less than the " +
-                                  std::to_string(size) + " variables the function depends on");
+            out_of_range(nvars, "count: nvars = " + int_text(nvars) + " is less than the " + std::to_string(size) +
+                                    (size == 1 ? " variable" : " variables") + " the function depends on");
+        if (over > kMostVariables)
+            out_of_range(nvars, "count: nvars = " + int_text(nvars) + " is more than the " +
+                                    std::to_string(kMostVariables) + " variables a BDD can have");
     }
     // The count over the levels down to the deepest variable of the
     // support, then over the support alone, then over nvars variables.
@@ -172,8 +177,11 @@ py::object count(const Function &f, py::handle nvars) {
     mpz_class n;
     zorle_sat_count_mpz(n.get_mpz_t(), f.f.edge(), levels);
     mpz_tdiv_q_2exp(n.get_mpz_t(), n.get_mpz_t(), static_cast<mp_bitcnt_t>(levels - size));
-    mpz_mul_2exp(n.get_mpz_t(), n.get_mpz_t(), static_cast<mp_bitcnt_t>(over - size));
-    return int_of(n);
+    const py::object over_support = int_of(n);
+    if (over == size || n == 0) return over_support;
+    PyObject *shifted = PyNumber_Lshift(over_support.ptr(), py::int_(over - size).ptr());
+    if (shifted == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(shifted);
 }
 
 py::object pick(const Function &f, py::handle care_vars) {

@@ -2,7 +2,9 @@
 // reachability of a model's bad states and zorle.equivalent(a, b, ...) for
 // two netlists, over zorle_tools.hpp's reach and equivalent.  A job runs a
 // package of its own, so it raises RuntimeError while a BDD is open (the C++
-// call would end the process); every argument is checked before the job.
+// call would end the process); every argument is checked before the job,
+// and whether a BDD is open once every argument has been read, since a
+// path's __fspath__ may open one.
 #include <cmath>
 
 #include <pybind11/stl.h>
@@ -29,9 +31,9 @@ zorle::check_options job_options(py::handle timeout, py::handle memory, const ch
         if (value.is_none()) return 0.0;
         if (py::isinstance<py::bool_>(value) || !(py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value)))
             throw py::type_error(std::string(who) + ": " + name + " must be a number or None");
-        const double x = value.cast<double>();
-        if (!(x > 0.0) || !std::isfinite(x))
-            throw py::value_error(std::string(who) + ": " + name + " must be a positive finite number or None");
+        const std::string rule = std::string(who) + ": " + name + " must be a positive finite number or None";
+        const double x = double_of(value, rule);
+        if (!(x > 0.0) || !std::isfinite(x)) throw py::value_error(rule);
         return x;
     };
     o.timeout = limit(timeout, "timeout");
@@ -45,8 +47,8 @@ void refuse_while_open(const char *who) {
                                  ": a zorle.BDD is open; a checking job runs a package of its own, so close it first");
 }
 
-zorle::model read_model(py::handle path, const char *who) {
-    zorle::model m = zorle::model::read(path_from_python(path));
+zorle::model read_model(const std::string &path, const char *who) {
+    zorle::model m = zorle::model::read(path);
     if (!m) throw py::value_error(std::string(who) + ": " + m.error());
     return m;
 }
@@ -66,9 +68,10 @@ py::dict trace_dict(const zorle::trace &t) {
 }
 
 py::dict check(py::handle path, py::handle timeout, py::handle memory) {
-    refuse_while_open("check");
     const zorle::check_options o = job_options(timeout, memory, "check");
-    const zorle::model m = read_model(path, "check");
+    const std::string file = path_from_python(path);
+    refuse_while_open("check");
+    const zorle::model m = read_model(file, "check");
     const zorle::reach_answer a = zorle::reach(m, o);
     if (!a.ran) throw py::value_error("check: " + a.message);
     py::list properties;
@@ -90,9 +93,10 @@ py::dict check(py::handle path, py::handle timeout, py::handle memory) {
 }
 
 py::dict equivalent(py::handle path_a, py::handle path_b, bool by_position, py::handle timeout, py::handle memory) {
-    refuse_while_open("equivalent");
     const zorle::check_options o = job_options(timeout, memory, "equivalent");
-    const zorle::model a = read_model(path_a, "equivalent"), b = read_model(path_b, "equivalent");
+    const std::string file_a = path_from_python(path_a), file_b = path_from_python(path_b);
+    refuse_while_open("equivalent");
+    const zorle::model a = read_model(file_a, "equivalent"), b = read_model(file_b, "equivalent");
     const zorle::equiv_answer e = zorle::equivalent(a, b, by_position, o);
     if (!e.ran) throw py::value_error("equivalent: " + e.message);
     py::dict d;

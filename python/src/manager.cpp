@@ -1,6 +1,6 @@
 // manager.cpp -- the manager's start-up and shutdown, the one-manager rule,
-// the checks of functions and names, and automatic sifting switched at run
-// time.
+// the checks of functions and names, the user's objects and numbers read
+// with those checks, and automatic sifting switched at run time.
 #include <algorithm>
 #include <climits>
 
@@ -18,6 +18,11 @@ Manager *open_manager = nullptr;
 }
 
 } // namespace
+
+Manager &Manager::never_opened() {
+    static Manager m;
+    return m;
+}
 
 Manager::Manager(const Settings &s) : settings_(s) {
     if (open_manager != nullptr)
@@ -40,7 +45,65 @@ void Manager::close() noexcept {
 }
 
 void Manager::check_open() const {
-    if (package_ == nullptr) closed();
+    if (package_ != nullptr) return;
+    if (this == &never_opened())
+        throw std::runtime_error("this BDD was never opened (zorle.BDD.__new__ without __init__): "
+                                 "make one with zorle.BDD()");
+    closed();
+}
+
+std::string Manager::path_of(py::handle path) const {
+    std::string p = path_from_python(path);
+    check_open();
+    return p;
+}
+
+std::pair<py::handle, py::handle> pair_of(py::handle item, const char *who) {
+    if (!PyTuple_Check(item.ptr()) || PyTuple_GET_SIZE(item.ptr()) != 2)
+        throw py::type_error(std::string(who) + ": items() must give (key, value) pairs, not " +
+                             std::string(py::str(py::type::handle_of(item).attr("__name__"))));
+    return {PyTuple_GET_ITEM(item.ptr(), 0), PyTuple_GET_ITEM(item.ptr(), 1)};
+}
+
+int64_t saturated(py::handle value) {
+    int overflow = 0;
+    const long long n = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (n == -1 && PyErr_Occurred() != nullptr) throw py::error_already_set();
+    if (overflow != 0) return overflow > 0 ? INT64_MAX : INT64_MIN;
+    return n;
+}
+
+void out_of_range(py::handle value, const std::string &message) {
+    int overflow = 0;
+    (void)PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    PyErr_Clear();
+    if (overflow == 0) throw py::value_error(message);
+    PyErr_SetString(PyExc_OverflowError, message.c_str());
+    throw py::error_already_set();
+}
+
+std::string int_text(py::handle value) {
+    int overflow = 0;
+    const long long n = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (overflow == 0 && !(n == -1 && PyErr_Occurred() != nullptr)) return std::to_string(n);
+    PyErr_Clear();
+    // int's own methods, not those of a subclass.
+    const py::handle int_type(reinterpret_cast<PyObject *>(&PyLong_Type));
+    const auto bits = int_type.attr("bit_length")(value).cast<int64_t>();
+    if (bits > 128) return "an int of " + std::to_string(bits) + " bits";
+    return int_type.attr("__repr__")(value).cast<std::string>();
+}
+
+double double_of(py::handle value, const std::string &message) {
+    if (PyFloat_Check(value.ptr())) return PyFloat_AS_DOUBLE(value.ptr());
+    const double x = PyLong_AsDouble(value.ptr());
+    if (x == -1.0 && PyErr_Occurred() != nullptr) {
+        if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw py::error_already_set();
+        PyErr_Clear();
+        PyErr_SetString(PyExc_OverflowError, (message + ", not " + int_text(value)).c_str());
+        throw py::error_already_set();
+    }
+    return x;
 }
 
 py::object Manager::handle() {
@@ -71,7 +134,7 @@ std::vector<Zorle_Variable> Manager::variables(py::handle names, const char *who
         vars.push_back(variable(names, who));
         return vars;
     }
-    for (py::handle name : py::iter(names)) vars.push_back(variable(name, who));
+    for_each_item(names, [&](py::handle name) { vars.push_back(variable(name, who)); });
     return vars;
 }
 

@@ -9,6 +9,14 @@
 // close() ends the package at once: zorle::package's destructor makes every
 // zorle::bdd null, and every later use of a Function of that manager
 // raises RuntimeError before it reaches the package.
+//
+// The user's code.  Iterating an object of the user's, asking it for its
+// items() or its path, runs code of the user's (a generator, __iter__,
+// __next__, __fspath__, the __del__ of what it lets go), which may close
+// the manager, or let another thread close it while it runs.  Every such
+// object is taken through for_each_item or path_of, which check that the
+// manager is still open once the user's code has run; what an entry point
+// does after them runs none.
 #pragma once
 
 #include <cstdint>
@@ -57,10 +65,18 @@ struct Settings {
     double max_growth = 1.2;
 };
 
+// The most variables a package can have: the variable table's size, an
+// int32_t, counts the constant's entry too.
+constexpr int64_t kMostVariables = INT32_MAX - 1;
+
 class Manager {
 public:
     // Starts the package; RuntimeError when another manager is open.
     explicit Manager(const Settings &settings);
+    // The manager of every zorle.BDD whose __init__ never ran (an object of
+    // BDD.__new__ alone): one that was never opened, so that it is closed,
+    // close() does nothing and everything else raises RuntimeError.
+    static Manager &never_opened();
     ~Manager() { close(); }
     Manager(const Manager &) = delete;
     Manager &operator=(const Manager &) = delete;
@@ -83,6 +99,16 @@ public:
     // The variables of names: a str is one name, anything else an
     // iterable of names.
     std::vector<Zorle_Variable> variables(py::handle names, const char *who) const;
+    // Calls each(item) for every item of iterable, an object of the user's,
+    // taken one at a time, with the manager checked to be open before each
+    // call and once the iterable is let go (RuntimeError otherwise).  each
+    // must run no code of the user's but to word an error it raises.
+    template <class Each>
+    void for_each_item(py::handle iterable, Each &&each) const;
+    // The path of an object of the user's (str, bytes or os.PathLike), with
+    // the manager checked to be open after its __fspath__ has run.
+    std::string path_of(py::handle path) const;
+
     // The conjunction of literals: each variable at the value given (1 or 0).
     zorle::bdd literals(std::vector<std::pair<Zorle_Variable, bool>> cube) const;
 
@@ -92,10 +118,55 @@ public:
     void configure(const Settings &settings);
 
 private:
+    Manager() = default; // never opened
     Settings settings_;
     std::unique_ptr<zorle::package> package_;
     PyObject *self_ = nullptr; // borrowed: this manager's Python object
 };
+
+template <class Each>
+void Manager::for_each_item(py::handle iterable, Each &&each) const {
+    {
+        const py::object iterator = py::reinterpret_steal<py::object>(PyObject_GetIter(iterable.ptr()));
+        if (!iterator) throw py::error_already_set();
+        for (;;) {
+            // The item before is let go here, and the next one made.
+            const py::object item = py::reinterpret_steal<py::object>(PyIter_Next(iterator.ptr()));
+            if (!item) {
+                if (PyErr_Occurred() != nullptr) throw py::error_already_set();
+                break;
+            }
+            check_open();
+            each(py::handle(item));
+        }
+    }
+    check_open();
+}
+
+// The (key, value) pair of an item of a mapping's items(); TypeError
+// naming who for anything but a tuple of two.
+std::pair<py::handle, py::handle> pair_of(py::handle item, const char *who);
+
+// ---- numbers of the user's ----
+// A Python int read whole: an int beyond 64 bits is refused with
+// OverflowError, as Python refuses an int that a C integer cannot hold, and
+// one that fits but lies outside its range with ValueError; a message
+// names the argument either way.
+
+// The value of value, a Python int (checked by the caller), when it fits 64
+// bits; else INT64_MIN or INT64_MAX by its sign, which the caller's range
+// refuses through out_of_range.
+int64_t saturated(py::handle value);
+// OverflowError with message when the int value does not fit 64 bits,
+// ValueError otherwise.
+[[noreturn]] void out_of_range(py::handle value, const std::string &message);
+// The int value written out: its digits, or its size in bits when it is
+// longer than 128 bits.  Runs no code of the user's.
+std::string int_text(py::handle value);
+// The value of value, a Python float or int (checked by the caller), as a
+// double; OverflowError "<message>, not <the int>" for an int beyond a
+// double's range.
+double double_of(py::handle value, const std::string &message);
 
 // The manager of f, which must be open (RuntimeError otherwise).
 Manager &owner_of(const Function &f);
@@ -148,9 +219,25 @@ void bind_check(py::module_ &module);
 
 } // namespace zorle::python
 
+namespace pybind11::detail {
+// The manager of a zorle.BDD: that of its holder, or Manager::never_opened()
+// for an object whose __init__ never ran, where pybind11 would hand every
+// method memory that no constructor has touched.
+template <>
+class type_caster<zorle::python::Manager> : public type_caster_base<zorle::python::Manager> {
+public:
+    bool load(handle src, bool convert) {
+        if (src && typeinfo != nullptr && PyObject_TypeCheck(src.ptr(), typeinfo->type) != 0 &&
+            !reinterpret_cast<instance *>(src.ptr())->get_value_and_holder(typeinfo).holder_constructed()) {
+            value = &zorle::python::Manager::never_opened();
+            return true;
+        }
+        return type_caster_base<zorle::python::Manager>::load(src, convert);
+    }
+};
+
 // Function arguments of pybind11's functions: a reference to the object
 // itself, for an object of exactly that type.
-namespace pybind11::detail {
 template <>
 class type_caster<zorle::python::Function> {
 public:

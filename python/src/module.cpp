@@ -22,10 +22,10 @@ namespace {
 int32_t size_setting(py::handle value, const char *key, int64_t least) {
     if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value))
         throw py::type_error(std::string(key) + " must be an int");
-    const auto n = value.cast<int64_t>();
+    const int64_t n = saturated(value);
     if (n < least || n > INT32_MAX)
-        throw py::value_error(std::string(key) + " must be from " + std::to_string(least) + " to 2147483647, not " +
-                              std::to_string(n));
+        out_of_range(value, std::string(key) + " must be from " + std::to_string(least) + " to 2147483647, not " +
+                                int_text(value));
     return static_cast<int32_t>(n);
 }
 
@@ -44,8 +44,9 @@ void read_settings(Settings &s, const py::kwargs &kwargs, bool sizes, const char
         else if (key == "max_growth") {
             if (!py::isinstance<py::float_>(value) && !py::isinstance<py::int_>(value))
                 throw py::type_error("max_growth must be a number");
-            const double g = value.cast<double>();
-            if (!(g >= 1.0) || !std::isfinite(g)) throw py::value_error("max_growth must be a finite number of at least 1");
+            static const char rule[] = "max_growth must be a finite number of at least 1";
+            const double g = double_of(value, rule);
+            if (!(g >= 1.0) || !std::isfinite(g)) throw py::value_error(rule);
             s.max_growth = g;
         } else
             throw py::type_error(std::string(who) + ": unknown setting " + std::string(py::repr(key_handle)));
@@ -129,10 +130,9 @@ py::object let(Manager &m, py::handle mapping, const Function &u) {
         throw py::type_error("let: expected a mapping of variable names to bools, functions or names");
     std::vector<std::pair<Zorle_Variable, bool>> fixed;
     std::vector<std::pair<Zorle_Variable, zorle::bdd>> put;
-    for (py::handle item : py::iter(mapping.attr("items")())) {
-        const py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
-        const Zorle_Variable v = m.variable(pair[0], who);
-        const py::handle value = pair[1];
+    m.for_each_item(mapping.attr("items")(), [&](py::handle item) {
+        const auto [name, value] = pair_of(item, who);
+        const Zorle_Variable v = m.variable(name, who);
         if (py::isinstance<py::bool_>(value))
             fixed.emplace_back(v, value.cast<bool>());
         else if (py::isinstance<py::str>(value))
@@ -142,10 +142,10 @@ py::object let(Manager &m, py::handle mapping, const Function &u) {
             check_member(m, g, who);
             put.emplace_back(v, g.f);
         } else
-            throw py::type_error("let: the value for " + std::string(py::repr(pair[0])) +
+            throw py::type_error("let: the value for " + std::string(py::repr(name)) +
                                  " must be a bool, a Function or a variable name, not " +
                                  std::string(py::str(py::type::handle_of(value).attr("__name__"))));
-    }
+    });
     zorle::bdd f = u.f;
     if (!fixed.empty()) {
         const zorle::bdd cube = m.literals(fixed);
@@ -176,20 +176,23 @@ void reorder(Manager &m, py::handle order) {
     const auto place = [&](Zorle_Variable v, py::handle level_handle, py::handle name) {
         if (!py::isinstance<py::int_>(level_handle) || py::isinstance<py::bool_>(level_handle))
             throw py::type_error("reorder: the level of " + std::string(py::repr(name)) + " must be an int");
-        const auto level = level_handle.cast<int64_t>();
+        const int64_t level = saturated(level_handle);
         if (level < 0 || level >= n)
-            throw py::value_error("reorder: level " + std::to_string(level) + " of " + std::string(py::repr(name)) +
-                                  " is not one of 0 .. " + std::to_string(n - 1));
+            out_of_range(level_handle, "reorder: level " + int_text(level_handle) + " of " +
+                                           std::string(py::repr(name)) + " is not one of 0 .. " +
+                                           std::to_string(n - 1));
         int64_t &placed = level_of_variable[static_cast<size_t>(v)];
         if (placed >= 0)
             throw py::value_error("reorder: " + std::string(py::repr(name)) + " is placed twice, at levels " +
                                   std::to_string(placed) + " and " + std::to_string(level));
         placed = level;
         Zorle_Variable &slot = at_level[static_cast<size_t>(level)];
-        if (slot != 0)
-            throw py::value_error("reorder: level " + std::to_string(level) + " is given to both " +
-                                  std::string(py::repr(name_to_python(variable_name(slot)))) + " and " +
+        if (slot != 0) {
+            // The package's name first: the repr of the user's may run code.
+            const std::string first = py::repr(name_to_python(variable_name(slot)));
+            throw py::value_error("reorder: level " + std::to_string(level) + " is given to both " + first + " and " +
                                   std::string(py::repr(name)));
+        }
         slot = v;
     };
     int64_t given = 0;
@@ -201,11 +204,11 @@ void reorder(Manager &m, py::handle order) {
     } else {
         if (py::isinstance<py::str>(order))
             throw py::type_error("reorder: the order is a dict of names to levels or a sequence of names");
-        for (py::handle name : py::iter(order)) {
+        m.for_each_item(order, [&](py::handle name) {
             if (given >= n) throw py::value_error("reorder: the order names more variables than the BDD has");
             place(m.variable(name, "reorder"), py::int_(given), name);
             ++given;
-        }
+        });
     }
     if (given != n) {
         py::list missing;
@@ -238,31 +241,31 @@ void roots_of(Manager &m, py::handle roots, std::vector<zorle::bdd> &functions, 
     }
     const bool named = py::isinstance<py::dict>(roots) || (py::hasattr(roots, "items") && !py::isinstance<py::str>(roots));
     if (named) {
-        for (py::handle item : py::iter(roots.attr("items")())) {
-            const py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
-            if (!py::isinstance<py::str>(pair[0])) throw py::type_error(std::string(who) + ": the names of roots are strs");
-            const Function &f = as_function(pair[1], who);
+        m.for_each_item(roots.attr("items")(), [&](py::handle item) {
+            const auto [name, root] = pair_of(item, who);
+            if (!py::isinstance<py::str>(name)) throw py::type_error(std::string(who) + ": the names of roots are strs");
+            const Function &f = as_function(root, who);
             check_member(m, f, who);
             functions.push_back(f.f);
-            names.push_back(name_from_python(pair[0], who));
-        }
+            names.push_back(name_from_python(name, who));
+        });
         return;
     }
     if (py::isinstance<py::str>(roots)) throw py::type_error(std::string(who) + ": roots must be functions");
-    for (py::handle item : py::iter(roots)) {
+    m.for_each_item(roots, [&](py::handle item) {
         const Function &f = as_function(item, who);
         check_member(m, f, who);
         functions.push_back(f.f);
         names.emplace_back();
-    }
+    });
 }
 
 void save(Manager &m, py::handle path_handle, py::handle roots) {
     m.check_open();
+    const std::string path = m.path_of(path_handle);
     std::vector<zorle::bdd> functions;
     std::vector<std::string> names;
     roots_of(m, roots, functions, names, "dump");
-    const std::string path = path_from_python(path_handle);
     std::FILE *out = std::fopen(path.c_str(), "w");
     if (out == nullptr) os_error(path);
     const bool written = zorle::save(out, functions, names);
@@ -298,7 +301,7 @@ std::string dot_text(Manager &m, py::handle roots) {
 // own: the form that dump was given.
 py::object load(Manager &m, py::handle path_handle) {
     m.check_open();
-    const std::string path = path_from_python(path_handle);
+    const std::string path = m.path_of(path_handle);
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         errno = EISDIR;
@@ -481,12 +484,18 @@ void bind_manager(py::module_ &module) {
             py::arg("name"))
         .def(
             "var_at_level",
-            [](const Manager &m, int64_t level) {
+            [](const Manager &m, py::handle level_handle) {
+                if (PyIndex_Check(level_handle.ptr()) == 0)
+                    throw py::type_error("var_at_level: the level must be an int, not " +
+                                         std::string(py::str(py::type::handle_of(level_handle).attr("__name__"))));
+                const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(level_handle.ptr()));
+                if (!index) throw py::error_already_set();
                 m.check_open();
                 const int32_t n = m.package().var_count();
+                const int64_t level = saturated(index);
                 if (level < 0 || level >= n)
-                    throw py::value_error("var_at_level: level " + std::to_string(level) + " is not one of 0 .. " +
-                                          std::to_string(n - 1));
+                    out_of_range(index, "var_at_level: level " + int_text(index) + " is not one of 0 .. " +
+                                            std::to_string(n - 1));
                 return name_to_python(variable_name(zorle_variable_at(static_cast<int32_t>(level))));
             },
             py::arg("level"))

@@ -80,6 +80,10 @@ def test_refusals(tmp_path):
         zorle.check(model, timeout=-1)
     with pytest.raises(TypeError, match='memory'):
         zorle.check(model, memory='a lot')
+    with pytest.raises(OverflowError, match='check: timeout must be a positive finite number or None, not an int of'):
+        zorle.check(model, timeout=10**400)
+    with pytest.raises(OverflowError, match='equivalent: memory must be'):
+        zorle.equivalent(model, model, memory=10**400)
     with pytest.raises(ValueError, match='equivalent:'):
         zorle.equivalent(model, tmp_path / 'missing.bench')
     with zorle.BDD():

@@ -1,5 +1,7 @@
 """Counts, assignments and N-queens: exact Python ints at any size."""
 
+import random
+
 import pytest
 
 import zorle
@@ -75,6 +77,7 @@ def test_a_count_beyond_a_double_is_exact(bdd):
     ('TRUE', None, 1),
     ('FALSE', None, 0),
     ('FALSE', 3, 0),
+    ('FALSE', 2**31 - 2, 0),  # the most variables a BDD can have
     ('TRUE', 3, 8),
     ('a', None, 1),
     ('a', 2, 2),
@@ -116,6 +119,28 @@ def test_pick_and_pick_iter_over_care_vars(bdd):
         bdd.pick(u, care_vars=['a'])
     with pytest.raises(ValueError, match='care_vars must hold the support'):
         bdd.pick_iter(u, care_vars=['c'])
+
+
+def test_pick_iter_holds_while_the_loop_computes_and_sifts():
+    """The loop over pick_iter computes between its steps, with automatic
+    sifting from a tiny table: the assignments are still the function's,
+    each once, whatever the order becomes meanwhile."""
+    rng = random.Random(5)
+    with zorle.BDD(block_size=17, reordering=True, reorder_threshold=20) as bdd:
+        names = [f'x{i}' for i in range(16)]
+        bdd.declare(*names)
+        x = [bdd.var(n) for n in names]
+        u = (x[0] & x[3]) | (x[1] & x[4]) | (x[2] & x[5])
+        sifted = bdd.statistics()['reorderings']
+        acc = bdd.false
+        seen = []
+        for a in bdd.pick_iter(u):
+            seen.append(tuple(sorted(a.items())))
+            for _ in range(3):
+                acc ^= x[rng.randrange(6, 16)] & x[rng.randrange(6, 16)] & x[rng.randrange(6, 16)]
+        assert bdd.statistics()['reorderings'] > sifted
+        expected = [tuple(sorted(a.items())) for a in assignments(names[:6]) if evaluate(u, a)]
+        assert sorted(seen) == sorted(expected)
 
 
 def test_pick_iter_is_lazy_over_many_care_vars(bdd):

@@ -35,6 +35,11 @@ def test_one_bdd_per_process():
     (dict(max_growth=float('inf')), ValueError, 'max_growth'),
     (dict(max_growth='2'), TypeError, 'max_growth must be a number'),
     (dict(memory=10), TypeError, "unknown setting 'memory'"),
+    # Beyond 64 bits: OverflowError, as Python raises for an int a C integer cannot hold.
+    (dict(block_size=2**70), OverflowError, 'block_size must be from 2 to 2147483647, not 1180591620717411303424'),
+    (dict(eax_cache_size=-2**64), OverflowError, 'eax_cache_size must be from 0 .* not -18446744073709551616'),
+    (dict(reorder_threshold=2**200), OverflowError, 'reorder_threshold .* not an int of 201 bits'),
+    (dict(max_growth=10**400), OverflowError, 'max_growth must be a finite number of at least 1, not an int of 1329 bits'),
 ])
 def test_bad_settings_start_nothing(settings, error, message):
     with pytest.raises(error, match=message):
@@ -64,6 +69,15 @@ def test_declare_refuses_bad_names_before_making_any(bdd, names, error, message)
     assert bdd.vars == {}
 
 
+class Items:
+    """A mapping in name only: items() gives what it was made with."""
+    def __init__(self, items):
+        self.given = items
+
+    def items(self):
+        return iter(self.given)
+
+
 @pytest.mark.parametrize('call, error, message', [
     (lambda b: b.var('z'), ValueError, "var: no variable is called 'z'"),
     (lambda b: b.var('1'), ValueError, "no variable is called '1'"),
@@ -71,6 +85,7 @@ def test_declare_refuses_bad_names_before_making_any(bdd, names, error, message)
     (lambda b: b.level_of_var('z'), ValueError, 'no variable'),
     (lambda b: b.var_at_level(2), ValueError, r'level 2 is not one of 0 \.\. 1'),
     (lambda b: b.var_at_level(-1), ValueError, 'level -1'),
+    (lambda b: b.var_at_level('1'), TypeError, 'var_at_level: the level must be an int, not str'),
     (lambda b: b.exist(['a', 'z'], b.var('a')), ValueError, "exist: no variable is called 'z'"),
     (lambda b: b.forall([1], b.var('a')), TypeError, 'forall: a variable is named by a str'),
     (lambda b: b.exist('a', 'a'), TypeError, ''),
@@ -81,6 +96,15 @@ def test_declare_refuses_bad_names_before_making_any(bdd, names, error, message)
     (lambda b: b.let({'a': [b.var('b')]}, b.var('a')), TypeError, 'not list'),
     (lambda b: b.let([('a', True)], b.var('a')), TypeError, 'expected a mapping'),
     (lambda b: b.let({3: True}, b.var('a')), TypeError, 'named by a str'),
+    (lambda b: b.let(Items([7]), b.var('a')), TypeError, r'let: items\(\) must give \(key, value\) pairs, not int'),
+    (lambda b: b.let(Items([('a', True, False)]), b.var('a')), TypeError, 'pairs, not tuple'),
+    (lambda b: b.dump('/tmp/unused.bdd', Items(['f'])), TypeError, r'dump: items\(\) must give \(key, value\) pairs'),
+    (lambda b: b.count(b.var('a'), nvars=2**70), OverflowError, 'nvars = 1180591620717411303424 is more than the 2147483646'),
+    (lambda b: b.var('a').count(-2**70), OverflowError, 'nvars = -1180591620717411303424 is less than the 1 variable '),
+    (lambda b: b.count(b.false, nvars=2**31 - 1), ValueError, 'nvars = 2147483647 is more than the 2147483646 variables'),
+    (lambda b: b.reorder({'a': 2**70, 'b': 0}), OverflowError, "level 1180591620717411303424 of 'a' is not one of 0"),
+    (lambda b: b.var_at_level(2**70), OverflowError, r'var_at_level: level 1180591620717411303424 is not one of 0 \.\. 1'),
+    (lambda b: b.configure(max_growth=-10**400), OverflowError, 'max_growth must be a finite number'),
     (lambda b: b.cube({'a': 1}), TypeError, 'cube: the values are bools'),
     (lambda b: b.cube(['a', 'q']), ValueError, "no variable is called 'q'"),
     (lambda b: b.apply('nand', b.var('a'), b.var('b')), ValueError, "unknown operation 'nand'"),

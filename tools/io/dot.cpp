@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "callback_walk.hpp"
 #include "graph.hpp"
 #include "zorle_tools.h"
 
@@ -119,6 +120,8 @@ using namespace zorle::tools;
 extern "C" {
 
 ZORLE_TOOLS_API int zorle_dot(FILE *out, const Zorle_Edge *functions, const char *const *names, int32_t n) try {
+    // Writing may run the caller's code (a stream of its own).
+    const CallbackWalk held("zorle_dot", functions, n);
     Drawing drawing(out);
     std::fputs("digraph zorle {\n", out);
     for (int32_t i = 0; i < n; ++i) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "callback_walk.hpp"
 #include "format.hpp"
 #include "graph.hpp"
 #include "zorle_tools.h"
@@ -89,6 +90,8 @@ private:
 extern "C" {
 
 ZORLE_TOOLS_API int zorle_save(FILE *out, const Zorle_Edge *functions, const char *const *names, int32_t n) try {
+    // Writing may run the caller's code (a stream of its own).
+    const zorle::tools::CallbackWalk held("zorle_save", functions, n);
     zorle::tools::Writer writer;
     for (int32_t i = 0; i < n; ++i) writer.number(functions[i]);
     writer.write(out, functions, names, n);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "callback_walk.hpp"
 #include "counter.hpp"
 #include "graph.hpp"
 #include "zorle_tools.h"
@@ -148,6 +149,8 @@ ZORLE_TOOLS_API int zorle_sat_random(Zorle_Edge f, int32_t nvars, uint64_t seed,
 
 ZORLE_TOOLS_API int64_t zorle_for_each_cube(Zorle_Edge f, int32_t nvars, zorle_cube_visitor visit, void *data) try {
     if (nvars < 0 || lastOrder(f) >= nvars) return -1;
+    // The path's nodes and levels hold whatever the visitor does.
+    const CallbackWalk held("zorle_for_each_cube", &f, 1);
     CubeWalk walk(nvars, visit, data);
     walk.walk(f);
     return walk.cubes();

@@ -1,7 +1,9 @@
 // cache.cpp -- the tools' computed table: the registry of live tables, the
-// invalidation callback, and recognition of a new package run.
+// invalidation callback (which also holds the functions of the walks in
+// progress), and recognition of a new package run.
 #include "cache.hpp"
 
+#include "callback_walk.hpp"
 #include "counter.hpp"
 
 #include <sys/mman.h>
@@ -17,9 +19,13 @@ namespace {
 zorle_cache *registry = nullptr; // every live table, newest first
 uint64_t currentRun = 0;         // the run our callback was last registered in
 
-// Run by every collection before it frees anything; allocates nothing, so
-// it cannot fail inside the package.
+// Run by every collection before it frees anything: the functions of the
+// walks in progress are refreshed first, so that the collection keeps them
+// and the tables keep their entries.  Allocates nothing but the package's
+// walk stack, so it cannot fail inside the package but as the package's
+// own walks do.
 void toolsCacheGarbage() noexcept {
+    zorle::tools::refreshWalked();
     for (zorle_cache *c = registry; c != nullptr; c = c->next)
         if (c->run == currentRun) c->sweep();
     zorle::tools::dropCountMemo();

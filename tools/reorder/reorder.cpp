@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ops/cache.hpp"
+#include "callback_walk.hpp"
 #include "graph.hpp"
 #include "reorder_engine.hpp"
 #include "zorle_tools.h"
@@ -58,9 +59,12 @@ Statistics &statistics() {
 }
 
 // One reordering: the engine takes the store apart, act works on it, and
-// the engine puts it back.
+// the engine puts it back.  Refused while a walk calls back into the
+// caller: it holds nodes and levels that a reordering would change.
 template <class Act>
-void run(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options, Act act) {
+void run(const char *tool, const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options, Act act) {
+    if (const char *walk = walkInProgress())
+        argumentError("ERROR (%s): Bad call while %s walks the graph\n", tool, walk);
     Statistics &figures = statistics();
     const double start = now();
     {
@@ -144,7 +148,7 @@ ZORLE_TOOLS_API void zorle_order_set(const Zorle_Variable *order, int32_t n, con
     checkRoots(roots, nroots, tool);
     checkOptions(options, tool);
     if (same) return;
-    run(roots, nroots, options, [&](Engine &engine) { engine.permute(order); });
+    run(tool, roots, nroots, options, [&](Engine &engine) { engine.permute(order); });
 } catch (...) {
     entryFailed("zorle_order_set");
 }
@@ -155,7 +159,7 @@ ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, cons
     checkOptions(options, tool);
     int64_t live = zorleNodeTable.num - 1;
     if (zorleVariableTable.size <= 2) return live;
-    run(roots, nroots, options, [&](Engine &engine) {
+    run(tool, roots, nroots, options, [&](Engine &engine) {
         engine.sift(limitsOf(options));
         live = engine.live();
     });
@@ -212,6 +216,8 @@ ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nr
         automatic.run = run;
         automatic.next = automatic.threshold;
     }
+    // Put off while a walk calls back into the caller, to its end.
+    if (walkInProgress() != nullptr) return 0;
     // Due when the live nodes have reached the threshold (the constant
     // counts, as zorle_apply_limited counts it): the table's nodes but the
     // obsolete ones, which are all on the node list up to the generation
