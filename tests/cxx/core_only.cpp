@@ -1,4 +1,4 @@
-// cxx_core_only.cpp -- a client of zorle.hpp alone, built and run with
+// core_only.cpp -- a client of zorle.hpp alone, built and run with
 // libzorle alone.  The tests compile it again with each ZORLE_USE_* macro,
 // each of which names a member of the companion library: that must not
 // compile, and the compiler must say which header it needs.

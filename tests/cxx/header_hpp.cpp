@@ -2,11 +2,12 @@
 // function object is its edge and two links: nothing allocated per object,
 // moves that cannot throw (so containers move rather than copy).  Built
 // once with zorle.hpp alone and once with zorle_tools.hpp as well
-// (ZORLE_WITH_TOOLS), whose tables move but do not copy.
+// (ZORLE_WITH_TOOLS) and zorle_check.hpp, whose tables move but do not copy.
 #include <type_traits>
 
 #include "zorle.hpp"
 #ifdef ZORLE_WITH_TOOLS
+#include "zorle_check.hpp"
 #include "zorle_tools.hpp"
 
 static_assert(std::is_nothrow_move_constructible_v<zorle::cache> && !std::is_copy_constructible_v<zorle::cache>);

@@ -1,8 +1,8 @@
-// cxx_runtime_module.cpp -- a module of a program that uses the C++
+// runtime_module.cpp -- a module of a program that uses the C++
 // interface on its own: built as a shared object with -fvisibility=hidden,
 // it holds functions across the program's generations and collections and
-// opens generations and collections of its own (see cxx_runtime_module.hpp).
-#include "cxx_runtime_module.hpp"
+// opens generations and collections of its own (see runtime_module.hpp).
+#include "runtime_module.hpp"
 
 #include <random>
 #include <vector>

@@ -1,5 +1,5 @@
-// cxx_runtime_module.hpp -- the interface of the shared object that
-// test_cxx_runtime.cpp loads: a module of a program, built with
+// runtime_module.hpp -- the interface of the shared object that
+// test_runtime.cpp loads: a module of a program, built with
 // -fvisibility=hidden, that holds zorle::bdd values of its own and makes
 // them with its own copy of zorle.hpp's inline code.
 #pragma once

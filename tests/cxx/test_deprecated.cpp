@@ -1,4 +1,4 @@
-// test_cxx_deprecated.cpp -- the first release's spellings of the tools in
+// test_deprecated.cpp -- the first release's spellings of the tools in
 // zorle.hpp, kept for one release as deprecated forwarders: each still
 // compiles (its warning silenced here, and only here) and gives what the
 // free function of zorle_tools.hpp gives; the deprecated options still

@@ -1,4 +1,4 @@
-// test_cxx_runtime.cpp -- one C++ runtime state for a program and the
+// test_runtime.cpp -- one C++ runtime state for a program and the
 // shared objects it uses: the program and a module built with
 // -fvisibility=hidden both hold zorle::bdd values across generations and
 // collections that either of them opens, and neither loses a function.
@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cxx_runtime_module.hpp"
+#include "runtime_module.hpp"
 #include "support/truth.hpp"
 #include "zorle.hpp"
 

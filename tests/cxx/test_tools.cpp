@@ -1,9 +1,9 @@
-// The C++ interface with the companion library's members, a client of
+// The C++ interface with the companion library's functions, a client of
 // zorle.hpp and zorle_tools.hpp as every C++ client that uses both is:
 // operators and members against truth tables, with automatic sifting and
 // without, automatic collection through the tools' operations, the tools'
 // tables, substitutions, drawing, saving and loading.  The core alone is
-// tested in test_cxx_core.cpp.
+// tested in test_core.cpp.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -243,7 +243,7 @@ TEST_F(Cxx, DrawSaveAndLoad) {
 
 // A variable index outside 1 .. var_count() ends the process in the
 // package's form, naming the member, before anything reads the table (the
-// core's members: test_cxx_core.cpp).
+// core's members: test_core.cpp).
 const zt::BadVariable badVariables[] = {
     {"restrict", [](zorle::package &p) { (void)restrict(p.var("a"), 3, true); },
      "ERROR (zorle::restrict): Bad v = 3\n"},

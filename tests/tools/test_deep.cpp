@@ -33,7 +33,7 @@ int32_t levels() {
 // x0 .. x(n-1) in this order, and three functions with one node per level:
 // the conjunction (its depth on the then side), the disjunction (on the
 // else side) and the parity (on both).
-class Deep : public ::testing::Test {
+class ToolsDeep : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         n = levels();
@@ -56,10 +56,10 @@ protected:
     static int32_t n;
     static Zorle_Edge conj, disj, parity;
 };
-int32_t Deep::n = 0;
-Zorle_Edge Deep::conj, Deep::disj, Deep::parity;
+int32_t ToolsDeep::n = 0;
+Zorle_Edge ToolsDeep::conj, ToolsDeep::disj, ToolsDeep::parity;
 
-TEST_F(Deep, DoubleCountsAndLogarithms) {
+TEST_F(ToolsDeep, DoubleCountsAndLogarithms) {
     zt::onEightMiBStack([] {
         EXPECT_EQ(zorle_sat_count(conj, n), 1.0);
         EXPECT_EQ(zorle_sat_count(Zorle_NOT(disj), n), 1.0);
@@ -72,7 +72,7 @@ TEST_F(Deep, DoubleCountsAndLogarithms) {
     });
 }
 
-TEST_F(Deep, ExactCounts) {
+TEST_F(ToolsDeep, ExactCounts) {
     zt::onEightMiBStack([] {
         uint64_t count = 0;
         EXPECT_EQ(zorle_sat_count_exact(conj, n, &count), 1);
@@ -86,7 +86,7 @@ TEST_F(Deep, ExactCounts) {
     });
 }
 
-TEST_F(Deep, RandomAssignments) {
+TEST_F(ToolsDeep, RandomAssignments) {
     zt::onEightMiBStack([] {
         std::vector<unsigned char> values(static_cast<size_t>(n));
         ASSERT_EQ(zorle_sat_random(conj, n, 1, values.data()), 1);
@@ -98,7 +98,7 @@ TEST_F(Deep, RandomAssignments) {
     });
 }
 
-TEST_F(Deep, Cubes) {
+TEST_F(ToolsDeep, Cubes) {
     struct Seen {
         int64_t cubes = 0;
         bool wellFormed = true;
@@ -125,7 +125,7 @@ TEST_F(Deep, Cubes) {
     });
 }
 
-TEST_F(Deep, Support) {
+TEST_F(ToolsDeep, Support) {
     zt::onEightMiBStack([] {
         std::vector<Zorle_Variable> vars(static_cast<size_t>(n));
         ASSERT_EQ(zorle_support(parity, vars.data(), n), n);
@@ -135,7 +135,7 @@ TEST_F(Deep, Support) {
     });
 }
 
-TEST_F(Deep, SavedAndLoadedBack) {
+TEST_F(ToolsDeep, SavedAndLoadedBack) {
     zt::onEightMiBStack([] {
         FILE *file = std::tmpfile();
         ASSERT_NE(file, nullptr);
@@ -171,7 +171,7 @@ struct LineCounter {
     }
 };
 
-TEST_F(Deep, Drawn) {
+TEST_F(ToolsDeep, Drawn) {
     zt::onEightMiBStack([] {
         LineCounter counter;
         FILE *out = fopencookie(&counter, "w", cookie_io_functions_t{nullptr, LineCounter::write, nullptr, nullptr});
@@ -195,7 +195,7 @@ namespace {
 // The tools' cached recursions: quantification of a set, relational
 // product, vector composition, restriction and composition of one
 // variable, and the operations with a limit.
-TEST_F(Deep, CachedOperations) {
+TEST_F(ToolsDeep, CachedOperations) {
     zt::onEightMiBStack([] {
         // The variable at the bottom: x(n-1).
         const Zorle_Edge bottom = zt::var(("x" + std::to_string(n - 1)).c_str());

@@ -13,7 +13,8 @@
 
 namespace {
 
-using zt::Package;
+// The suite of this file, on the package fixture.
+class Stats : public zt::Package {};
 
 // The nodes below f, found without the package's marks.
 std::set<Zorle_Node *> reachable(Zorle_Edge f) {
@@ -29,7 +30,7 @@ std::set<Zorle_Node *> reachable(Zorle_Edge f) {
     return seen;
 }
 
-TEST_F(Package, FiguresRightAfterStartUp) {
+TEST_F(Stats, FiguresRightAfterStartUp) {
     EXPECT_EQ(Zorle_ListUsed(), 0);
     EXPECT_EQ(Zorle_ListMaxLength(), 0);
     EXPECT_TRUE(std::isnan(Zorle_ListAvgLength()));
@@ -43,14 +44,14 @@ TEST_F(Package, FiguresRightAfterStartUp) {
     EXPECT_EQ(Zorle_IteCacheFind() + Zorle_IteCacheOverwrite(), 0);
 }
 
-TEST_F(Package, OneVariableMakesOneChain) {
+TEST_F(Stats, OneVariableMakesOneChain) {
     zt::var("a");
     EXPECT_EQ(Zorle_ListUsed(), 1);
     EXPECT_EQ(Zorle_ListMaxLength(), 1);
     EXPECT_EQ(Zorle_ListAvgLength(), 1.0f);
 }
 
-TEST_F(Package, ChainFiguresWithTwoBuckets) {
+TEST_F(Stats, ChainFiguresWithTwoBuckets) {
     restart({.block = 2});
     const Zorle_Edge a = zt::var("a");
     const Zorle_Edge b = zt::var("b");
@@ -66,7 +67,7 @@ TEST_F(Package, ChainFiguresWithTwoBuckets) {
     EXPECT_EQ(Zorle_ListAvgLength(), static_cast<float>(inChains));
 }
 
-TEST_F(Package, AverageOverUsedBucketsOnly) {
+TEST_F(Stats, AverageOverUsedBucketsOnly) {
     // With 3 buckets, chains 1 and 2 share the nodes.
     restart({.block = 3});
     const Zorle_Edge a = zt::var("a");
@@ -78,7 +79,7 @@ TEST_F(Package, AverageOverUsedBucketsOnly) {
     EXPECT_GE(Zorle_ListMaxLength(), (Zorle_NodeTableNum() - 1 + used - 1) / used);
 }
 
-TEST_F(Package, MaxNeverDecreasesAndNumDropsOnlyByCollection) {
+TEST_F(Stats, MaxNeverDecreasesAndNumDropsOnlyByCollection) {
     restart({.block = 5, .ite = 3});
     const Zorle_Edge a = zt::var("a");
     const Zorle_Edge b = zt::var("b");
@@ -105,7 +106,7 @@ TEST_F(Package, MaxNeverDecreasesAndNumDropsOnlyByCollection) {
 
 // ---- graph measures -------------------------------------------------------
 
-TEST_F(Package, MeasuresOfSmallGraphs) {
+TEST_F(Stats, MeasuresOfSmallGraphs) {
     const Zorle_Edge a = zt::var("a");
     const Zorle_Edge b = zt::var("b");
     const Zorle_Edge ab = zt::AND(a, b);
@@ -129,13 +130,13 @@ TEST_F(Package, MeasuresOfSmallGraphs) {
     }
 }
 
-TEST_F(Package, MeasuresOfTheNullEdge) {
+TEST_F(Stats, MeasuresOfTheNullEdge) {
     EXPECT_EQ(Zorle_NodeNumber(zorle_termNull), 0);
     EXPECT_EQ(Zorle_NodeMaxLevel(zorle_termNull), 0);
     EXPECT_TRUE(std::isnan(Zorle_NodeAvgLevel(zorle_termNull)));
 }
 
-TEST_F(Package, MeasuresWalkPathsAndCountDistinctNodes) {
+TEST_F(Stats, MeasuresWalkPathsAndCountDistinctNodes) {
     // A chain of XORs shares its nodes across exponentially many paths.
     Zorle_Edge f = zorle_termFalse;
     const char *names[] = {"a", "b", "c", "d", "e", "f"};
@@ -155,7 +156,7 @@ TEST_F(Package, MeasuresWalkPathsAndCountDistinctNodes) {
     EXPECT_FLOAT_EQ(Zorle_NodeAvgLevel(f), sum / static_cast<float>(visits));
 }
 
-TEST_F(Package, NodeNumberRepairsEveryStamp) {
+TEST_F(Stats, NodeNumberRepairsEveryStamp) {
     restart({.block = 7});
     const Zorle_Edge a = zt::var("a");
     const Zorle_Edge b = zt::var("b");
@@ -183,7 +184,7 @@ TEST_F(Package, NodeNumberRepairsEveryStamp) {
     EXPECT_EQ(Zorle_NodeNumber(f), static_cast<int32_t>(nodes.size()));
 }
 
-TEST_F(Package, SelectionMarksReachableNodesOnce) {
+TEST_F(Stats, SelectionMarksReachableNodesOnce) {
     const Zorle_Edge a = zt::var("a");
     const Zorle_Edge b = zt::var("b");
     const Zorle_Edge f = zt::OR(a, b);
@@ -295,7 +296,7 @@ void restore(const std::vector<std::pair<Zorle_Node *, int32_t>> &saved) {
 // From one state of the stamps, with some nodes selected, the package's walks
 // leave exactly the stamps and give exactly the results of the recursive
 // definitions.
-TEST_F(Package, WalksLeaveWhatTheRecursionLeaves) {
+TEST_F(Stats, WalksLeaveWhatTheRecursionLeaves) {
     // Room for every node made, so that no collection frees a function that
     // is still to be walked.
     restart({.block = 100003});
@@ -374,7 +375,7 @@ TEST_F(Package, WalksLeaveWhatTheRecursionLeaves) {
 // Parity of n variables: level k is visited 2^(k-1) times and the constant
 // 2^n times at level n + 1, so the visits are 2^(n+1) - 1 and the sum of
 // levels n 2^(n+1) + 1, which single precision holds exactly up to n = 18.
-TEST_F(Package, AverageLevelOnBothSidesOfTwoToThe24) {
+TEST_F(Stats, AverageLevelOnBothSidesOfTwoToThe24) {
     Zorle_Edge f = zorle_termFalse;
     for (int n = 1; n <= 24; ++n) {
         f = zt::XOR(f, zt::var(("p" + std::to_string(n)).c_str()));

@@ -6,7 +6,8 @@
 
 namespace {
 
-using zt::Package;
+// The suite of this file, on the package fixture.
+class Collect : public zt::Package {};
 
 std::unordered_set<Zorle_Node *> freeSet() {
     std::unordered_set<Zorle_Node *> s;
@@ -14,7 +15,7 @@ std::unordered_set<Zorle_Node *> freeSet() {
     return s;
 }
 
-TEST_F(Package, CollectionBeforeAnyGenerationDoesNothing) {
+TEST_F(Collect, CollectionBeforeAnyGenerationDoesNothing) {
     zt::var("a");
     (void)Zorle_FoaNode(1, zorle_termTrue, zorle_termFalse);
     const Zorle_NodeTable before = zorleNodeTable;
@@ -27,7 +28,7 @@ TEST_F(Package, CollectionBeforeAnyGenerationDoesNothing) {
     EXPECT_EQ(calls, 0);
 }
 
-TEST_F(Package, IncCounterOpensAGeneration) {
+TEST_F(Collect, IncCounterOpensAGeneration) {
     const Zorle_Edge a = zt::var("a");
     Zorle_Node *last = zorleNewNodes;
     Zorle_IncCounter();
@@ -39,7 +40,7 @@ TEST_F(Package, IncCounterOpensAGeneration) {
     EXPECT_EQ(Zorle_isOK(a), 1);
 }
 
-TEST_F(Package, CollectionFreesWhatWasNeitherFortifiedNorRefreshed) {
+TEST_F(Collect, CollectionFreesWhatWasNeitherFortifiedNorRefreshed) {
     const Zorle_Edge a = zt::var("a");
     const Zorle_Edge b = zt::var("b");
     const Zorle_Edge c = zt::var("c");
@@ -70,7 +71,7 @@ TEST_F(Package, CollectionFreesWhatWasNeitherFortifiedNorRefreshed) {
     EXPECT_EQ(Zorle_NodeTableGarbage(), 1);
 }
 
-TEST_F(Package, RefreshedNodeMovesBehindTheNewOnes) {
+TEST_F(Collect, RefreshedNodeMovesBehindTheNewOnes) {
     const Zorle_Edge a = zt::var("a");
     const Zorle_Edge b = zt::var("b");
     const Zorle_Edge old = zt::AND(a, b);
@@ -86,7 +87,7 @@ TEST_F(Package, RefreshedNodeMovesBehindTheNewOnes) {
     EXPECT_TRUE(seenYoung);
 }
 
-TEST_F(Package, ObsoleteBoundarySurvivesOneCollection) {
+TEST_F(Collect, ObsoleteBoundarySurvivesOneCollection) {
     restart({.block = 5});
     const Zorle_Edge a = zt::var("a");
     const Zorle_Edge boundary = Zorle_FoaNode(1, Zorle_NOT(a), zorle_termTrue);
@@ -100,7 +101,7 @@ TEST_F(Package, ObsoleteBoundarySurvivesOneCollection) {
     EXPECT_TRUE(freeSet().count(boundary.node)) << "examined by the next generation's collection";
 }
 
-TEST_F(Package, CollectionWithNothingToFreeStillRunsCallbacks) {
+TEST_F(Collect, CollectionWithNothingToFreeStillRunsCallbacks) {
     const Zorle_Edge a = zt::var("a");
     const Zorle_Edge b = zt::var("b");
     Zorle_Fortify(zt::AND(a, b));
@@ -115,7 +116,7 @@ TEST_F(Package, CollectionWithNothingToFreeStillRunsCallbacks) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(Package, FreedRecordsAreReusedLastFreedFirst) {
+TEST_F(Collect, FreedRecordsAreReusedLastFreedFirst) {
     const Zorle_Edge a = zt::var("a");
     const Zorle_Edge x = Zorle_FoaNode(2, a, zorle_termTrue);
     const Zorle_Edge y = Zorle_FoaNode(3, a, zorle_termTrue);
@@ -129,7 +130,7 @@ TEST_F(Package, FreedRecordsAreReusedLastFreedFirst) {
     EXPECT_EQ(Zorle_FoaNode(6, a, zorle_termTrue).node, x.node);
 }
 
-TEST_F(Package, FindOrAddCollectsWhenTheBlocksAreFull) {
+TEST_F(Collect, FindOrAddCollectsWhenTheBlocksAreFull) {
     restart({.block = 4});
     const Zorle_Edge a = zt::var("a");
     (void)Zorle_FoaNode(2, a, zorle_termTrue);
@@ -145,7 +146,7 @@ TEST_F(Package, FindOrAddCollectsWhenTheBlocksAreFull) {
     EXPECT_EQ(zt::checkInvariants({.ordered = false}), "");
 }
 
-TEST_F(Package, FortifyCountsEveryNodeMadePermanent) {
+TEST_F(Collect, FortifyCountsEveryNodeMadePermanent) {
     const Zorle_Edge a = zt::var("a");
     const Zorle_Edge b = zt::var("b");
     const Zorle_Edge c = zt::var("c");
@@ -161,7 +162,7 @@ TEST_F(Package, FortifyCountsEveryNodeMadePermanent) {
     EXPECT_EQ(Zorle_NodeTableNumF(), numf + nodes - 2) << "fortifying again changes nothing";
 }
 
-TEST_F(Package, SelectedNodesCountAsObsolete) {
+TEST_F(Collect, SelectedNodesCountAsObsolete) {
     const Zorle_Edge a = zt::var("a");
     (void)Zorle_FoaNode(2, a, zorle_termTrue);
     const Zorle_Edge x = Zorle_FoaNode(3, a, zorle_termTrue);
@@ -175,7 +176,7 @@ TEST_F(Package, SelectedNodesCountAsObsolete) {
 
 // 2^31 + 7 generations from start-up take zorleCount past INT32_MAX; the
 // stamps are renumbered on the way, and every node keeps its state.
-TEST_F(Package, StatesOutliveTheLargestGeneration) {
+TEST_F(Collect, StatesOutliveTheLargestGeneration) {
     const Zorle_Edge a = zt::var("a"), b = zt::var("b"), c = zt::var("c");
     const Zorle_Edge kept = zt::AND(a, b);
     Zorle_Fortify(kept);

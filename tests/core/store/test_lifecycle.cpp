@@ -7,7 +7,8 @@
 
 namespace {
 
-using zt::Package;
+// The suite of this file, on the package fixture.
+class Lifecycle : public zt::Package {};
 
 std::vector<Zorle_CacheCallback> callbacks() {
     std::vector<Zorle_CacheCallback> list;
@@ -15,7 +16,7 @@ std::vector<Zorle_CacheCallback> callbacks() {
     return list;
 }
 
-TEST_F(Package, StateRightAfterStartUp) {
+TEST_F(Lifecycle, StateRightAfterStartUp) {
     EXPECT_EQ(zorleNodeTable.size, ZORLE_DEFAULT_BLOCK_SIZE);
     EXPECT_EQ(zorleNodeTable.num, 1);
     EXPECT_EQ(zorleNodeTable.max, 1);
@@ -52,13 +53,13 @@ TEST_F(Package, StateRightAfterStartUp) {
     EXPECT_EQ(eax[zorleEAxCache.size - 1].ok, 0);
 }
 
-TEST_F(Package, TwoCacheCallbacksAfterStartUp) {
+TEST_F(Lifecycle, TwoCacheCallbacksAfterStartUp) {
     const auto list = callbacks();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_NE(list[0], list[1]);
 }
 
-TEST_F(Package, AddCacheAppends) {
+TEST_F(Lifecycle, AddCacheAppends) {
     static int calls[2];
     static int order;
     order = 0;
@@ -77,7 +78,7 @@ TEST_F(Package, AddCacheAppends) {
     EXPECT_EQ(calls[1], 1);
 }
 
-TEST_F(Package, RestartBuildsEverythingAnew) {
+TEST_F(Lifecycle, RestartBuildsEverythingAnew) {
     zt::var("a");
     zt::var("b");
     Zorle_AddCache([] {});
@@ -102,7 +103,7 @@ TEST_F(Package, RestartBuildsEverythingAnew) {
     EXPECT_EQ(zorleNodeTable.garbage, 1);
 }
 
-TEST_F(Package, BlockSizeTwoLayout) {
+TEST_F(Lifecycle, BlockSizeTwoLayout) {
     restart({.block = 2});
     EXPECT_EQ(zorleNodeTable.size, 2);
     EXPECT_EQ(zorleNodeTable.table[0], nullptr);
@@ -118,7 +119,7 @@ TEST_F(Package, BlockSizeTwoLayout) {
 // The constant node's slot follows the last bucket; where it starts a page
 // (bucket counts that are multiples of 512), making the array present at
 // start-up must leave it alone.
-TEST_F(Package, ConstantSlotSurvivesStartUpAtEverySize) {
+TEST_F(Lifecycle, ConstantSlotSurvivesStartUpAtEverySize) {
     for (const int32_t size : {511, 512, 1024, 4096, 65536, 65537}) {
         restart({.block = size});
         ASSERT_EQ(zorleNodeTable.table[size], zorle_termTrue.node) << size << " buckets";
@@ -126,7 +127,7 @@ TEST_F(Package, ConstantSlotSurvivesStartUpAtEverySize) {
     }
 }
 
-TEST_F(Package, BlockSizeAssignedAfterStartUpSizesLaterBlocks) {
+TEST_F(Lifecycle, BlockSizeAssignedAfterStartUpSizesLaterBlocks) {
     restart({.block = 2});
     zorleBlockSize = 5;
     EXPECT_EQ(zorleNodeTable.size, 2);
@@ -154,7 +155,7 @@ TEST_F(Package, BlockSizeAssignedAfterStartUpSizesLaterBlocks) {
     EXPECT_EQ(zorleFreeNodes, nullptr);
 }
 
-TEST_F(Package, AboutReturnsSeparateCopies) {
+TEST_F(Lifecycle, AboutReturnsSeparateCopies) {
     char *first = Zorle_About();
     char *second = Zorle_About();
     EXPECT_STREQ(first, "1.0");

@@ -3,9 +3,10 @@
 
 namespace {
 
-using zt::Package;
+// The suite of this file, on the package fixture.
+class Records : public zt::Package {};
 
-TEST_F(Package, ConstantEdges) {
+TEST_F(Records, ConstantEdges) {
     ASSERT_NE(zorle_termTrue.node, nullptr);
     EXPECT_EQ(zorle_termTrue.node, zorle_termFalse.node);
     EXPECT_EQ(zorle_termTrue.mark, 0);
@@ -20,7 +21,7 @@ TEST_F(Package, ConstantEdges) {
     EXPECT_EQ(Zorle_GetVariable(zorle_termTrue), 0);
 }
 
-TEST_F(Package, NotAndTransferMark) {
+TEST_F(Records, NotAndTransferMark) {
     const Zorle_Edge a = zt::var("a");
     EXPECT_EQ(Zorle_NOT(zorle_termTrue), zorle_termFalse);
     EXPECT_EQ(Zorle_NOT(zorle_termFalse), zorle_termTrue);
@@ -32,7 +33,7 @@ TEST_F(Package, NotAndTransferMark) {
     }
 }
 
-TEST_F(Package, AccessorsReadTheStoredEdges) {
+TEST_F(Records, AccessorsReadTheStoredEdges) {
     const Zorle_Edge a = zt::var("a");
     EXPECT_EQ(Zorle_GetElse(a), zorle_termFalse);
     EXPECT_EQ(Zorle_GetThen(a), zorle_termTrue);
@@ -42,7 +43,7 @@ TEST_F(Package, AccessorsReadTheStoredEdges) {
     EXPECT_EQ(Zorle_GetVariable(Zorle_NOT(a)), 1);
 }
 
-TEST_F(Package, SelectAndDeselect) {
+TEST_F(Records, SelectAndDeselect) {
     const Zorle_Edge one = zorle_termTrue;
     Zorle_SelectNode(one);
     EXPECT_EQ(one.node->count, -1);
@@ -64,7 +65,7 @@ TEST_F(Package, SelectAndDeselect) {
     EXPECT_EQ(x.node->count, 1);
 }
 
-TEST_F(Package, ObsoleteNodesStillAnswerAccessors) {
+TEST_F(Records, ObsoleteNodesStillAnswerAccessors) {
     const Zorle_Edge a = zt::var("a");
     const Zorle_Edge x = Zorle_FoaNode(7, zorle_termFalse, a);
     Zorle_IncCounter();

@@ -9,7 +9,8 @@
 
 namespace {
 
-using zt::Package;
+// The suite of this file, on the package fixture.
+class Unique : public zt::Package {};
 
 const Zorle_Edge &T() { return zorle_termTrue; }
 const Zorle_Edge &F() { return zorle_termFalse; }
@@ -21,7 +22,7 @@ std::vector<Zorle_Node *> chain(int32_t h) {
     return nodes;
 }
 
-TEST_F(Package, EqualSuccessorsReturnTheEdgeItself) {
+TEST_F(Unique, EqualSuccessorsReturnTheEdgeItself) {
     const Zorle_Edge a = zt::var("a");
     const Zorle_NodeTable before = zorleNodeTable;
     EXPECT_EQ(Zorle_FoaNode(3, a, a), a);
@@ -32,7 +33,7 @@ TEST_F(Package, EqualSuccessorsReturnTheEdgeItself) {
     EXPECT_EQ(zorleNodeTable.compare, before.compare);
 }
 
-TEST_F(Package, EqualSuccessorsSkipTheCollectionCheck) {
+TEST_F(Unique, EqualSuccessorsSkipTheCollectionCheck) {
     restart({.block = 2});
     const Zorle_Edge a = zt::var("a");
     (void)Zorle_FoaNode(2, F(), a);
@@ -43,7 +44,7 @@ TEST_F(Package, EqualSuccessorsSkipTheCollectionCheck) {
     EXPECT_EQ(zorleNodeTable.garbage, 0);
 }
 
-TEST_F(Package, SameTripleGivesSameNode) {
+TEST_F(Unique, SameTripleGivesSameNode) {
     const Zorle_Edge x = Zorle_FoaNode(1, F(), T());
     EXPECT_EQ(x.mark, 0);
     EXPECT_EQ(Zorle_NodeTableAdd(), 1);
@@ -57,7 +58,7 @@ TEST_F(Package, SameTripleGivesSameNode) {
     EXPECT_EQ(Zorle_NodeTableAdd(), 1);
 }
 
-TEST_F(Package, ThenEdgeIsNeverComplemented) {
+TEST_F(Unique, ThenEdgeIsNeverComplemented) {
     const Zorle_Edge a = zt::var("a");
     const Zorle_Edge b = zt::var("b");
     const Zorle_Edge x = Zorle_FoaNode(1, b, Zorle_NOT(b));
@@ -75,7 +76,7 @@ TEST_F(Package, ThenEdgeIsNeverComplemented) {
     EXPECT_EQ(zt::checkInvariants({.ordered = false}), "");
 }
 
-TEST_F(Package, HashValueZeroGoesToBucketOne) {
+TEST_F(Unique, HashValueZeroGoesToBucketOne) {
     // Choose v so that the sum of the addresses and v is a multiple of size.
     const Zorle_Edge a = zt::var("a");
     const uint64_t size = static_cast<uint64_t>(zorleNodeTable.size);
@@ -87,7 +88,7 @@ TEST_F(Package, HashValueZeroGoesToBucketOne) {
     EXPECT_NE(std::find(one.begin(), one.end(), x.node), one.end());
 }
 
-TEST_F(Package, ChainOrderAndCompareCount) {
+TEST_F(Unique, ChainOrderAndCompareCount) {
     // With two buckets every node lies in bucket 1.
     restart({.block = 2});
     const Zorle_Edge a = zt::var("a"); // variable 1
@@ -131,7 +132,7 @@ TEST_F(Package, ChainOrderAndCompareCount) {
     EXPECT_EQ(zt::checkInvariants({.ordered = false}), "");
 }
 
-TEST_F(Package, CompareCountsThreeBehindTwoLargerAndOneMismatch) {
+TEST_F(Unique, CompareCountsThreeBehindTwoLargerAndOneMismatch) {
     restart({.block = 2});
     const Zorle_Edge a = zt::var("a");
     (void)Zorle_FoaNode(4, F(), a);
@@ -143,7 +144,7 @@ TEST_F(Package, CompareCountsThreeBehindTwoLargerAndOneMismatch) {
     EXPECT_EQ(Zorle_NodeTableCompare(), before + 3);
 }
 
-TEST_F(Package, NodeListAppendsEveryNewNode) {
+TEST_F(Unique, NodeListAppendsEveryNewNode) {
     const Zorle_Edge a = zt::var("a");
     const Zorle_Edge x = Zorle_FoaNode(1, a, T());
     EXPECT_EQ(zorleFirstNewNode, zorle_termTrue.node);
@@ -152,7 +153,7 @@ TEST_F(Package, NodeListAppendsEveryNewNode) {
     EXPECT_EQ(zorleNewNodes, x.node);
 }
 
-TEST_F(Package, FreeListGrowsByBlocks) {
+TEST_F(Unique, FreeListGrowsByBlocks) {
     restart({.block = 3});
     EXPECT_EQ(Zorle_NodeTableGenerated(), 3);
     zt::var("a");
@@ -170,7 +171,7 @@ TEST_F(Package, FreeListGrowsByBlocks) {
     EXPECT_EQ(zt::checkInvariants(), "");
 }
 
-TEST_F(Package, ManyNodesWithoutGenerationsNeverCollect) {
+TEST_F(Unique, ManyNodesWithoutGenerationsNeverCollect) {
     restart({.block = 7});
     const Zorle_Edge a = zt::var("a");
     Zorle_Edge f = a;
@@ -180,7 +181,7 @@ TEST_F(Package, ManyNodesWithoutGenerationsNeverCollect) {
     EXPECT_GE(zorleNodeTable.generated, 399);
 }
 
-TEST_F(Package, FoundObsoleteNodeComesBackFresh) {
+TEST_F(Unique, FoundObsoleteNodeComesBackFresh) {
     const Zorle_Edge a = zt::var("a");
     const Zorle_Edge b = zt::var("b");
     const Zorle_Edge x = Zorle_FoaNode(1, b, T());
@@ -195,7 +196,7 @@ TEST_F(Package, FoundObsoleteNodeComesBackFresh) {
     (void)a;
 }
 
-TEST_F(Package, FreshWalksOnlyNodesThatAreNotOK) {
+TEST_F(Unique, FreshWalksOnlyNodesThatAreNotOK) {
     const Zorle_Edge a = zt::var("a");
     const Zorle_Edge x = Zorle_FoaNode(2, a, T());
     const Zorle_Edge y = Zorle_FoaNode(3, x, a);
@@ -213,7 +214,7 @@ TEST_F(Package, FreshWalksOnlyNodesThatAreNotOK) {
     EXPECT_EQ(zt::checkInvariants({.ordered = false}), "");
 }
 
-TEST_F(Package, CountersWrapAround) {
+TEST_F(Unique, CountersWrapAround) {
     const Zorle_Edge a = zt::var("a");
     const Zorle_Edge b = zt::var("b");
     zorleNodeTable.foa = INT32_MAX;

@@ -5,9 +5,10 @@
 
 namespace {
 
-using zt::Package;
+// The suite of this file, on the package fixture.
+class Variables : public zt::Package {};
 
-TEST_F(Package, FirstVariable) {
+TEST_F(Variables, FirstVariable) {
     const Zorle_Edge a = zt::var("a");
     EXPECT_EQ(a.mark, 0);
     EXPECT_EQ(Zorle_GetVariable(a), 1);
@@ -22,7 +23,7 @@ TEST_F(Package, FirstVariable) {
     EXPECT_EQ(zorleVariableTable.table[1].value, 0);
 }
 
-TEST_F(Package, OrderIsCreationOrder) {
+TEST_F(Variables, OrderIsCreationOrder) {
     const char *names[] = {"x", "y", "z", "w"};
     for (int i = 0; i < 4; ++i) {
         const Zorle_Edge e = zt::var(names[i]);
@@ -38,7 +39,7 @@ TEST_F(Package, OrderIsCreationOrder) {
     EXPECT_STREQ(Zorle_GetIthVariableName(0), "1");
 }
 
-TEST_F(Package, SameNameFindsTheSameVariable) {
+TEST_F(Variables, SameNameFindsTheSameVariable) {
     const Zorle_Edge a = zt::var("alpha");
     const Zorle_NodeTable before = zorleNodeTable;
     EXPECT_EQ(zt::var("alpha"), a);
@@ -49,7 +50,7 @@ TEST_F(Package, SameNameFindsTheSameVariable) {
     EXPECT_EQ(Zorle_GetVariableChar(a), 'a');
 }
 
-TEST_F(Package, FindDoesNotCreate) {
+TEST_F(Variables, FindDoesNotCreate) {
     zt::var("a");
     EXPECT_EQ(Zorle_FindTerminal("b"), zorle_termNull);
     EXPECT_EQ(zorleVariableTable.size, 2);
@@ -59,7 +60,7 @@ TEST_F(Package, FindDoesNotCreate) {
     EXPECT_EQ(zorleVariableTable.size, 2);
 }
 
-TEST_F(Package, NamesAreCaseSensitiveCopies) {
+TEST_F(Variables, NamesAreCaseSensitiveCopies) {
     std::string name = "Node";
     const Zorle_Edge upper = zt::var(name.c_str());
     name[0] = 'n';
@@ -69,7 +70,7 @@ TEST_F(Package, NamesAreCaseSensitiveCopies) {
     EXPECT_STREQ(Zorle_GetVariableName(lower), "node");
 }
 
-TEST_F(Package, TerminalsSurviveGenerationsAndCollections) {
+TEST_F(Variables, TerminalsSurviveGenerationsAndCollections) {
     restart({.block = 3});
     const Zorle_Edge a = zt::var("a");
     const Zorle_Edge b = zt::var("b");
@@ -86,7 +87,7 @@ TEST_F(Package, TerminalsSurviveGenerationsAndCollections) {
     EXPECT_EQ(Zorle_GetVariable(b), 2);
 }
 
-TEST_F(Package, TerminalCreatedUnderCollection) {
+TEST_F(Variables, TerminalCreatedUnderCollection) {
     // The node for a new variable may be made while the collector is due.
     restart({.block = 2});
     const Zorle_Edge a = zt::var("a");

@@ -16,7 +16,8 @@
 
 namespace {
 
-using zt::Package;
+// The suite of this file, on the package fixture.
+class CircuitBuild : public zt::Package {};
 
 struct CircuitDeleter {
     void operator()(zorle_circuit *c) const { zorle_circuit_free(c); }
@@ -83,7 +84,7 @@ TEST(CircuitRead, OrdersForwardReferencesAfterTheirInputs) {
     EXPECT_EQ(std::vector<int32_t>(c->order, c->order + 3), (std::vector<int32_t>{2, 1, 0}));
 }
 
-TEST_F(Package, BuildsEveryGateKindAtEveryFanIn) {
+TEST_F(CircuitBuild, BuildsEveryGateKindAtEveryFanIn) {
     std::string text = "INPUT(a)\nINPUT(b)\nINPUT(c)\nINPUT(d)\n";
     const char *kinds[] = {"and", "nand", "or", "nor", "xor", "xnor"};
     const char *inputs[] = {"a", "b", "c", "d"};
@@ -102,7 +103,7 @@ TEST_F(Package, BuildsEveryGateKindAtEveryFanIn) {
 // Random circuits over 8 inputs, written with the gates shuffled so that
 // most are used before their line, built with a block of a few nodes so
 // that the collector runs between gates.
-TEST_F(Package, BuildsRandomCircuitsAsSimulated) {
+TEST_F(CircuitBuild, BuildsRandomCircuitsAsSimulated) {
     const char *kinds[] = {"and", "nand", "or", "nor", "xor", "xnor", "not", "buf"};
     for (unsigned seed = 1; seed <= 12; ++seed) {
         std::mt19937 random(seed);
@@ -136,7 +137,7 @@ TEST_F(Package, BuildsRandomCircuitsAsSimulated) {
 // Gates of more than 16 inputs fold in rounds, with a generation between
 // them: every kind, inputs repeated and complemented, built with a block of
 // a few nodes so that collections run between the rounds.
-TEST_F(Package, BuildsWideGatesAsSimulated) {
+TEST_F(CircuitBuild, BuildsWideGatesAsSimulated) {
     const char *kinds[] = {"and", "nand", "or", "nor", "xor", "xnor"};
     std::mt19937 random(5);
     std::string text;
@@ -163,7 +164,7 @@ TEST_F(Package, BuildsWideGatesAsSimulated) {
 
 // One and gate over n inputs: folded left to right it would make n^2 / 2
 // nodes within one generation; in rounds it keeps about 2 n.
-TEST_F(Package, BuildsAWideAndInLittleRoom) {
+TEST_F(CircuitBuild, BuildsAWideAndInLittleRoom) {
     const int n = 3000;
     std::string text, list;
     for (int i = 0; i < n; ++i) {
@@ -185,7 +186,7 @@ TEST_F(Package, BuildsAWideAndInLittleRoom) {
 
 // The watched build tells of each gate once, in the builder's order, when
 // the gate's signal is made and the signals before it are final.
-TEST_F(Package, WatchedBuildTellsOfEveryGateInOrder) {
+TEST_F(CircuitBuild, WatchedBuildTellsOfEveryGateInOrder) {
     const Circuit c = parse("INPUT(a)\nINPUT(b)\nOUTPUT(y)\ny = and(n, b)\nn = nor(a, b)\nz = xor(y, n, a)\n");
     ASSERT_NE(c, nullptr);
     struct Seen {
@@ -213,7 +214,7 @@ TEST_F(Package, WatchedBuildTellsOfEveryGateInOrder) {
 // "1" names the package's constant, and numbers are common signal names:
 // an input called 1 gets a variable of another name, which no other signal
 // of the circuit has.
-TEST_F(Package, BuildsAnInputNamedOne) {
+TEST_F(CircuitBuild, BuildsAnInputNamedOne) {
     const Circuit c = parse("INPUT(1)\nINPUT(1')\nINPUT(2)\nOUTPUT(3)\n3 = nand(1, 2)\n4 = xor(1', 1)\n5 = not(1)\n");
     ASSERT_NE(c, nullptr);
     expectBuiltAsSimulated(*c);
@@ -221,7 +222,7 @@ TEST_F(Package, BuildsAnInputNamedOne) {
     EXPECT_STREQ(Zorle_GetIthVariableName(2), "1'");
 }
 
-TEST_F(Package, ReadsAndBuildsAShippedCircuit) {
+TEST_F(CircuitBuild, ReadsAndBuildsAShippedCircuit) {
     zorle_circuit_error error;
     const Circuit c17(zorle_circuit_read(ZORLE_CIRCUITS_DIR "/c17.bench", &error));
     ASSERT_NE(c17, nullptr) << error.message;

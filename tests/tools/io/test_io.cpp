@@ -19,7 +19,8 @@
 
 namespace {
 
-using zt::Package;
+// The suite of this file, on the package fixture.
+class Io : public zt::Package {};
 using zt::Table;
 
 // What a function wrote to a FILE.
@@ -112,7 +113,7 @@ struct Drawing {
     }
 };
 
-TEST_F(Package, DrawingsReadBackAsTheFunctions) {
+TEST_F(Io, DrawingsReadBackAsTheFunctions) {
     zt::makeVariables();
     zt::RandomTables tables(8);
     for (int round = 0; round < 40; ++round) {
@@ -136,7 +137,7 @@ TEST_F(Package, DrawingsReadBackAsTheFunctions) {
 // The text itself: nodes numbered depth first, each after its else and then
 // successors' graphs, the constant when it is first met; shared nodes drawn
 // once; the functions' boxes after their graphs, then the ranks.
-TEST_F(Package, DrawingTextInItsNumberingOrder) {
+TEST_F(Io, DrawingTextInItsNumberingOrder) {
     const Zorle_Edge a = zt::var("a"), b = zt::var("b"), c = zt::var("c");
     const Zorle_Edge functions[] = {Zorle_ITE(a, b, c), Zorle_NOT(Zorle_ITE(a, c, b))};
     const char *names[] = {"f", nullptr};
@@ -164,7 +165,7 @@ TEST_F(Package, DrawingTextInItsNumberingOrder) {
               "}\n");
 }
 
-TEST_F(Package, SavedFunctionsLoadBackIdentical) {
+TEST_F(Io, SavedFunctionsLoadBackIdentical) {
     zt::makeVariables();
     zt::RandomTables tables(3);
     std::vector<Zorle_Edge> f{zorle_termTrue, zorle_termFalse};
@@ -237,7 +238,7 @@ TEST(SaveLoad, ToAnotherVariableOrder) {
     }
 }
 
-TEST_F(Package, NamesWithAnyCharactersRoundTrip) {
+TEST_F(Io, NamesWithAnyCharactersRoundTrip) {
     const char *odd[] = {"a b", "quote\"d", "back\\slash", "new\nline", "tab\there", "#hash", "", "\x01\x7f", "ünï"};
     Zorle_Edge f = zorle_termFalse;
     for (const char *name : odd) f = zt::XOR(f, zt::var(name));
@@ -253,7 +254,7 @@ TEST_F(Package, NamesWithAnyCharactersRoundTrip) {
     zorle_loaded_free(&loaded);
 }
 
-TEST_F(Package, MalformedInputNamesItsLineAndMakesNothing) {
+TEST_F(Io, MalformedInputNamesItsLineAndMakesNothing) {
     const Zorle_Edge keep = zt::var("kept");
     using namespace std::string_literals;
     struct Case {
@@ -307,7 +308,7 @@ TEST_F(Package, MalformedInputNamesItsLineAndMakesNothing) {
 
 // Comments, blank lines, CRLF endings and nodes that are not reduced are
 // accepted; the result is canonical all the same.
-TEST_F(Package, ReadsHandWrittenFiles) {
+TEST_F(Io, ReadsHandWrittenFiles) {
     const std::string text = "# a hand-written file\r\n"
                              "zorle-bdd 1\r\n"
                              "\r\n"

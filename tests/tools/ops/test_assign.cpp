@@ -18,7 +18,8 @@
 
 namespace {
 
-using zt::Package;
+// The suite of this file, on the package fixture.
+class Assign : public zt::Package {};
 using zt::Table;
 
 // The assignment with bit i the value of the variable of order i, for the
@@ -50,7 +51,7 @@ Table tableOfCube(const std::vector<signed char> &cube) {
     return t;
 }
 
-TEST_F(Package, AssignmentsCountsAndCubesMatchTruthTables) {
+TEST_F(Assign, AssignmentsCountsAndCubesMatchTruthTables) {
     zt::makeVariables();
     zt::RandomTables tables(99);
     for (int round = 0; round < 300; ++round) {
@@ -105,7 +106,7 @@ TEST_F(Package, AssignmentsCountsAndCubesMatchTruthTables) {
     }
 }
 
-TEST_F(Package, AssignmentToolsRefuseLaterVariables) {
+TEST_F(Assign, AssignmentToolsRefuseLaterVariables) {
     const Zorle_Edge a = zt::var("a"), b = zt::var("b");
     const Zorle_Edge f = zt::AND(a, b);
     signed char values[2] = {7, 7};
@@ -130,7 +131,7 @@ TEST_F(Package, AssignmentToolsRefuseLaterVariables) {
 // The counts kept between calls are forgotten before a collection frees
 // their nodes: records reused for other functions give those functions'
 // counts.
-TEST_F(Package, KeptCountsDoNotOutliveTheirNodes) {
+TEST_F(Assign, KeptCountsDoNotOutliveTheirNodes) {
     restart({.block = 64});
     zt::makeVariables();
     zt::RandomTables tables(12);
@@ -149,7 +150,7 @@ TEST_F(Package, KeptCountsDoNotOutliveTheirNodes) {
 }
 
 // The visitor stops the walk by returning non-zero.
-TEST_F(Package, CubeEnumerationStops) {
+TEST_F(Assign, CubeEnumerationStops) {
     const Zorle_Edge f = zt::XOR(zt::XOR(zt::var("a"), zt::var("b")), zt::var("c"));
     int calls = 0;
     auto stopAtTwo = [](const signed char *, int32_t, void *data) { return ++*static_cast<int *>(data) == 2 ? 1 : 0; };
@@ -161,7 +162,7 @@ TEST_F(Package, CubeEnumerationStops) {
 
 // Every satisfying assignment of a small function is drawn about equally
 // often; the same seed draws the same assignment.
-TEST_F(Package, RandomAssignmentsAreUniform) {
+TEST_F(Assign, RandomAssignmentsAreUniform) {
     zt::makeVariables();
     // x1 alone holds half the points: a walk that split evenly at each node
     // would draw the assignments with x1 = 1 far too often.
@@ -188,7 +189,7 @@ TEST_F(Package, RandomAssignmentsAreUniform) {
 
 // Counts past the range of a double: parity of 1500 variables has 2^1499
 // solutions, and a sparse function of as many reports its exact count.
-TEST_F(Package, CountsOfThousandsOfVariables) {
+TEST_F(Assign, CountsOfThousandsOfVariables) {
     const int n = 1500;
     std::vector<Zorle_Edge> x;
     Zorle_Edge parity = zorle_termFalse, all = zorle_termTrue;

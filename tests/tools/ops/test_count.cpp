@@ -17,10 +17,11 @@
 
 namespace {
 
-using zt::Package;
+// The suite of this file, on the package fixture.
+class Count : public zt::Package {};
 using zt::Table;
 
-TEST_F(Package, CountsOfSmallFunctions) {
+TEST_F(Count, CountsOfSmallFunctions) {
     const Zorle_Edge a = zt::var("a"), b = zt::var("b"), c = zt::var("c");
     struct Case {
         Zorle_Edge f;
@@ -40,7 +41,7 @@ TEST_F(Package, CountsOfSmallFunctions) {
     }
 }
 
-TEST_F(Package, CountsRefuseFunctionsOfLaterVariables) {
+TEST_F(Count, CountsRefuseFunctionsOfLaterVariables) {
     const Zorle_Edge a = zt::var("a"), b = zt::var("b");
     uint64_t exact = 42;
     EXPECT_EQ(zorle_sat_count_exact(b, 1, &exact), 0);
@@ -51,7 +52,7 @@ TEST_F(Package, CountsRefuseFunctionsOfLaterVariables) {
     EXPECT_EQ(zorle_sat_count(zorle_termTrue, -2), -1.0);
 }
 
-TEST_F(Package, CountsBeyondSixtyFourBits) {
+TEST_F(Count, CountsBeyondSixtyFourBits) {
     Zorle_Edge parity = zorle_termFalse, first = zorle_termFalse;
     for (int i = 0; i < 70; ++i) {
         const std::string name = "v" + std::to_string(i);
@@ -72,7 +73,7 @@ TEST_F(Package, CountsBeyondSixtyFourBits) {
     EXPECT_EQ(zorle_sat_count(zorle_termTrue, 1000), std::ldexp(1.0, 1000));
 }
 
-TEST_F(Package, CountsMatchTruthTables) {
+TEST_F(Count, CountsMatchTruthTables) {
     std::mt19937 random(7);
     Zorle_Edge vars[8];
     for (int i = 0; i < 8; ++i) {
@@ -99,7 +100,7 @@ TEST_F(Package, CountsMatchTruthTables) {
 
 // The kept counts outgrow their map and move beside the node blocks; blocks
 // of several sizes, allocated between the calls, must all be found again.
-TEST_F(Package, KeptCountsAcrossManyBlocksOfSeveralSizes) {
+TEST_F(Count, KeptCountsAcrossManyBlocksOfSeveralSizes) {
     restart({5, 31, 0});
     std::mt19937 random(11);
     Zorle_Edge vars[8];
@@ -131,7 +132,7 @@ TEST_F(Package, KeptCountsAcrossManyBlocksOfSeveralSizes) {
 // their maps for the arrays beside the blocks, with blocks made between the
 // calls several at a time: of one record each (so many that the memos stay
 // in their maps), of a few records, and one block for everything.
-TEST_F(Package, CountsOfEveryKindInTablesOfManyBlocks) {
+TEST_F(Count, CountsOfEveryKindInTablesOfManyBlocks) {
     struct Case {
         int32_t blockSize;
         int32_t minBlocks, maxBlocks;
@@ -181,7 +182,7 @@ TEST_F(Package, CountsOfEveryKindInTablesOfManyBlocks) {
 
 // Sparse functions of many variables reach their counts through complement
 // edges to nearly-true functions: 92 of 2^64 placements solve 8-queens.
-TEST_F(Package, CountsOfASparseFunction) {
+TEST_F(Count, CountsOfASparseFunction) {
     const int n = 8;
     std::vector<Zorle_Edge> x;
     for (int i = 0; i < n * n; ++i) x.push_back(zt::var(("q" + std::to_string(i)).c_str()));
@@ -211,7 +212,7 @@ TEST_F(Package, CountsOfASparseFunction) {
 // Exact counts after double counts of the same functions: a double below
 // 2^53 is the exact count, one at 2^53 or above may have been rounded
 // (2^53 + 1 becomes 2^53), and the exact count must walk past it.
-TEST_F(Package, ExactCountsBesideRoundedDoubleCounts) {
+TEST_F(Count, ExactCountsBesideRoundedDoubleCounts) {
     std::vector<Zorle_Edge> v;
     for (int i = 0; i < 70; ++i) v.push_back(zt::var(("w" + std::to_string(i)).c_str()));
     const auto conjunction = [&](int from, int to) {
@@ -253,7 +254,7 @@ TEST_F(Package, ExactCountsBesideRoundedDoubleCounts) {
 // Exact counts after double counts over another nvars, and after
 // collections that give the records to other functions: the kept doubles
 // stand for the exact counts of their own nvars and nodes only.
-TEST_F(Package, ExactCountsTakeOnlyTheKeptCountsOfTheirNvars) {
+TEST_F(Count, ExactCountsTakeOnlyTheKeptCountsOfTheirNvars) {
     restart({.block = 64});
     zt::makeVariables();
     zt::RandomTables tables(29);
@@ -284,7 +285,7 @@ TEST_F(Package, ExactCountsTakeOnlyTheKeptCountsOfTheirNvars) {
 
 // The kept doubles of one package run say nothing of the next one's nodes,
 // which may sit in the same records.
-TEST_F(Package, ExactCountsIgnoreTheKeptCountsOfAnEarlierRun) {
+TEST_F(Count, ExactCountsIgnoreTheKeptCountsOfAnEarlierRun) {
     zt::RandomTables tables(31);
     for (int run = 0; run < 6; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));

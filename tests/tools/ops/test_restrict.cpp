@@ -19,7 +19,8 @@
 
 namespace {
 
-using zt::Package;
+// The suite of this file, on the package fixture.
+class Restrict : public zt::Package {};
 using zt::Table;
 
 // A random cube of literals: each variable positive, negative or absent.
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, RestrictOracle,
                                            Setting{"collecting_tiny_table", {.block = 32, .ite = 7}, 3, true}),
                          [](const auto &test) { return std::string(test.param.name); });
 
-TEST_F(Package, RestrictionOfConstantsLiteralsAndAbsentVariables) {
+TEST_F(Restrict, RestrictionOfConstantsLiteralsAndAbsentVariables) {
     const Zorle_Edge a = zt::var("a"), b = zt::var("b"), c = zt::var("c");
     const Zorle_Edge ab = zt::AND(a, b);
     for (const Zorle_Edge k : {zorle_termTrue, zorle_termFalse}) {
@@ -166,7 +167,7 @@ TEST_F(Package, RestrictionOfConstantsLiteralsAndAbsentVariables) {
 // Parity of n variables has n nodes and 2^(n-1) paths to its last
 // variable: a restriction or composition must make a number of nodes
 // linear in n, where a walk of every path makes 2^(n-1).
-TEST_F(Package, ParityCostsLinearFindOrAdds) {
+TEST_F(Restrict, ParityCostsLinearFindOrAdds) {
     constexpr int n = 40;
     std::vector<Zorle_Edge> x;
     Zorle_Edge parity = zorle_termFalse, upper = zorle_termFalse;

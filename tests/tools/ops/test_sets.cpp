@@ -20,7 +20,8 @@
 
 namespace {
 
-using zt::Package;
+// The suite of this file, on the package fixture.
+class Sets : public zt::Package {};
 using zt::Table;
 
 // f with every mapped variable v replaced by the table of its function.
@@ -154,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, SetOracle,
                                            Setting{"collecting_tiny_table", {.block = 32, .ite = 7}, 3, true}),
                          [](const auto &test) { return std::string(test.param.name); });
 
-TEST_F(Package, SetsOfNoVariableAndConstants) {
+TEST_F(Sets, SetsOfNoVariableAndConstants) {
     const Zorle_Edge a = zt::var("a"), b = zt::var("b");
     const Zorle_Edge none = zorle_cube(nullptr, 0);
     EXPECT_EQ(none, zorle_termTrue);
@@ -202,7 +203,7 @@ TEST(ToolsCache, ServesOneRunAtATime) {
 // Clearing empties a table of any size, from the heap or mapped: every
 // entry reads as empty afterwards, and the same calls then look up and
 // find exactly what they did in the new table.
-TEST_F(Package, ClearingEmptiesTablesOfEverySize) {
+TEST_F(Sets, ClearingEmptiesTablesOfEverySize) {
     zt::makeVariables();
     zt::RandomTables tables(17);
     std::vector<Table> made;

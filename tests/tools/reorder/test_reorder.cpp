@@ -21,7 +21,8 @@
 
 namespace {
 
-using zt::Package;
+// The suite of this file, on the package fixture.
+class Reorder : public zt::Package {};
 
 // The store checker, with numf counting the fortified nodes that
 // reorderings freed.
@@ -91,7 +92,7 @@ int32_t freshBuildSize(const std::vector<Table> &tables, const std::vector<Zorle
 // and their edges stay canonical; the store passes the checker; and after
 // each reordering the table is exactly as large as a fresh build of the
 // held functions in the new order.
-TEST_F(Package, RandomReorderingsKeepFunctionsAndCanonicalSize) {
+TEST_F(Reorder, RandomReorderingsKeepFunctionsAndCanonicalSize) {
     for (const uint64_t seed : {1u, 2u, 3u, 4u}) {
         restart({.block = 7, .ite = 3});
         const std::vector<Zorle_Edge> vars = zt::makeVariables();
@@ -152,7 +153,7 @@ TEST_F(Package, RandomReorderingsKeepFunctionsAndCanonicalSize) {
 // per pair; the order x1 .. x4 y1 .. y4 takes exponentially many.  Sifting
 // finds a small order, keeps the function's edge, and the sizes it reports
 // are the table's.
-TEST_F(Package, SiftingShrinksABadOrder) {
+TEST_F(Reorder, SiftingShrinksABadOrder) {
     std::vector<Zorle_Edge> x, y;
     for (int i = 0; i < 4; ++i) x.push_back(zt::var(("a" + std::to_string(i)).c_str()));
     for (int i = 0; i < 4; ++i) y.push_back(zt::var(("b" + std::to_string(i)).c_str()));
@@ -180,7 +181,7 @@ TEST_F(Package, SiftingShrinksABadOrder) {
 // without roots_only also every node that no other node refers to.  With
 // roots_only everything outside the roots is freed, and the parts of a
 // fortified function that the new order does not need go too.
-TEST_F(Package, WhatAReorderingKeeps) {
+TEST_F(Reorder, WhatAReorderingKeeps) {
     const std::vector<Zorle_Edge> v = zt::makeVariables();
     const Zorle_Edge fortified = zt::AND(v[1], zt::OR(v[2], v[8]));
     Zorle_Fortify(fortified);
@@ -222,7 +223,7 @@ TEST_F(Package, WhatAReorderingKeeps) {
 
 // The statistics: num and max follow, add counts the nodes made, find-or-add
 // figures and collections stay.
-TEST_F(Package, ReorderingStatistics) {
+TEST_F(Reorder, ReorderingStatistics) {
     const std::vector<Zorle_Edge> v = zt::makeVariables();
     Zorle_Edge f = zorle_termTrue;
     for (int i = 1; i <= 8; i += 2) f = zt::AND(f, zt::XOR(v[size_t(i)], v[size_t(i + 1)]));
@@ -243,7 +244,7 @@ TEST_F(Package, ReorderingStatistics) {
 }
 
 // With no variable, or one, nothing changes at all.
-TEST_F(Package, ReorderingFewVariablesChangesNothing) {
+TEST_F(Reorder, ReorderingFewVariablesChangesNothing) {
     EXPECT_EQ(zorle_sift(nullptr, 0, nullptr), 0);
     const Zorle_Edge a = zt::var("a");
     const Zorle_Variable one[] = {1};
@@ -257,7 +258,7 @@ TEST_F(Package, ReorderingFewVariablesChangesNothing) {
 }
 
 // Automatic sifting: due at the threshold, then at twice what it left.
-TEST_F(Package, AutomaticSiftingAtCheckpoints) {
+TEST_F(Reorder, AutomaticSiftingAtCheckpoints) {
     std::vector<Zorle_Edge> x, y;
     for (int i = 0; i < 6; ++i) x.push_back(zt::var(("a" + std::to_string(i)).c_str()));
     for (int i = 0; i < 6; ++i) y.push_back(zt::var(("b" + std::to_string(i)).c_str()));
@@ -286,7 +287,7 @@ namespace {
 
 // The operations with a limit give Zorle_ITE's edges, and give up, leaving
 // a sound store, once the table reaches the limit.
-TEST_F(Package, LimitedOperations) {
+TEST_F(Reorder, LimitedOperations) {
     const std::vector<Zorle_Edge> v = zt::makeVariables();
     zt::RandomTables tables(11);
     zorle_cache *cache = zorle_cache_new(64);
@@ -320,7 +321,7 @@ TEST_F(Package, LimitedOperations) {
 
 // Automatic sifting within the circuit builder gives the functions of the
 // builder without it, output by output.
-TEST_F(Package, CircuitBuilderWithAutomaticSifting) {
+TEST_F(Reorder, CircuitBuilderWithAutomaticSifting) {
     // Each output is the or of x_i and y_i over a prefix of the pairs, in
     // the order x1 .. x6 y1 .. y6, which only reordering keeps small.
     std::string text;
@@ -360,7 +361,7 @@ namespace {
 
 // The tools follow the order as it is at each call: counts over the first
 // levels, an assignment by level, a substitution made before a reordering.
-TEST_F(Package, ToolsFollowTheOrder) {
+TEST_F(Reorder, ToolsFollowTheOrder) {
     const std::vector<Zorle_Edge> v = zt::makeVariables();
     const Zorle_Edge f = zt::AND(v[1], zt::OR(v[7], v[8])); // depends on x1, x7, x8
     const Zorle_Variable x1 = 1;
@@ -385,7 +386,7 @@ namespace {
 
 // Groups stay at adjacent levels, in their order, through sifting, and the
 // functions keep their tables.
-TEST_F(Package, GroupsMoveTogether) {
+TEST_F(Reorder, GroupsMoveTogether) {
     // Pairs (a_i, b_i) made apart, then brought together and grouped, in a
     // function that sifting wants to take apart: the or of a_i and c_i.
     std::vector<Zorle_Edge> a, b, c;
