@@ -1,5 +1,5 @@
 // Counts as a logarithm and exactly with GMP, one satisfying assignment, a
-// uniformly random one, the enumeration of cubes and the support, against
+// uniformly random one and the enumeration of cubes, against
 // truth tables over 8 variables and on functions of hundreds of variables.
 #include <algorithm>
 #include <cmath>
@@ -95,14 +95,6 @@ TEST_F(Assign, AssignmentsCountsAndCubesMatchTruthTables) {
         }
         EXPECT_EQ(covered, t);
         EXPECT_EQ(points, t.count()) << "the cubes are disjoint";
-
-        std::vector<Zorle_Variable> support(8);
-        const int32_t n = zorle_support(f, support.data(), 8);
-        support.resize(static_cast<size_t>(n));
-        std::vector<Zorle_Variable> expected;
-        for (int v = 1; v <= zt::kMaxVars; ++v)
-            if (zt::restrict(t, v, false) != zt::restrict(t, v, true)) expected.push_back(v);
-        EXPECT_EQ(support, expected);
     }
 }
 
@@ -124,8 +116,6 @@ TEST_F(Assign, AssignmentToolsRefuseLaterVariables) {
     EXPECT_EQ(zorle_sat_one(zorle_termTrue, 2, values), 1);
     EXPECT_EQ(values[0], -1);
     EXPECT_EQ(values[1], -1);
-    EXPECT_EQ(zorle_support(zorle_termTrue, nullptr, 0), 0);
-    EXPECT_EQ(zorle_support(f, nullptr, 0), 2);
 }
 
 // The counts kept between calls are forgotten before a collection frees

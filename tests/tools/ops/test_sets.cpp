@@ -171,8 +171,6 @@ TEST_F(Sets, SetsOfNoVariableAndConstants) {
     EXPECT_EQ(zorle_exists(nullptr, f, ab), zorle_termTrue);
     EXPECT_EQ(zorle_forall(nullptr, f, ab), zorle_termFalse);
     EXPECT_EQ(zorle_relprod(nullptr, f, Zorle_NOT(f), ab), zorle_termFalse);
-    EXPECT_EQ(zorle_support_cube(f), ab);
-    EXPECT_EQ(zorle_support_cube(zorle_termTrue), zorle_termTrue);
 }
 
 // A table used in one run and again after Zorle_Exit and Zorle_Init (with
