@@ -47,12 +47,15 @@ double number(const char *option, const char *text, bool fraction, double limit)
     const char *p = text;
     bool digits = false, point = false;
     for (; *p != '\0'; ++p) {
-        if (*p >= '0' && *p <= '9') digits = true;
-        else if (*p == '.' && fraction && !point) point = true;
-        else break;
+        if (*p >= '0' && *p <= '9')
+            digits = true;
+        else if (*p == '.' && fraction && !point)
+            point = true;
+        else
+            break;
     }
-    if (*p != '\0' || !digits) usage(std::string(option) + " takes " + (fraction ? "a number" : "a whole number") +
-                                     ", not '" + text + "'");
+    if (*p != '\0' || !digits)
+        usage(std::string(option) + " takes " + (fraction ? "a number" : "a whole number") + ", not '" + text + "'");
     const double v = std::strtod(text, nullptr);
     if (!(v > 0) || v > limit) usage(std::string(option) + " is out of range: " + text);
     return v;
@@ -86,9 +89,12 @@ int checkModel(const char *path, const zorle_check_options &o) {
         const zorle_property_result &q = r.properties[p];
         unsafe = unsafe || q.answer == ZORLE_CHECK_UNSAFE;
         allSafe = allSafe && q.answer == ZORLE_CHECK_SAFE;
-        if (q.answer == ZORLE_CHECK_UNSAFE) zorle_trace_write(stdout, p, &q.witness);
-        else if (r.nproperties == 1) std::printf("%d\n", static_cast<int>(q.answer));
-        else std::printf("%d\nb%u\n.\n", static_cast<int>(q.answer), p);
+        if (q.answer == ZORLE_CHECK_UNSAFE)
+            zorle_trace_write(stdout, p, &q.witness);
+        else if (r.nproperties == 1)
+            std::printf("%d\n", static_cast<int>(q.answer));
+        else
+            std::printf("%d\nb%u\n.\n", static_cast<int>(q.answer), p);
     }
     if (o.progress != nullptr) {
         std::fprintf(o.progress, "%s: %d steps, %s%.0f states (2^%.2f), peak %lld nodes, %.2f s%s%s\n", path, r.steps,
@@ -169,7 +175,8 @@ int main(int argc, char **argv) {
         } else if (arg == "--reorder-threshold") {
             once(reorderThreshold);
             const char *v = value();
-            o.reorder_threshold = std::strcmp(v, "0") == 0 ? 0 : static_cast<int32_t>(number(arg.c_str(), v, false, INT32_MAX));
+            o.reorder_threshold =
+                std::strcmp(v, "0") == 0 ? 0 : static_cast<int32_t>(number(arg.c_str(), v, false, INT32_MAX));
         } else if (arg == "--cluster-limit") {
             once(clusterLimit);
             o.cluster_limit = static_cast<int32_t>(number(arg.c_str(), value(), false, INT32_MAX));

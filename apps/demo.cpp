@@ -75,7 +75,7 @@ size_t sharedNodes(const std::vector<Zorle_Edge> &functions) {
 int runCircuit(zorle::package &pkg, const char *path, zorle_order_method method, bool sifting) {
     zorle_circuit_error error;
     const std::unique_ptr<zorle_circuit, void (*)(zorle_circuit *)> c(zorle_circuit_read(path, &error),
-                                                                       zorle_circuit_free);
+                                                                      zorle_circuit_free);
     if (!c) {
         std::fprintf(stderr, "zorle-demo: %s\n", error.message);
         return 1;
@@ -105,8 +105,7 @@ int runCircuit(zorle::package &pkg, const char *path, zorle_order_method method,
     for (int32_t o = 0; o < c->noutputs; ++o) {
         const bdd f(signals[static_cast<size_t>(c->outputs[o])]);
         outputs.push_back(f.edge());
-        std::printf("%-*s  %10d  %22s\n", width, c->names[c->outputs[o]], f.node_count(),
-                    count(f, c->ninputs).c_str());
+        std::printf("%-*s  %10d  %22s\n", width, c->names[c->outputs[o]], f.node_count(), count(f, c->ninputs).c_str());
     }
     std::printf("(counts over the 2^%d assignments of the inputs)\n", c->ninputs);
     std::printf("shared nodes of the outputs: %zu; nodes in the table: %d\n", sharedNodes(outputs), pkg.nodes());
@@ -172,7 +171,8 @@ int parse(int argc, char **argv, Arguments &args) {
             if (args.order) return refuse(argv[0], "--order is given twice");
             for (const zorle_order_method m : {ZORLE_ORDER_INPUT, ZORLE_ORDER_DFS, ZORLE_ORDER_WEIGHT})
                 if (std::strcmp(text, zorle_order_method_name(m)) == 0) args.order = m;
-            if (!args.order) return refuse(argv[0], "--order takes input, dfs or weight, not \"" + std::string(text) + "\"");
+            if (!args.order)
+                return refuse(argv[0], "--order takes input, dfs or weight, not \"" + std::string(text) + "\"");
             return 0;
         }
         if (args.sifting) return refuse(argv[0], "--reorder is given twice");
@@ -191,8 +191,8 @@ int parse(int argc, char **argv, Arguments &args) {
         }
         if (arg[0] != '-') {
             if (args.path != nullptr)
-                return refuse(argv[0], "one circuit file at most: \"" + std::string(arg) + "\" follows \"" +
-                                           args.path + "\"");
+                return refuse(argv[0],
+                              "one circuit file at most: \"" + std::string(arg) + "\" follows \"" + args.path + "\"");
             args.path = arg;
             continue;
         }
@@ -204,11 +204,10 @@ int parse(int argc, char **argv, Arguments &args) {
         const char *text = argv[++i];
         *o->value = wholeNumber(text, o->low, o->high);
         if (!o->value->has_value())
-            return refuse(argv[0], std::string(arg) + " takes a whole number from " + std::to_string(o->low) +
-                                       " to " + std::to_string(o->high) + ", not \"" + text + "\"");
+            return refuse(argv[0], std::string(arg) + " takes a whole number from " + std::to_string(o->low) + " to " +
+                                       std::to_string(o->high) + ", not \"" + text + "\"");
     }
-    if (args.path != nullptr && args.queens)
-        return refuse(argv[0], "a circuit file and --queens exclude each other");
+    if (args.path != nullptr && args.queens) return refuse(argv[0], "a circuit file and --queens exclude each other");
     if (args.order && args.queens) return refuse(argv[0], "--order is for circuits, not --queens");
     return 0;
 }

@@ -111,19 +111,19 @@ enum class binary_op { conjunction, disjunction, exclusive_or };
 // package, installed by that library while the package runs (at most one
 // at a time).
 struct hook_table {
-    void (*safe_point)();                                         // before an operation, once due (hook_at)
+    void (*safe_point)();                                           // before an operation, once due (hook_at)
     Zorle_Edge (*binary)(binary_op op, Zorle_Edge f, Zorle_Edge g); // &, | and ^ while hook_at is set
-    void (*shutdown)();                                           // as the package ends, before Zorle_Exit
+    void (*shutdown)();                                             // as the package ends, before Zorle_Exit
 };
 
 // The C++ runtime of the process.  Without a package object the collection
 // threshold is 0, so that every operation comes to the check that one is
 // alive.
 struct [[gnu::visibility("default")]] runtime {
-    root_list roots;                 // every live bdd object
-    package *current = nullptr;      // the live package object, if any
-    int32_t threshold = 0;           // collect automatically from this node count on
-    int32_t hook_at = INT32_MAX;     // the hook's safe point is due from this node count on
+    root_list roots;                  // every live bdd object
+    package *current = nullptr;       // the live package object, if any
+    int32_t threshold = 0;            // collect automatically from this node count on
+    int32_t hook_at = INT32_MAX;      // the hook's safe point is due from this node count on
     const hook_table *hook = nullptr; // the installed hook, if any
     int32_t extension_cache_size = 0; // options::extension_cache_size as sized
 };
@@ -138,13 +138,13 @@ inline constexpr bool companion_missing = false;
 // the member is used and this header names none of them.  Without the
 // header that declares it, the call does not compile, and the message
 // names the header.
-#define ZORLE_DETAIL_FORWARD(name)                                                                       \
-    template <class T, class... A>                                                                       \
-    decltype(auto) forward_##name(A &&...a) {                                                             \
-        if constexpr (requires { name(std::declval<A>()...); })                                           \
-            return name(std::forward<A>(a)...);                                                           \
-        else                                                                                              \
-            static_assert(companion_missing<T>, "zorle::" #name " needs the companion library: #include " \
+#define ZORLE_DETAIL_FORWARD(name)                                                                                    \
+    template <class T, class... A>                                                                                    \
+    decltype(auto) forward_##name(A &&...a) {                                                                         \
+        if constexpr (requires { name(std::declval<A>()...); })                                                       \
+            return name(std::forward<A>(a)...);                                                                       \
+        else                                                                                                          \
+            static_assert(companion_missing<T>, "zorle::" #name " needs the companion library: #include "             \
                                                 "\"zorle_tools.hpp\" and link zorle_tools (CMake zorle::tools_cxx)"); \
     }
 ZORLE_DETAIL_FORWARD(restrict)
@@ -294,9 +294,13 @@ public:
     /// The top variable's name, "1" for a constant.  Not for a null bdd.
     std::string_view top_name() const noexcept { return Zorle_GetVariableName(edge_); }
     /// The cofactor where the top variable is 1; a constant itself.
-    bdd high() const noexcept { return is_constant() ? *this : bdd(Zorle_TransferMark(Zorle_GetThen(edge_), edge_.mark)); }
+    bdd high() const noexcept {
+        return is_constant() ? *this : bdd(Zorle_TransferMark(Zorle_GetThen(edge_), edge_.mark));
+    }
     /// The cofactor where the top variable is 0; a constant itself.
-    bdd low() const noexcept { return is_constant() ? *this : bdd(Zorle_TransferMark(Zorle_GetElse(edge_), edge_.mark)); }
+    bdd low() const noexcept {
+        return is_constant() ? *this : bdd(Zorle_TransferMark(Zorle_GetElse(edge_), edge_.mark));
+    }
     /// Distinct nodes of the graph, the constant included; 0 when null.
     int32_t node_count() const noexcept { return Zorle_NodeNumber(edge_); }
 
@@ -349,7 +353,7 @@ public:
     }
     template <class Cache, class T = void>
     [[deprecated("use zorle::exists(f, vars, table) (zorle_tools.hpp)")]] bdd exists(const bdd &vars,
-                                                                                    const Cache &table) const {
+                                                                                     const Cache &table) const {
         return detail::forward_exists<T>(*this, vars, table);
     }
     template <class T = void>
@@ -358,12 +362,12 @@ public:
     }
     template <class Cache, class T = void>
     [[deprecated("use zorle::forall(f, vars, table) (zorle_tools.hpp)")]] bdd forall(const bdd &vars,
-                                                                                    const Cache &table) const {
+                                                                                     const Cache &table) const {
         return detail::forward_forall<T>(*this, vars, table);
     }
     template <class T = void>
     [[deprecated("use zorle::and_exists(f, g, vars) (zorle_tools.hpp)")]] bdd and_exists(const bdd &g,
-                                                                                        const bdd &vars) const {
+                                                                                         const bdd &vars) const {
         return detail::forward_and_exists<T>(*this, g, vars);
     }
     template <class Cache, class T = void>
@@ -379,7 +383,7 @@ public:
     template <class Substitution, class Cache, class T = void>
         requires(!std::is_convertible_v<Substitution, variable>)
     [[deprecated("use zorle::compose(f, s, table) (zorle_tools.hpp)")]] bdd compose(const Substitution &s,
-                                                                                   const Cache &table) const {
+                                                                                    const Cache &table) const {
         return detail::forward_compose<T>(*this, s, table);
     }
     template <class T = void>
@@ -395,7 +399,8 @@ public:
         return detail::forward_sat_count_exact<T>(*this, nvars);
     }
     template <class T = void>
-    [[deprecated("use zorle::sat_one(f, nvars) (zorle_tools.hpp)")]] std::optional<assignment> sat_one(int32_t nvars) const {
+    [[deprecated("use zorle::sat_one(f, nvars) (zorle_tools.hpp)")]] std::optional<assignment>
+    sat_one(int32_t nvars) const {
         return detail::forward_sat_one<T>(*this, nvars);
     }
     template <class T = void>
@@ -516,10 +521,10 @@ public:
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 struct options {
-    int64_t expected_nodes = 0;  ///< nodes alive at once; 0: 200003
-    int32_t block_size = 0;      ///< zorleBlockSize; 0: from expected_nodes
-    int32_t ite_cache_size = 0;  ///< zorleIteCacheSize; 0: from expected_nodes
-    int32_t eax_cache_size = 0;  ///< zorleEAxCacheSize; 0: none
+    int64_t expected_nodes = 0; ///< nodes alive at once; 0: 200003
+    int32_t block_size = 0;     ///< zorleBlockSize; 0: from expected_nodes
+    int32_t ite_cache_size = 0; ///< zorleIteCacheSize; 0: from expected_nodes
+    int32_t eax_cache_size = 0; ///< zorleEAxCacheSize; 0: none
     /// Deprecated: extension_cache_size; when given, it is taken in its place.
     [[deprecated("use options::extension_cache_size")]] int32_t tool_cache_size = 0;
     bool automatic_collection = true; ///< collect when the nodes run out
@@ -546,8 +551,8 @@ namespace detail {
 // c2670 in the weight order builds in 3.5-5 s with 500057, 750019 or
 // 1000003 entries and does not finish in 40 s with 262139, 524287 or
 // 1048573.
-inline constexpr int32_t size_primes[] = {10007,    50021,     100043,    200003,    500057,     1000003,
-                                          2000003,  5000011,   10000019,  20000003,  50000017,   100000007,
+inline constexpr int32_t size_primes[] = {10007,     50021,     100043,     200003,    500057,   1000003,
+                                          2000003,   5000011,   10000019,   20000003,  50000017, 100000007,
                                           200000033, 500000003, 1000000007, 2000000011};
 
 // The listed prime at or above n, the largest for n beyond it.
@@ -659,7 +664,8 @@ public:
         return detail::forward_cube<T>(*this, vars);
     }
     template <class T = void>
-    [[deprecated("use zorle::cube(pkg, vars) (zorle_tools.hpp)")]] bdd cube(std::initializer_list<variable> vars) const {
+    [[deprecated("use zorle::cube(pkg, vars) (zorle_tools.hpp)")]] bdd
+    cube(std::initializer_list<variable> vars) const {
         return detail::forward_cube<T>(*this, std::span<const variable>(vars.begin(), vars.size()));
     }
     template <class T = void>

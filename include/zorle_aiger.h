@@ -36,11 +36,11 @@
 #include <stdio.h>
 
 #ifndef ZORLE_TOOLS_API
-#  if defined(__GNUC__) && __GNUC__ >= 4
-#    define ZORLE_TOOLS_API __attribute__((visibility("default")))
-#  else
-#    define ZORLE_TOOLS_API
-#  endif
+#if defined(__GNUC__) && __GNUC__ >= 4
+#define ZORLE_TOOLS_API __attribute__((visibility("default")))
+#else
+#define ZORLE_TOOLS_API
+#endif
 #endif
 
 #ifdef __cplusplus
@@ -49,8 +49,8 @@ extern "C" {
 
 /** The two forms of a file. */
 typedef enum zorle_aiger_form {
-    ZORLE_AIGER_ASCII,  /**< "aag": every item on a line of decimal literals */
-    ZORLE_AIGER_BINARY  /**< "aig": variables numbered by kind, ANDs delta-encoded */
+    ZORLE_AIGER_ASCII, /**< "aag": every item on a line of decimal literals */
+    ZORLE_AIGER_BINARY /**< "aig": variables numbered by kind, ANDs delta-encoded */
 } zorle_aiger_form;
 
 /** A latch: the variable it defines, its next state and its reset value. */
@@ -80,13 +80,13 @@ typedef struct zorle_aiger {
     uint32_t nbad;         /**< B */
     uint32_t nconstraints; /**< C */
 
-    const uint32_t *inputs;            /**< ninputs even literals */
-    const zorle_aiger_latch *latches;  /**< nlatches latches */
-    const uint32_t *outputs;           /**< noutputs literals */
-    const uint32_t *bad;               /**< nbad literals */
-    const uint32_t *constraints;       /**< nconstraints literals */
-    const zorle_aiger_and *ands;       /**< nands gates, in file order */
-    const uint32_t *and_order;         /**< the nands indices of ands in an order
+    const uint32_t *inputs;           /**< ninputs even literals */
+    const zorle_aiger_latch *latches; /**< nlatches latches */
+    const uint32_t *outputs;          /**< noutputs literals */
+    const uint32_t *bad;              /**< nbad literals */
+    const uint32_t *constraints;      /**< nconstraints literals */
+    const zorle_aiger_and *ands;      /**< nands gates, in file order */
+    const uint32_t *and_order;        /**< the nands indices of ands in an order
                                             where every gate follows the gates it
                                             reads: file order when the file lists
                                             every gate after its inputs (always in
@@ -98,10 +98,10 @@ typedef struct zorle_aiger {
     const char *const *bad_names;
     const char *const *constraint_names;
 
-    const char *comment;  /**< the comment section after its "c" line, as it
+    const char *comment; /**< the comment section after its "c" line, as it
                                stands (NUL-terminated, but it may hold NULs);
                                NULL when the file has none */
-    size_t comment_size;  /**< its length in bytes */
+    size_t comment_size; /**< its length in bytes */
 
     zorle_aiger_form form; /**< the form the model was read in */
 } zorle_aiger;
@@ -111,8 +111,8 @@ typedef struct zorle_aiger {
  * "SOURCE: what is wrong" when the fault has no place (the file cannot be
  * read, memory ran out), cut to fit. */
 typedef struct zorle_aiger_error {
-    int64_t line;      /**< ASCII form: the line of the fault (from 1); else 0 */
-    int64_t offset;    /**< binary form: the byte offset of the fault (from 0); else -1 */
+    int64_t line;   /**< ASCII form: the line of the fault (from 1); else 0 */
+    int64_t offset; /**< binary form: the byte offset of the fault (from 0); else -1 */
     char message[256];
 } zorle_aiger_error;
 

@@ -49,9 +49,9 @@
 #include "zorle_tools.h"
 
 #if defined(__GNUC__) && __GNUC__ >= 4
-#  define ZORLE_CHECK_API __attribute__((visibility("default")))
+#define ZORLE_CHECK_API __attribute__((visibility("default")))
 #else
-#  define ZORLE_CHECK_API
+#define ZORLE_CHECK_API
 #endif
 
 #ifdef __cplusplus
@@ -115,20 +115,20 @@ ZORLE_CHECK_API void zorle_trace_free(zorle_trace *trace);
 /** Limits and settings of a job; zorle_check_defaults fills in the
  * defaults. */
 typedef struct zorle_check_options {
-    double timeout;          /**< seconds of the whole job, read every 1024 steps of an
+    double timeout;            /**< seconds of the whole job, read every 1024 steps of an
                                   operation and between operations; 0: none (0) */
-    double memory_mb;        /**< MiB of the process's resident memory, read between
+    double memory_mb;          /**< MiB of the process's resident memory, read between
                                   operations; a node block is added only when it fits
                                   whole below the limit; 0: none (0) */
-    FILE *progress;          /**< a line per step goes here; NULL: none (NULL) */
-    int32_t cluster_limit;   /**< nodes a cluster of the transition relation may grow to (5000) */
+    FILE *progress;            /**< a line per step goes here; NULL: none (NULL) */
+    int32_t cluster_limit;     /**< nodes a cluster of the transition relation may grow to (5000) */
     int32_t reorder_threshold; /**< live nodes at the first automatic sifting, then twice what
                                     each sifting leaves; 0: no sifting (30000) */
-    int static_order;        /**< 1: start from an order found in the model's structure;
+    int static_order;          /**< 1: start from an order found in the model's structure;
                                   0: inputs, then latches, in the model's order (1) */
-    int32_t table_size;      /**< buckets of the package's unique table and records of
+    int32_t table_size;        /**< buckets of the package's unique table and records of
                                   its first node block (524287) */
-    int stop_at_first;       /**< 1: stop once one property is unsafe, the others unknown (0) */
+    int stop_at_first;         /**< 1: stop once one property is unsafe, the others unknown (0) */
 } zorle_check_options;
 
 /** The defaults shown above. */
@@ -146,17 +146,17 @@ typedef struct zorle_property_result {
 
 /** What zorle_check_reach found. */
 typedef struct zorle_reach_result {
-    uint32_t nproperties;               /**< the model's properties */
-    zorle_property_result *properties;  /**< one per property, in their order */
-    int32_t steps;                      /**< images computed */
-    int complete;                       /**< 1: every reachable state was found */
-    double states;                      /**< reached states (exact up to 2^53): all of
+    uint32_t nproperties;              /**< the model's properties */
+    zorle_property_result *properties; /**< one per property, in their order */
+    int32_t steps;                     /**< images computed */
+    int complete;                      /**< 1: every reachable state was found */
+    double states;                     /**< reached states (exact up to 2^53): all of
                                              them when complete, else those found
                                              before the job ended */
-    double states_log2;                 /**< their base-2 logarithm */
-    int64_t peak_nodes;                 /**< the most nodes the table held */
-    double seconds;                     /**< time of the job */
-    char message[256];                  /**< why answers are unknown ("time limit",
+    double states_log2;                /**< their base-2 logarithm */
+    int64_t peak_nodes;                /**< the most nodes the table held */
+    double seconds;                    /**< time of the job */
+    char message[256];                 /**< why answers are unknown ("time limit",
                                              "memory limit", ...), or why the
                                              model was refused; else "" */
 } zorle_reach_result;

@@ -84,7 +84,7 @@ struct reach_answer {
 
 /// What equivalent found (see zorle_equiv_result).
 struct equiv_answer {
-    bool ran = false; ///< false: the netlists cannot be compared, message says why
+    bool ran = false;                                ///< false: the netlists cannot be compared, message says why
     zorle_check_answer answer = ZORLE_CHECK_UNKNOWN; ///< SAFE: equivalent
     bool sequential = false;
     uint32_t output_a = 0, output_b = 0; ///< UNSAFE: the pair that differs
@@ -122,7 +122,8 @@ inline reach_answer reach(const model &m, const check_options &o = check_options
     zorle_reach_result r;
     a.ran = zorle_check_reach(m.get(), &o, &r) == 1;
     for (uint32_t p = 0; p < r.nproperties; ++p)
-        a.properties.push_back({r.properties[p].answer, r.properties[p].depth, detail::trace_of(r.properties[p].witness)});
+        a.properties.push_back(
+            {r.properties[p].answer, r.properties[p].depth, detail::trace_of(r.properties[p].witness)});
     a.steps = r.steps;
     a.complete = r.complete != 0;
     a.states = r.states;

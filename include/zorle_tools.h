@@ -41,9 +41,9 @@
 #include "zorle.h"
 
 #if defined(__GNUC__) && __GNUC__ >= 4
-#  define ZORLE_TOOLS_API __attribute__((visibility("default")))
+#define ZORLE_TOOLS_API __attribute__((visibility("default")))
 #else
-#  define ZORLE_TOOLS_API
+#define ZORLE_TOOLS_API
 #endif
 
 /* AIGER models: their records, reader and writer. */
@@ -428,10 +428,10 @@ ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nr
 
 /** Figures of the reorderings since Zorle_Init. */
 typedef struct zorle_reorder_stats {
-    int64_t reorderings;    /**< reorderings done */
-    int64_t swaps;          /**< swaps of adjacent levels */
-    double seconds;         /**< time spent in them */
-    int64_t next_threshold; /**< the table size of the next automatic sifting; 0 when off */
+    int64_t reorderings;     /**< reorderings done */
+    int64_t swaps;           /**< swaps of adjacent levels */
+    double seconds;          /**< time spent in them */
+    int64_t next_threshold;  /**< the table size of the next automatic sifting; 0 when off */
     int64_t fortified_freed; /**< fortified nodes freed (numf counted them when they were made) */
 } zorle_reorder_stats;
 
@@ -480,19 +480,19 @@ typedef struct zorle_circuit {
     int32_t ninputs;
     int32_t ngates;
     int32_t noutputs;
-    const char *const *names;   /* ninputs + ngates + nlatches signal names */
-    const zorle_gate *gates;    /* ngates gates, in file order */
-    const int32_t *outputs;     /* noutputs signal numbers, in the order of
+    const char *const *names;  /* ninputs + ngates + nlatches signal names */
+    const zorle_gate *gates;   /* ngates gates, in file order */
+    const int32_t *outputs;    /* noutputs signal numbers, in the order of
                                    the OUTPUT lines */
-    const int32_t *order;       /* the ngates gate indices in an order where
+    const int32_t *order;      /* the ngates gate indices in an order where
                                    every gate follows the gates it reads: file
                                    order when no signal is used before the
                                    line that defines it */
-    int32_t nlatches;           /* DFF gates (the sequential readers only; 0
+    int32_t nlatches;          /* DFF gates (the sequential readers only; 0
                                    otherwise): latch k is signal
                                    ninputs + ngates + k, named after the
                                    gates' names */
-    const int32_t *latch_next;  /* nlatches signal numbers: each latch's input,
+    const int32_t *latch_next; /* nlatches signal numbers: each latch's input,
                                    the value it takes in the next step */
 } zorle_circuit;
 
@@ -519,8 +519,7 @@ ZORLE_TOOLS_API zorle_circuit *zorle_circuit_read(const char *path, zorle_circui
 
 /* As zorle_circuit_read, on the text itself (NUL-terminated); source names
  * it in error messages ("<string>" when NULL). */
-ZORLE_TOOLS_API zorle_circuit *zorle_circuit_parse(const char *text, const char *source,
-                                                   zorle_circuit_error *error);
+ZORLE_TOOLS_API zorle_circuit *zorle_circuit_parse(const char *text, const char *source, zorle_circuit_error *error);
 
 /* As zorle_circuit_read and zorle_circuit_parse, for sequential netlists:
  * q = DFF(d) (exactly one input) makes a latch q, whose value in the next
@@ -544,11 +543,11 @@ ZORLE_TOOLS_API int32_t zorle_circuit_find(const zorle_circuit *circuit, const c
 
 /* Static variable orders for a circuit's inputs, from its structure. */
 typedef enum zorle_order_method {
-    ZORLE_ORDER_INPUT,  /* the order of the INPUT lines */
-    ZORLE_ORDER_DFS,    /* the order in which a depth-first walk from the outputs, in
+    ZORLE_ORDER_INPUT, /* the order of the INPUT lines */
+    ZORLE_ORDER_DFS,   /* the order in which a depth-first walk from the outputs, in
                            the order of the OUTPUT lines and each gate's inputs left
                            to right, reaches the inputs; unreached inputs last */
-    ZORLE_ORDER_WEIGHT  /* dynamic weight assignment: each output hands weight 1
+    ZORLE_ORDER_WEIGHT /* dynamic weight assignment: each output hands weight 1
                            down, each gate splits what it gets evenly among its
                            inputs, the heaviest input comes next and is taken out,
                            and the weights are handed down again */

@@ -316,7 +316,8 @@ inline std::optional<assignment> sat_random(const bdd &f, int32_t nvars, uint64_
     std::vector<unsigned char> values(static_cast<size_t>(nvars > 0 ? nvars : 0));
     if (zorle_sat_random(f.edge(), nvars, seed, values.data()) != 1) return std::nullopt;
     assignment drawn(values.size());
-    std::transform(values.begin(), values.end(), drawn.begin(), [](unsigned char b) { return static_cast<signed char>(b); });
+    std::transform(values.begin(), values.end(), drawn.begin(),
+                   [](unsigned char b) { return static_cast<signed char>(b); });
     return drawn;
 }
 /// Calls visit(std::span<const signed char>) for every path to true

@@ -40,8 +40,7 @@ class Manager;
 // made in function.cpp, whose operators are the type's own slots, so that
 // they bypass pybind11's dispatch).
 struct Function {
-    PyObject_HEAD
-    zorle::bdd f;
+    PyObject_HEAD zorle::bdd f;
     Manager *owner;
     PyObject *bdd; // a strong reference to the Python BDD that owner is
 };

@@ -33,14 +33,19 @@ int32_t size_setting(py::handle value, const char *key, int64_t least) {
 void read_settings(Settings &s, const py::kwargs &kwargs, bool sizes, const char *who) {
     for (const auto &[key_handle, value] : kwargs) {
         const std::string key = key_handle.cast<std::string>();
-        if (sizes && key == "block_size") s.block_size = size_setting(value, "block_size", 2);
-        else if (sizes && key == "ite_cache_size") s.ite_cache_size = size_setting(value, "ite_cache_size", 1);
-        else if (sizes && key == "eax_cache_size") s.eax_cache_size = size_setting(value, "eax_cache_size", 0);
-        else if (sizes && key == "tool_cache_size") s.tool_cache_size = size_setting(value, "tool_cache_size", 1);
+        if (sizes && key == "block_size")
+            s.block_size = size_setting(value, "block_size", 2);
+        else if (sizes && key == "ite_cache_size")
+            s.ite_cache_size = size_setting(value, "ite_cache_size", 1);
+        else if (sizes && key == "eax_cache_size")
+            s.eax_cache_size = size_setting(value, "eax_cache_size", 0);
+        else if (sizes && key == "tool_cache_size")
+            s.tool_cache_size = size_setting(value, "tool_cache_size", 1);
         else if (key == "reordering") {
             if (!py::isinstance<py::bool_>(value)) throw py::type_error("reordering must be a bool");
             s.reordering = value.cast<bool>();
-        } else if (key == "reorder_threshold") s.reorder_threshold = size_setting(value, "reorder_threshold", 1);
+        } else if (key == "reorder_threshold")
+            s.reorder_threshold = size_setting(value, "reorder_threshold", 1);
         else if (key == "max_growth") {
             if (!py::isinstance<py::float_>(value) && !py::isinstance<py::int_>(value))
                 throw py::type_error("max_growth must be a number");
@@ -214,7 +219,8 @@ void reorder(Manager &m, py::handle order) {
         py::list missing;
         for (Zorle_Variable v = 1; v <= n; ++v)
             if (level_of_variable[static_cast<size_t>(v)] < 0) missing.append(name_to_python(variable_name(v)));
-        throw py::value_error("reorder: the order must place every variable; missing " + std::string(py::repr(missing)));
+        throw py::value_error("reorder: the order must place every variable; missing " +
+                              std::string(py::repr(missing)));
     }
     zorle::set_order(m.package(), std::span<const Zorle_Variable>(at_level));
 }
@@ -239,11 +245,13 @@ void roots_of(Manager &m, py::handle roots, std::vector<zorle::bdd> &functions, 
         names.emplace_back();
         return;
     }
-    const bool named = py::isinstance<py::dict>(roots) || (py::hasattr(roots, "items") && !py::isinstance<py::str>(roots));
+    const bool named = py::isinstance<py::dict>(roots) ||
+                       (py::hasattr(roots, "items") && !py::isinstance<py::str>(roots));
     if (named) {
         m.for_each_item(roots.attr("items")(), [&](py::handle item) {
             const auto [name, root] = pair_of(item, who);
-            if (!py::isinstance<py::str>(name)) throw py::type_error(std::string(who) + ": the names of roots are strs");
+            if (!py::isinstance<py::str>(name))
+                throw py::type_error(std::string(who) + ": the names of roots are strs");
             const Function &f = as_function(root, who);
             check_member(m, f, who);
             functions.push_back(f.f);
@@ -430,10 +438,10 @@ void bind_manager(py::module_ &module) {
                             "max_growth.");
 
     bdd.def(py::init([](const py::kwargs &kwargs) {
-                Settings s;
-                read_settings(s, kwargs, true, "BDD");
-                return std::make_unique<Manager>(s);
-            }))
+           Settings s;
+           read_settings(s, kwargs, true, "BDD");
+           return std::make_unique<Manager>(s);
+       }))
         .def("close", &Manager::close, "Shuts the package down; its functions can no longer be used.")
         .def_property_readonly("closed", [](const Manager &m) { return !m.open(); })
         .def("__enter__", [](py::object self) { return self; })
@@ -444,12 +452,13 @@ void bind_manager(py::module_ &module) {
                  return "<zorle.BDD, " + std::to_string(m.package().var_count()) + " variables, " +
                         std::to_string(Zorle_NodeTableNum()) + " nodes>";
              })
-        .def("__len__",
-             [](const Manager &m) {
-                 m.check_open();
-                 return Zorle_NodeTableNum();
-             },
-             "The nodes in the table, the constant included (obsolete ones until they are collected).")
+        .def(
+            "__len__",
+            [](const Manager &m) {
+                m.check_open();
+                return Zorle_NodeTableNum();
+            },
+            "The nodes in the table, the constant included (obsolete ones until they are collected).")
         .def("declare", &declare, "Creates the variables not yet declared, last in the order, in turn.")
         .def(
             "var",
@@ -480,7 +489,8 @@ void bind_manager(py::module_ &module) {
             },
             "A dict of the variables' names to their levels.")
         .def(
-            "level_of_var", [](const Manager &m, py::handle name) { return level_of(m.variable(name, "level_of_var")); },
+            "level_of_var",
+            [](const Manager &m, py::handle name) { return level_of(m.variable(name, "level_of_var")); },
             py::arg("name"))
         .def(
             "var_at_level",
@@ -512,9 +522,9 @@ void bind_manager(py::module_ &module) {
                 check_member(m, u, "apply");
                 check_member(m, v, "apply");
                 static const std::pair<const char *, char> ops[] = {
-                    {"and", '&'},  {"&", '&'},     {"/\\", '&'},  {"or", '|'},       {"|", '|'},
-                    {"\\/", '|'},  {"xor", '^'},   {"^", '^'},    {"implies", '>'}, {"->", '>'},
-                    {"=>", '>'},   {"equiv", '='}, {"<->", '='},  {"<=>", '='},     {"diff", '-'},
+                    {"and", '&'}, {"&", '&'},     {"/\\", '&'}, {"or", '|'},      {"|", '|'},
+                    {"\\/", '|'}, {"xor", '^'},   {"^", '^'},   {"implies", '>'}, {"->", '>'},
+                    {"=>", '>'},  {"equiv", '='}, {"<->", '='}, {"<=>", '='},     {"diff", '-'},
                 };
                 for (const auto &[name, code] : ops)
                     if (op == name) return binary(u, v, code);
@@ -537,7 +547,8 @@ void bind_manager(py::module_ &module) {
             },
             py::arg("u"))
         .def(
-            "exist", [](Manager &m, py::handle names, const Function &u) { return quantify(m, names, u, true, "exist"); },
+            "exist",
+            [](Manager &m, py::handle names, const Function &u) { return quantify(m, names, u, true, "exist"); },
             py::arg("names"), py::arg("u"))
         .def(
             "forall",
@@ -616,7 +627,8 @@ void bind_manager(py::module_ &module) {
 
 // zorle.Function's members, on the type that function.cpp makes.
 void bind_function_members() {
-    property("bdd", [](const Function &u) { return py::reinterpret_borrow<py::object>(u.bdd); }, "The BDD of u.");
+    property(
+        "bdd", [](const Function &u) { return py::reinterpret_borrow<py::object>(u.bdd); }, "The BDD of u.");
     method("__copy__", [](py::object self) { return self; });
     method("__deepcopy__", [](py::object self, py::handle) { return self; });
     property(
@@ -634,10 +646,12 @@ void bind_function_members() {
             return u.f.is_constant() ? m.package().var_count() : level_of(u.f.top());
         },
         "The level of the top variable, 0 nearest the root; the number of variables for a constant.");
-    property("low", [](const Function &u) { return cofactor(u, false); },
-             "The cofactor where the top variable is false; None for a constant.");
-    property("high", [](const Function &u) { return cofactor(u, true); },
-             "The cofactor where the top variable is true; None for a constant.");
+    property(
+        "low", [](const Function &u) { return cofactor(u, false); },
+        "The cofactor where the top variable is false; None for a constant.");
+    property(
+        "high", [](const Function &u) { return cofactor(u, true); },
+        "The cofactor where the top variable is true; None for a constant.");
     property(
         "negated",
         [](const Function &u) {
@@ -652,14 +666,17 @@ void bind_function_members() {
             return u.f.node_count();
         },
         "The nodes of u's graph, the constant included.");
-    property("support", [](const Function &u) { return support(u); }, "The names u depends on.");
+    property(
+        "support", [](const Function &u) { return support(u); }, "The names u depends on.");
     method("to_expr", [](const Function &u) {
         owner_of(u);
         return text_to_python(format_expression(u.f));
     });
-    method("count", [](const Function &u, py::handle nvars) { return count(u, nvars); }, py::arg("nvars") = py::none());
-    method("pick", [](const Function &u, py::handle care_vars) { return pick(u, care_vars); },
-           py::arg("care_vars") = py::none());
+    method(
+        "count", [](const Function &u, py::handle nvars) { return count(u, nvars); }, py::arg("nvars") = py::none());
+    method(
+        "pick", [](const Function &u, py::handle care_vars) { return pick(u, care_vars); },
+        py::arg("care_vars") = py::none());
     method("exist", [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, true, "exist"); });
     method("forall",
            [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, false, "forall"); });

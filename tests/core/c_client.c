@@ -8,23 +8,18 @@
 
 static int failures = 0;
 
-#define CHECK(condition)                                                   \
-    do {                                                                   \
-        if (!(condition)) {                                                \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__,        \
-                    __LINE__, #condition);                                 \
-            ++failures;                                                    \
-        }                                                                  \
+#define CHECK(condition)                                                                  \
+    do {                                                                                  \
+        if (!(condition)) {                                                               \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+            ++failures;                                                                   \
+        }                                                                                 \
     } while (0)
 
-static int same(Zorle_Edge a, Zorle_Edge b)
-{
-    return a.node == b.node && a.mark == b.mark;
-}
+static int same(Zorle_Edge a, Zorle_Edge b) { return a.node == b.node && a.mark == b.mark; }
 
 /* The value of f under an assignment of variables 1..3 (bit i-1). */
-static int evaluate(Zorle_Edge f, unsigned assignment)
-{
+static int evaluate(Zorle_Edge f, unsigned assignment) {
     unsigned mark = f.mark;
     while (Zorle_GetVariable(f) != 0) {
         Zorle_Variable v = Zorle_GetVariable(f);
@@ -35,8 +30,7 @@ static int evaluate(Zorle_Edge f, unsigned assignment)
     return mark == 0;
 }
 
-int main(void)
-{
+int main(void) {
     Zorle_Edge a, b, c, ab, majority, n1, n2;
     unsigned x;
     char *version;

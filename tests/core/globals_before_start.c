@@ -8,16 +8,14 @@
 
 static int faults = 0;
 
-static void check(int holds, const char *what)
-{
+static void check(int holds, const char *what) {
     if (!holds) {
         printf("not so before start-up: %s\n", what);
         ++faults;
     }
 }
 
-int main(void)
-{
+int main(void) {
     check(zorle_termTrue.node == NULL && zorle_termTrue.mark == 0, "zorle_termTrue is {NULL, 0}");
     check(zorle_termFalse.node == NULL && zorle_termFalse.mark == 0, "zorle_termFalse is {NULL, 0}");
     check(zorle_termNull.node == NULL && zorle_termNull.mark == 0, "zorle_termNull is {NULL, 0}");

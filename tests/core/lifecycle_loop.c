@@ -7,8 +7,7 @@
 
 static void noop(void) {}
 
-int main(void)
-{
+int main(void) {
     int round, i;
     for (round = 0; round < 40; ++round) {
         Zorle_Edge f;

@@ -25,12 +25,12 @@
 namespace {
 
 using zt::Aig;
-using zt::Equiv;
-using zt::Reach;
 using zt::circuitPath;
 using zt::counter;
+using zt::Equiv;
 using zt::expectWitnessesReplay;
 using zt::parse;
+using zt::Reach;
 
 class CxxCheck : public zt::TempFiles {};
 
@@ -78,7 +78,8 @@ TEST(CxxCheckDeathTest, AJobRefusesToRunBesideAPackage) {
             zorle::package pkg;
             (void)zorle::reach(zorle::model());
         },
-        ::testing::ExitedWithCode(1), "zorle::reach: a zorle::package is alive; a checking job runs a package of its own");
+        ::testing::ExitedWithCode(1),
+        "zorle::reach: a zorle::package is alive; a checking job runs a package of its own");
 }
 
 } // namespace

@@ -70,7 +70,8 @@ TEST_F(CxxCore, EveryLiveObjectIsOneRoot) {
     const size_t base = rootCount();
     {
         std::vector<bdd> many;
-        for (int i = 0; i < 1000; ++i) many.push_back(x_[static_cast<size_t>(i % 8)] & x_[static_cast<size_t>((i + 3) % 8)]);
+        for (int i = 0; i < 1000; ++i)
+            many.push_back(x_[static_cast<size_t>(i % 8)] & x_[static_cast<size_t>((i + 3) % 8)]);
         EXPECT_EQ(rootCount(), base + 1000);
         std::vector<bdd> moved = std::move(many);
         many = moved;
@@ -217,8 +218,15 @@ TEST(CxxCoreSizes, SizesLeftOutFollowFromTheExpectedNodes) {
         {{.expected_nodes = int64_t{1} << 40}, 2000000011, 5000011, 5000011, 0},
         {{.block_size = 17}, 17, 10007, 10007, 0},
         {{.block_size = 300000}, 300000, 100043, 100043, 0},
-        {{.expected_nodes = 5000, .block_size = 97, .ite_cache_size = 3, .eax_cache_size = 5, .extension_cache_size = 7},
-         97, 3, 7, 5},
+        {{.expected_nodes = 5000,
+          .block_size = 97,
+          .ite_cache_size = 3,
+          .eax_cache_size = 5,
+          .extension_cache_size = 7},
+         97,
+         3,
+         7,
+         5},
         {{.block_size = -4, .ite_cache_size = -1}, -4, -1, 500057, 0},
     };
     for (const Case &k : cases) {

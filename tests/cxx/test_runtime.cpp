@@ -107,7 +107,8 @@ TEST(CxxRuntimeDeath, AModuleWithARuntimeOfItsOwnEndsTheProcess) {
             const std::vector<zorle::bdd> x = variables(pkg);
             module.build(x.data(), 7);
         },
-        ::testing::ExitedWithCode(1), "zorle: an operation with no zorle::package alive in this module's C\\+\\+ runtime");
+        ::testing::ExitedWithCode(1),
+        "zorle: an operation with no zorle::package alive in this module's C\\+\\+ runtime");
 }
 
 #endif

@@ -54,7 +54,8 @@ TEST(AigerFuzzRegressions, DirectoryIsThere) {
 
 TEST_P(AigerFuzzRegression, RunsClean) { EXPECT_EQ(run(GetParam()), ""); }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, AigerFuzzRegression, ::testing::ValuesIn(zt::inputsIn(regressions)), zt::inputTestName);
+INSTANTIATE_TEST_SUITE_P(Inputs, AigerFuzzRegression, ::testing::ValuesIn(zt::inputsIn(regressions)),
+                         zt::inputTestName);
 // Until an input finds a fault, DirectoryIsThere stands for the empty set.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AigerFuzzRegression);
 

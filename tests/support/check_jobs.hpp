@@ -19,7 +19,6 @@
 
 namespace zt {
 
-
 struct Reach {
     zorle_reach_result r{};
     int ran = 0;

@@ -90,7 +90,11 @@ const Case cases[] = {
          zorle_order_set(order, 3, nullptr, 0, nullptr);
      },
      "ERROR (zorle_order_set): Bad v = 0\n"},
-    {"sift_bad_root", [] { const Zorle_Edge f = obsolete(); (void)zorle_sift(&f, 1, nullptr); },
+    {"sift_bad_root",
+     [] {
+         const Zorle_Edge f = obsolete();
+         (void)zorle_sift(&f, 1, nullptr);
+     },
      "ERROR (zorle_sift): Bad root\n"},
     {"group_not_adjacent",
      [] {
@@ -108,7 +112,11 @@ const Case cases[] = {
          zorle_order_set(order, 3, nullptr, 0, nullptr);
      },
      "ERROR (zorle_order_set): Bad order: the group of variable 2 is split\n"},
-    {"variable_at_bad_level", [] { (void)zt::var("a"); (void)zorle_variable_at(1); },
+    {"variable_at_bad_level",
+     [] {
+         (void)zt::var("a");
+         (void)zorle_variable_at(1);
+     },
      "ERROR (zorle_variable_at): Bad level = 1\n"},
     // A walk that calls back keeps its nodes and levels: no reordering
     // inside it.
@@ -116,7 +124,8 @@ const Case cases[] = {
      [] {
          const Zorle_Edge f = zt::AND(zt::var("a"), zt::var("b"));
          (void)zorle_for_each_cube(
-             f, 2, [](const signed char *, int32_t, void *) { return static_cast<int>(zorle_sift(nullptr, 0, nullptr)); },
+             f, 2,
+             [](const signed char *, int32_t, void *) { return static_cast<int>(zorle_sift(nullptr, 0, nullptr)); },
              nullptr);
      },
      "ERROR (zorle_sift): Bad call while zorle_for_each_cube walks the graph\n"},

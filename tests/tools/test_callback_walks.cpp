@@ -221,7 +221,8 @@ TEST_P(ComputingCallback, ReportsTheWalkedFunctionWithAutomaticSifting) {
                 visited = zorle_for_each_cube(
                     f.edge(), kVars,
                     [](const signed char *c, int32_t n, void *data) {
-                        (**static_cast<decltype(target) *>(data))(std::span<const signed char>(c, static_cast<size_t>(n)));
+                        (**static_cast<decltype(target) *>(data))(
+                            std::span<const signed char>(c, static_cast<size_t>(n)));
                         return 0;
                     },
                     &target);

@@ -129,8 +129,8 @@ TEST_F(ToolsDeep, Support) {
     zt::onEightMiBStack([] {
         std::vector<Zorle_Variable> vars(static_cast<size_t>(n));
         ASSERT_EQ(zorle_support(parity, vars.data(), n), n);
-        for (int32_t i = 0; i < n; ++i) ASSERT_EQ(Zorle_GetIthVariableName(vars[static_cast<size_t>(i)]),
-                                                   "x" + std::to_string(i));
+        for (int32_t i = 0; i < n; ++i)
+            ASSERT_EQ(Zorle_GetIthVariableName(vars[static_cast<size_t>(i)]), "x" + std::to_string(i));
         EXPECT_EQ(zorle_support_cube(disj), conj) << "the positive cube of every variable";
     });
 }
@@ -217,7 +217,8 @@ TEST_F(ToolsDeep, CachedOperations) {
         zorle_substitution *s = zorle_substitution_new(&xb, &g, 1);
         EXPECT_EQ(zorle_compose_vector(nullptr, parity, s), Zorle_NOT(parity));
         zorle_substitution_free(s);
-        EXPECT_EQ(zorle_apply_limited(nullptr, ZORLE_OP_XOR, parity, bottom, 0), zorle_restrict(nullptr, parity, xb, 0));
+        EXPECT_EQ(zorle_apply_limited(nullptr, ZORLE_OP_XOR, parity, bottom, 0),
+                  zorle_restrict(nullptr, parity, xb, 0));
     });
 }
 

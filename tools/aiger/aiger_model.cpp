@@ -12,7 +12,10 @@ namespace zorle::tools::aiger {
 
 namespace {
 
-template <class T> const T *dataOrNull(const std::vector<T> &v) { return v.empty() ? nullptr : v.data(); }
+template <class T>
+const T *dataOrNull(const std::vector<T> &v) {
+    return v.empty() ? nullptr : v.data();
+}
 
 std::string printed(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -88,8 +91,10 @@ bool Definitions::build(const zorle_aiger &m, ItemFault &fault) {
     dense_ = uint64_t(m.maxvar) + 1 <= 2 * count + 1024;
     table_.clear();
     sorted_.clear();
-    if (dense_) table_.assign(size_t(m.maxvar) + 1, 0);
-    else sorted_.reserve(size_t(count));
+    if (dense_)
+        table_.assign(size_t(m.maxvar) + 1, 0);
+    else
+        sorted_.reserve(size_t(count));
 
     const auto again = [&](uint32_t v, uint32_t place, uint32_t firstPlace) {
         const Entry e = entry(place), first = entry(firstPlace);
@@ -144,9 +149,12 @@ bool checkModel(const zorle_aiger &m, Definitions &defs, std::vector<uint32_t> &
         const void *items;
         uint32_t count;
         const char *name;
-    } arrays[] = {{m.inputs, m.ninputs, "inputs"},   {m.latches, m.nlatches, "latches"},
-                  {m.outputs, m.noutputs, "outputs"}, {m.bad, m.nbad, "bad"},
-                  {m.constraints, m.nconstraints, "constraints"}, {m.ands, m.nands, "ands"}};
+    } arrays[] = {{m.inputs, m.ninputs, "inputs"},
+                  {m.latches, m.nlatches, "latches"},
+                  {m.outputs, m.noutputs, "outputs"},
+                  {m.bad, m.nbad, "bad"},
+                  {m.constraints, m.nconstraints, "constraints"},
+                  {m.ands, m.nands, "ands"}};
     for (const auto &a : arrays)
         if (a.count > 0 && a.items == nullptr) {
             fault = {Section::None, 0, printed("%s is NULL, but n%s = %" PRIu32, a.name, a.name, a.count)};
@@ -188,8 +196,7 @@ bool checkModel(const zorle_aiger &m, Definitions &defs, std::vector<uint32_t> &
     const auto defined = [&](Section s, uint32_t i, uint32_t lit) {
         if (lit < 2 || defs.find(lit / 2).section != Section::None) return true;
         return failItem(fault, s, i,
-                        printed("literal %" PRIu32 " reads variable %" PRIu32
-                                ", which no input, latch or AND defines",
+                        printed("literal %" PRIu32 " reads variable %" PRIu32 ", which no input, latch or AND defines",
                                 lit, lit / 2));
     };
     for (uint32_t i = 0; i < m.nlatches; ++i)

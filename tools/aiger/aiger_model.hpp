@@ -96,7 +96,7 @@ private:
 
     uint32_t ninputs_ = 0, nlatches_ = 0;
     bool dense_ = true;
-    std::vector<uint32_t> table_;                        // dense: by variable
+    std::vector<uint32_t> table_;                       // dense: by variable
     std::vector<std::pair<uint32_t, uint32_t>> sorted_; // sparse: (variable, place) by variable
 };
 
@@ -105,6 +105,7 @@ private:
 // order the AND indices in an order where each gate follows the gates it
 // reads: depth first in file order, so file order itself when it already
 // is one.  On a fault fills fault and returns false.  defs is left built.
-ZORLE_TOOLS_INTERNAL bool checkModel(const zorle_aiger &m, Definitions &defs, std::vector<uint32_t> &order, ItemFault &fault);
+ZORLE_TOOLS_INTERNAL bool checkModel(const zorle_aiger &m, Definitions &defs, std::vector<uint32_t> &order,
+                                     ItemFault &fault);
 
 } // namespace zorle::tools::aiger

@@ -40,8 +40,10 @@ struct Fault {
 std::string shownByte(unsigned char c) {
     char text[16];
     if (c == '\n') return "a newline";
-    if (c >= 0x20 && c < 0x7f) std::snprintf(text, sizeof text, "'%c'", c);
-    else std::snprintf(text, sizeof text, "byte 0x%02x", c);
+    if (c >= 0x20 && c < 0x7f)
+        std::snprintf(text, sizeof text, "'%c'", c);
+    else
+        std::snprintf(text, sizeof text, "byte 0x%02x", c);
     return text;
 }
 
@@ -154,8 +156,8 @@ private:
         if (J != 0) failAt(at[7], "justice properties are not supported (J = %" PRIu64 ")", J);
         if (F != 0) failAt(at[8], "fairness constraints are not supported (F = %" PRIu64 ")", F);
         if (binary_ && M != I + L + A)
-            failAt(at[0], "M = %" PRIu64 " differs from I + L + A = %" PRIu64 ", as the binary form requires it not to", M,
-                   I + L + A);
+            failAt(at[0], "M = %" PRIu64 " differs from I + L + A = %" PRIu64 ", as the binary form requires it not to",
+                   M, I + L + A);
         if (!binary_ && M < I + L + A) failAt(at[0], "M = %" PRIu64 " is less than I + L + A = %" PRIu64, M, I + L + A);
 
         // The fewest bytes the items take (a digit and a newline per
@@ -164,11 +166,14 @@ private:
         const uint64_t need = binary_ ? 2 * (L + O + B + C + A) : 2 * (I + O + B + C) + 4 * L + 6 * A;
         const uint64_t left = size_ - pos_;
         if (need > left + 1)
-            failAt(at[1], "the header declares more items than the file holds: they take at least %" PRIu64
-                          " bytes, and %" PRIu64 " follow the header", need, left);
+            failAt(at[1],
+                   "the header declares more items than the file holds: they take at least %" PRIu64
+                   " bytes, and %" PRIu64 " follow the header",
+                   need, left);
         if (binary_ && I > kFreeBinaryInputs + kBinaryInputsPerByte * uint64_t(size_))
-            failAt(at[1], "%" PRIu64 " inputs are more than a binary file of %zu bytes may declare (at most %" PRIu64 ")",
-                   I, size_, kFreeBinaryInputs + kBinaryInputsPerByte * uint64_t(size_));
+            failAt(at[1],
+                   "%" PRIu64 " inputs are more than a binary file of %zu bytes may declare (at most %" PRIu64 ")", I,
+                   size_, kFreeBinaryInputs + kBinaryInputsPerByte * uint64_t(size_));
 
         zorle_aiger &m = m_.pub;
         m.maxvar = uint32_t(M);
@@ -205,8 +210,7 @@ private:
     void items() {
         const zorle_aiger &m = m_.pub;
         m_.inputs.reserve(m.ninputs);
-        for (uint32_t i = 0; i < m.ninputs; ++i)
-            m_.inputs.push_back(binary_ ? 2 * (i + 1) : single(true, "input", i));
+        for (uint32_t i = 0; i < m.ninputs; ++i) m_.inputs.push_back(binary_ ? 2 * (i + 1) : single(true, "input", i));
 
         m_.latches.reserve(m.nlatches);
         for (uint32_t i = 0; i < m.nlatches; ++i) {
@@ -244,8 +248,9 @@ private:
                            delta0);
                 const uint32_t rhs0 = lhs - delta0;
                 if (delta1 > rhs0)
-                    failAt(at1, "AND %" PRIu32 " (lhs %" PRIu32 "): its second delta %" PRIu32 " exceeds rhs0 = %" PRIu32,
-                           i, lhs, delta1, rhs0);
+                    failAt(at1,
+                           "AND %" PRIu32 " (lhs %" PRIu32 "): its second delta %" PRIu32 " exceeds rhs0 = %" PRIu32, i,
+                           lhs, delta1, rhs0);
                 m_.ands.push_back({lhs, rhs0, rhs0 - delta1});
             }
         } else {
@@ -311,8 +316,10 @@ private:
                 failAt(start, "a symbol for a %s, but the model has none",
                        kind == 'j' ? "justice property" : "fairness constraint");
             default:
-                failAt(start, "unexpected %s after the AND gates: expected a symbol (i, l, o, b or c, a position, "
-                              "a space, a name) or the comment section (a line \"c\")", shownByte(kind).c_str());
+                failAt(start,
+                       "unexpected %s after the AND gates: expected a symbol (i, l, o, b or c, a position, "
+                       "a space, a name) or the comment section (a line \"c\")",
+                       shownByte(kind).c_str());
             }
             const char *what = sectionName(section);
             ++pos_;
@@ -388,8 +395,10 @@ bool readFile(const char *path, std::vector<unsigned char> &bytes, std::string &
     }
     struct stat st;
     bool ok = fstat(fd, &st) == 0;
-    if (!ok) why = std::string("cannot read: ") + std::strerror(errno);
-    else if (S_ISDIR(st.st_mode)) ok = false, why = "is a directory, not a file";
+    if (!ok)
+        why = std::string("cannot read: ") + std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        ok = false, why = "is a directory, not a file";
     if (ok) {
         try {
             if (S_ISREG(st.st_mode)) bytes.reserve(size_t(st.st_size));
@@ -423,8 +432,8 @@ extern "C" {
 ZORLE_TOOLS_API zorle_aiger *zorle_aiger_parse(const void *data, size_t size, const char *source,
                                                zorle_aiger_error *error) {
     static const unsigned char nothing = 0;
-    return parseBytes(data == nullptr ? &nothing : static_cast<const unsigned char *>(data),
-                      data == nullptr ? 0 : size, source == nullptr ? "<memory>" : source, error);
+    return parseBytes(data == nullptr ? &nothing : static_cast<const unsigned char *>(data), data == nullptr ? 0 : size,
+                      source == nullptr ? "<memory>" : source, error);
 }
 
 ZORLE_TOOLS_API zorle_aiger *zorle_aiger_read(const char *path, zorle_aiger_error *error) {

@@ -60,8 +60,8 @@ struct Writer {
     void write() {
         const uint64_t maxvar = binary ? uint64_t(m.ninputs) + m.nlatches + m.nands : m.maxvar;
         out += binary ? "aig " : "aag ";
-        for (const uint64_t n : {maxvar, uint64_t(m.ninputs), uint64_t(m.nlatches), uint64_t(m.noutputs),
-                                 uint64_t(m.nands)}) {
+        for (const uint64_t n :
+             {maxvar, uint64_t(m.ninputs), uint64_t(m.nlatches), uint64_t(m.noutputs), uint64_t(m.nands)}) {
             putNumber(out, n);
             out.push_back(' ');
         }
@@ -151,8 +151,9 @@ bool badName(const zorle_aiger &m, ItemFault &fault) {
     for (const auto &k : kinds)
         for (uint32_t i = 0; k.names != nullptr && i < k.n; ++i)
             if (k.names[i] != nullptr && std::strchr(k.names[i], '\n') != nullptr) {
-                fault = {k.section, i, std::string(sectionName(k.section)) + " " + std::to_string(i) +
-                                           ": its name holds a newline, which a symbol line cannot"};
+                fault = {k.section, i,
+                         std::string(sectionName(k.section)) + " " + std::to_string(i) +
+                             ": its name holds a newline, which a symbol line cannot"};
                 return true;
             }
     return false;

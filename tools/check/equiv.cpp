@@ -116,8 +116,10 @@ public:
 
     void run() {
         r_.sequential = a_.nlatches + b_.nlatches > 0 ? 1 : 0;
-        if (r_.sequential != 0) sequential();
-        else combinational();
+        if (r_.sequential != 0)
+            sequential();
+        else
+            combinational();
     }
 
 private:
@@ -152,8 +154,7 @@ private:
         try {
             Session s(o_, start_);
             std::vector<Zorle_Variable> x(a_.ninputs, 0);
-            const std::vector<uint32_t> order =
-                o_.static_order != 0 ? weightOrder(a_, a_.outputs) : plainOrder(a_);
+            const std::vector<uint32_t> order = o_.static_order != 0 ? weightOrder(a_, a_.outputs) : plainOrder(a_);
             for (const uint32_t n : order)
                 if (a_.isInput(n)) x[n - 1] = s.variable("i" + std::to_string(n - 1));
             std::vector<Zorle_Edge> leavesA(a_.firstAnd(), Zorle_Edge{nullptr, 0}),
@@ -170,8 +171,7 @@ private:
                 pair[1] = bb.build(k);
                 if (o_.progress != nullptr)
                     std::fprintf(o_.progress, "output %u: %d and %d nodes, %d live nodes, %.2f s\n", k,
-                                 Zorle_NodeNumber(pair[0]), Zorle_NodeNumber(pair[1]), zorleNodeTable.num,
-                                 s.elapsed());
+                                 Zorle_NodeNumber(pair[0]), Zorle_NodeNumber(pair[1]), zorleNodeTable.num, s.elapsed());
                 if (!sameEdge(pair[0], pair[1])) {
                     const Zorle_Edge d = s.exor(pair[0], pair[1]);
                     const int32_t n = zorleVariableTable.size - 1;
@@ -190,8 +190,10 @@ private:
             unknown(stop.why);
             return;
         }
-        if (found) report(simulated, simVector);
-        else r_.answer = ZORLE_CHECK_SAFE;
+        if (found)
+            report(simulated, simVector);
+        else
+            r_.answer = ZORLE_CHECK_SAFE;
     }
 
     void unknown(const std::string &why) {
@@ -239,16 +241,21 @@ private:
         const auto fromA = [&](Lit l) -> Lit {
             const uint32_t n = nodeOf(l);
             uint32_t to = n;
-            if (a_.isLatch(n)) to = 1 + p.ninputs + (n - a_.firstLatch());
-            else if (a_.isAnd(n)) to = firstAnd + (n - a_.firstAnd());
+            if (a_.isLatch(n))
+                to = 1 + p.ninputs + (n - a_.firstLatch());
+            else if (a_.isAnd(n))
+                to = firstAnd + (n - a_.firstAnd());
             return 2 * to | (l & 1);
         };
         const auto fromB = [&](Lit l) -> Lit {
             const uint32_t n = nodeOf(l);
             uint32_t to = 0;
-            if (b_.isInput(n)) to = 1 + m_.inputOfB[n - 1];
-            else if (b_.isLatch(n)) to = 1 + p.ninputs + a_.nlatches + (n - b_.firstLatch());
-            else if (b_.isAnd(n)) to = firstAnd + a_.gates() + (n - b_.firstAnd());
+            if (b_.isInput(n))
+                to = 1 + m_.inputOfB[n - 1];
+            else if (b_.isLatch(n))
+                to = 1 + p.ninputs + a_.nlatches + (n - b_.firstLatch());
+            else if (b_.isAnd(n))
+                to = firstAnd + a_.gates() + (n - b_.firstAnd());
             return 2 * to | (l & 1);
         };
         for (uint32_t g = 0; g < a_.gates(); ++g) {
@@ -339,8 +346,10 @@ ZORLE_CHECK_API int zorle_check_equiv(const zorle_aiger *a, const zorle_aiger *b
     result->answer = ZORLE_CHECK_UNKNOWN;
     result->depth = -1;
     zorle_check_options o;
-    if (options != nullptr) o = *options;
-    else zorle_check_defaults(&o);
+    if (options != nullptr)
+        o = *options;
+    else
+        zorle_check_defaults(&o);
     o.stop_at_first = 1;
     int ran = 1;
     try {

@@ -119,8 +119,7 @@ private:
         return r;
     }
 
-    Zorle_Edge andExistsExpand(Zorle_Edge f, Zorle_Edge g, Zorle_Edge cube, uintptr_t kf, uintptr_t kg,
-                               uintptr_t kc) {
+    Zorle_Edge andExistsExpand(Zorle_Edge f, Zorle_Edge g, Zorle_Edge cube, uintptr_t kf, uintptr_t kg, uintptr_t kc) {
         const int32_t lf = levelOf(f), lg = levelOf(g), top = std::min(lf, lg);
         const Zorle_Variable v = (lf == top ? f : g).node->variable;
         const Zorle_Edge f0 = lf == top ? low(f) : f, f1 = lf == top ? high(f) : f;

@@ -242,7 +242,8 @@ static zorle_aiger *modelOfCircuit(const zorle_circuit &c) {
             }
             lit[static_cast<size_t>(c.ninputs + g)] = f;
         }
-        for (int32_t k = 0; k < c.nlatches; ++k) m->latches[static_cast<size_t>(k)].next = lit[static_cast<size_t>(c.latch_next[k])];
+        for (int32_t k = 0; k < c.nlatches; ++k)
+            m->latches[static_cast<size_t>(k)].next = lit[static_cast<size_t>(c.latch_next[k])];
         for (int32_t o = 0; o < c.noutputs; ++o) m->outputs.push_back(lit[static_cast<size_t>(c.outputs[o])]);
         m->andOrder.resize(m->ands.size());
         for (uint32_t k = 0; k < m->andOrder.size(); ++k) m->andOrder[k] = k;

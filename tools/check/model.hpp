@@ -25,11 +25,11 @@ enum : uint8_t { kResetZero = 0, kResetOne = 1, kResetFree = 2 };
 struct Net {
     uint32_t ninputs = 0;
     uint32_t nlatches = 0;
-    std::vector<Lit> and0, and1;     // per gate: its inputs
-    std::vector<Lit> next;           // per latch: its next state
-    std::vector<uint8_t> reset;      // per latch: kResetZero, kResetOne or kResetFree
-    std::vector<Lit> properties;     // the bad-state properties, else the outputs
-    std::vector<Lit> constraints;    // invariant constraints
+    std::vector<Lit> and0, and1;  // per gate: its inputs
+    std::vector<Lit> next;        // per latch: its next state
+    std::vector<uint8_t> reset;   // per latch: kResetZero, kResetOne or kResetFree
+    std::vector<Lit> properties;  // the bad-state properties, else the outputs
+    std::vector<Lit> constraints; // invariant constraints
     std::vector<Lit> outputs;
     std::vector<std::string> inputNames, latchNames, outputNames; // "" where there is none
 

@@ -205,8 +205,7 @@ private:
             for (const Zorle_Edge c : clusters_) nodes += Zorle_NodeNumber(c);
             std::fprintf(s_.options().progress,
                          "relation: %u latches, %u inputs, %zu partitions in %zu clusters of %lld nodes, %.2f s\n",
-                         net_.nlatches, net_.ninputs, n, clusters_.size(), static_cast<long long>(nodes),
-                         s_.elapsed());
+                         net_.nlatches, net_.ninputs, n, clusters_.size(), static_cast<long long>(nodes), s_.elapsed());
         }
         s_.safePoint();
     }
@@ -245,8 +244,7 @@ private:
         if (adjacent) return s_.rename(f, present_);
         std::vector<Zorle_Edge> terms;
         for (uint32_t i = 0; i < net_.nlatches; ++i) terms.push_back(Session::term(sv_[i]));
-        zorle_substitution *sub =
-            zorle_substitution_new(tv_.data(), terms.data(), static_cast<int32_t>(net_.nlatches));
+        zorle_substitution *sub = zorle_substitution_new(tv_.data(), terms.data(), static_cast<int32_t>(net_.nlatches));
         const Zorle_Edge r = zorle_compose_vector(s_.cache(), f, sub);
         zorle_substitution_free(sub);
         return r;
@@ -346,7 +344,8 @@ private:
                   [&](size_t a, size_t b) { return orderOf(vars[a]) > orderOf(vars[b]); });
         Zorle_Edge c = zorle_termTrue;
         for (const size_t i : byLevel)
-            c = values[i] != 0 ? Zorle_FoaNode(vars[i], zorle_termFalse, c) : Zorle_FoaNode(vars[i], c, zorle_termFalse);
+            c = values[i] != 0 ? Zorle_FoaNode(vars[i], zorle_termFalse, c)
+                               : Zorle_FoaNode(vars[i], c, zorle_termFalse);
         return c;
     }
 
@@ -384,8 +383,8 @@ private:
             // Never handed out: a witness that does not replay is a fault
             // of the engine, and the property stays unknown.
             o.trace = Trace{};
-            out_.message = "internal error: the witness of property " + std::to_string(p) + " does not replay (" +
-                           fault + ")";
+            out_.message =
+                "internal error: the witness of property " + std::to_string(p) + " does not replay (" + fault + ")";
             o.answer = ZORLE_CHECK_UNKNOWN;
             o.depth = -1;
             return;
@@ -398,8 +397,8 @@ private:
     const Net &net_;
     ReachOutcome &out_;
     std::vector<Zorle_Variable> x_, sv_, tv_;
-    std::vector<Zorle_Variable> present_;  // by variable: itself, or a next-state variable's partner
-    std::vector<char> quantifiable_;       // by variable: input or present state
+    std::vector<Zorle_Variable> present_; // by variable: itself, or a next-state variable's partner
+    std::vector<char> quantifiable_;      // by variable: input or present state
     std::vector<Zorle_Edge> parts_;
     std::vector<Zorle_Edge> clusters_, cubes_;
     std::vector<Zorle_Edge> bad_, badStates_;
@@ -409,8 +408,7 @@ private:
 
 } // namespace
 
-void reach(Session &session, const Net &net, const std::vector<uint32_t> &order, bool stopAtFirst,
-           ReachOutcome &out) {
+void reach(Session &session, const Net &net, const std::vector<uint32_t> &order, bool stopAtFirst, ReachOutcome &out) {
     out = ReachOutcome{};
     out.properties.assign(net.properties.size(), PropertyOutcome{});
     try {
@@ -475,8 +473,10 @@ ZORLE_CHECK_API int zorle_check_reach(const zorle_aiger *model, const zorle_chec
     const double start = now();
     *result = zorle_reach_result{};
     zorle_check_options o;
-    if (options != nullptr) o = *options;
-    else zorle_check_defaults(&o);
+    if (options != nullptr)
+        o = *options;
+    else
+        zorle_check_defaults(&o);
     Net net;
     std::string why;
     try {
@@ -489,7 +489,8 @@ ZORLE_CHECK_API int zorle_check_reach(const zorle_aiger *model, const zorle_chec
             static_cast<zorle_property_result *>(std::calloc(std::max<uint32_t>(np, 1), sizeof(zorle_property_result)));
         if (result->properties == nullptr) throw std::bad_alloc();
         result->nproperties = np;
-        for (uint32_t p = 0; p < np; ++p) result->properties[p].answer = ZORLE_CHECK_UNKNOWN, result->properties[p].depth = -1;
+        for (uint32_t p = 0; p < np; ++p)
+            result->properties[p].answer = ZORLE_CHECK_UNKNOWN, result->properties[p].depth = -1;
         ReachOutcome out;
         {
             Session session(o, start);

@@ -41,8 +41,7 @@ struct ReachOutcome {
 // ends at the first step where a property is violated.  Limits end it with
 // the open properties unknown and the reason in message.  Every witness
 // is replayed before it is handed out.
-void reach(Session &session, const Net &net, const std::vector<uint32_t> &order, bool stopAtFirst,
-           ReachOutcome &out);
+void reach(Session &session, const Net &net, const std::vector<uint32_t> &order, bool stopAtFirst, ReachOutcome &out);
 
 // The inputs, then the latches, in the net's order.
 std::vector<uint32_t> plainOrder(const Net &net);

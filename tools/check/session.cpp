@@ -28,8 +28,7 @@ constexpr int32_t kLargestCache = 1 << 23;
 } // namespace
 
 Session::Session(const zorle_check_options &options, double start)
-    : options_(options), start_(start), deadline_(options.timeout > 0 ? start + options.timeout : 0.0),
-      ops_(nullptr) {
+    : options_(options), start_(start), deadline_(options.timeout > 0 ? start + options.timeout : 0.0), ops_(nullptr) {
     zorleBlockSize = std::max(options.table_size, 2);
     zorleIteCacheSize = 65521;
     zorleEAxCacheSize = 0;
@@ -114,7 +113,8 @@ void Session::updateMemory() {
     const double limit = options_.memory_mb * 1048576.0, used = double(residentBytes());
     const double block = double(zorleBlockSize) * double(sizeof(Zorle_Node));
     const double blocks = std::max(0.0, std::floor((limit - used) / block));
-    memoryNodes_ = std::max<int64_t>(1, int64_t(std::min(double(zorleNodeTable.generated) + blocks * zorleBlockSize, 2e9)));
+    memoryNodes_ =
+        std::max<int64_t>(1, int64_t(std::min(double(zorleNodeTable.generated) + blocks * zorleBlockSize, 2e9)));
 }
 
 // A table of about four entries per live node, within bounds and a part
@@ -174,8 +174,8 @@ void Session::restore(const Order &o) {
     refresh();
     std::vector<Zorle_Edge> all;
     roots(all);
-    zorle_order_set(o.levels.data(), static_cast<int32_t>(o.levels.size()), all.data(), static_cast<int32_t>(all.size()),
-                    nullptr);
+    zorle_order_set(o.levels.data(), static_cast<int32_t>(o.levels.size()), all.data(),
+                    static_cast<int32_t>(all.size()), nullptr);
     reorderNext_ = std::max<int64_t>(options_.reorder_threshold, 4 * int64_t(zorleNodeTable.num));
     passiveNodes_ = 0;
     if (options_.progress != nullptr)
@@ -192,8 +192,10 @@ void Session::safePoint() {
 }
 
 void Session::safePointIfGrown() {
-    if (zorleNodeTable.num - safeAt_ >= std::max<int64_t>(65536, safeAt_ / 4)) safePoint();
-    else if (deadline_ > 0 && now() > deadline_) throw Stop{"time limit"};
+    if (zorleNodeTable.num - safeAt_ >= std::max<int64_t>(65536, safeAt_ / 4))
+        safePoint();
+    else if (deadline_ > 0 && now() > deadline_)
+        throw Stop{"time limit"};
 }
 
 // An operation gives up once the table has passed the next sifting's

@@ -104,12 +104,12 @@ private:
     std::vector<Zorle_Edge> kept_;
     std::vector<Zorle_Edge *> held_;
     std::vector<std::vector<Zorle_Edge> *> heldLists_;
-    int64_t passiveNodes_ = 0;    // nodes of the passive functions kept since the last sifting
+    int64_t passiveNodes_ = 0; // nodes of the passive functions kept since the last sifting
     int64_t sifts_ = 0;
-    int64_t safeAt_ = 0;          // the table's size after the last safe point
-    int64_t collectedAt_ = 0;     // the table's size after the last collection to see that
-    int64_t reorderNext_ = 0;     // live nodes, passive ones aside, at the next sifting; 0: never
-    int64_t memoryNodes_ = 0;     // nodes the memory limit leaves room for; 0: no limit
+    int64_t safeAt_ = 0;      // the table's size after the last safe point
+    int64_t collectedAt_ = 0; // the table's size after the last collection to see that
+    int64_t reorderNext_ = 0; // live nodes, passive ones aside, at the next sifting; 0: never
+    int64_t memoryNodes_ = 0; // nodes the memory limit leaves room for; 0: no limit
 };
 
 // Holds a working function, or a list of them, for as long as it lives.
@@ -118,8 +118,10 @@ public:
     Hold(Session &s, Zorle_Edge *f) : s_(s), one_(f) { s.hold(f); }
     Hold(Session &s, std::vector<Zorle_Edge> *fs) : s_(s), list_(fs) { s.hold(fs); }
     ~Hold() {
-        if (one_ != nullptr) s_.release(one_);
-        else s_.release(list_);
+        if (one_ != nullptr)
+            s_.release(one_);
+        else
+            s_.release(list_);
     }
     Hold(const Hold &) = delete;
     Hold &operator=(const Hold &) = delete;

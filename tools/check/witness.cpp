@@ -14,7 +14,8 @@ std::string replay(const Net &net, uint32_t property, const Trace &trace) {
     if (property >= net.properties.size()) return "there is no property " + std::to_string(property);
     if (trace.length == 0) return "the trace has no step";
     if (trace.initial.size() != net.nlatches) return "the trace's initial values are not one per latch";
-    if (trace.inputs.size() != size_t(trace.length) * net.ninputs) return "the trace's inputs are not one per input and step";
+    if (trace.inputs.size() != size_t(trace.length) * net.ninputs)
+        return "the trace's inputs are not one per input and step";
     Simulator sim(net);
     for (uint32_t i = 0; i < net.nlatches; ++i) {
         const uint8_t v = trace.initial[i];

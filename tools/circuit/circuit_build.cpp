@@ -26,8 +26,7 @@ constexpr int32_t kWideGate = 16;
 std::string variableName(const zorle_circuit &circuit, int32_t i) {
     std::string name = circuit.names[i];
     if (name != "1") return name;
-    do
-        name += '\'';
+    do name += '\'';
     while (zorle_circuit_find(&circuit, name.c_str()) >= 0);
     return name;
 }
@@ -82,7 +81,10 @@ private:
         case ZORLE_GATE_OR: op = ZORLE_OP_OR; break;
         case ZORLE_GATE_XNOR: complement = true; [[fallthrough]];
         case ZORLE_GATE_XOR: op = ZORLE_OP_XOR; break;
-        case ZORLE_GATE_NOT: complement = true; fold = false; break;
+        case ZORLE_GATE_NOT:
+            complement = true;
+            fold = false;
+            break;
         case ZORLE_GATE_BUF: fold = false; break;
         }
         live_.assign(1, signals_[gate.fanin[0]]);
@@ -156,7 +158,7 @@ private:
 
     const zorle_circuit &c_;
     Zorle_Edge *signals_;
-    void (*built_)(int32_t, void *);  // told of each gate once it is built, or null
+    void (*built_)(int32_t, void *); // told of each gate once it is built, or null
     void *data_;
     std::vector<Zorle_Edge> made_;    // the signals made so far
     std::vector<Zorle_Edge> live_;    // the current gate's own results

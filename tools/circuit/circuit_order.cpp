@@ -78,7 +78,8 @@ void weights(const zorle_circuit &c, int32_t *order) {
         }
         int32_t best = -1;
         for (int32_t i = 0; i < c.ninputs; ++i)
-            if (gone[static_cast<size_t>(i)] == 0 && (best < 0 || weight[static_cast<size_t>(i)] > weight[static_cast<size_t>(best)]))
+            if (gone[static_cast<size_t>(i)] == 0 &&
+                (best < 0 || weight[static_cast<size_t>(i)] > weight[static_cast<size_t>(best)]))
                 best = i;
         order[k] = best;
         gone[static_cast<size_t>(best)] = 1;

@@ -65,9 +65,9 @@ struct GateName {
     zorle_gate_kind kind;
 };
 constexpr GateName kGateNames[] = {
-    {"and", ZORLE_GATE_AND}, {"nand", ZORLE_GATE_NAND}, {"or", ZORLE_GATE_OR},   {"nor", ZORLE_GATE_NOR},
-    {"xor", ZORLE_GATE_XOR}, {"xnor", ZORLE_GATE_XNOR}, {"not", ZORLE_GATE_NOT}, {"buf", ZORLE_GATE_BUF},
-    {"buff", ZORLE_GATE_BUF},
+    {"and", ZORLE_GATE_AND}, {"nand", ZORLE_GATE_NAND}, {"or", ZORLE_GATE_OR},
+    {"nor", ZORLE_GATE_NOR}, {"xor", ZORLE_GATE_XOR},   {"xnor", ZORLE_GATE_XNOR},
+    {"not", ZORLE_GATE_NOT}, {"buf", ZORLE_GATE_BUF},   {"buff", ZORLE_GATE_BUF},
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
@@ -180,8 +180,7 @@ private:
             const std::string_view name = trim(parenthesised(s, line, word));
             checkName(name, line, "OUTPUT");
             const auto [it, fresh] = outputLines_.emplace(std::string(name), line);
-            if (!fresh)
-                fail(line, "output '%s' declared twice (first on line %d)", shown(name).c_str(), it->second);
+            if (!fresh) fail(line, "output '%s' declared twice (first on line %d)", shown(name).c_str(), it->second);
             outputs_.push_back({std::string(name), line});
         } else {
             fail(line, "expected INPUT(...), OUTPUT(...) or 'signal = gate(...)', not '%s'", shown(s).c_str());
@@ -459,8 +458,7 @@ zorle_circuit *readPath(const char *path, zorle_circuit_error *error, bool seque
 
 extern "C" {
 
-ZORLE_TOOLS_API zorle_circuit *zorle_circuit_parse(const char *text, const char *source,
-                                                   zorle_circuit_error *error) {
+ZORLE_TOOLS_API zorle_circuit *zorle_circuit_parse(const char *text, const char *source, zorle_circuit_error *error) {
     return parseView(text == nullptr ? std::string_view() : std::string_view(text), source, error, false);
 }
 
@@ -477,9 +475,7 @@ ZORLE_TOOLS_API zorle_circuit *zorle_circuit_read_sequential(const char *path, z
     return readPath(path, error, true);
 }
 
-ZORLE_TOOLS_API void zorle_circuit_free(zorle_circuit *circuit) {
-    delete reinterpret_cast<OwnedCircuit *>(circuit);
-}
+ZORLE_TOOLS_API void zorle_circuit_free(zorle_circuit *circuit) { delete reinterpret_cast<OwnedCircuit *>(circuit); }
 
 ZORLE_TOOLS_API const char *zorle_gate_kind_name(zorle_gate_kind kind) {
     for (const GateName &g : kGateNames)

@@ -382,8 +382,7 @@ ZORLE_TOOLS_API int zorle_load(FILE *in, zorle_loaded *result) try {
     zorle::tools::Reader reader;
     if (!reader.read(in)) {
         result->error_line = reader.errorLine();
-        std::snprintf(result->error, sizeof result->error, "line %d: %s", reader.errorLine(),
-                      reader.error().c_str());
+        std::snprintf(result->error, sizeof result->error, "line %d: %s", reader.errorLine(), reader.error().c_str());
         return 0;
     }
     const std::vector<Zorle_Edge> roots = reader.build();

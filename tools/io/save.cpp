@@ -46,8 +46,7 @@ public:
         std::vector<Zorle_Variable> used;
         for (size_t v = 1; v < variables_.size(); ++v)
             if (variables_[v] != 0) used.push_back(static_cast<Zorle_Variable>(v));
-        std::sort(used.begin(), used.end(),
-                  [](Zorle_Variable a, Zorle_Variable b) { return orderOf(a) < orderOf(b); });
+        std::sort(used.begin(), used.end(), [](Zorle_Variable a, Zorle_Variable b) { return orderOf(a) < orderOf(b); });
         for (size_t i = 0; i < used.size(); ++i) {
             variables_[static_cast<size_t>(used[i])] = static_cast<int32_t>(i) + 1;
             std::fprintf(out, "var %zu %s\n", i + 1, format::quoted(Zorle_GetIthVariableName(used[i])).c_str());

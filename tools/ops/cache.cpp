@@ -94,8 +94,10 @@ zorle_cache::zorle_cache(int32_t size) : entries(static_cast<size_t>(size)) {
 }
 
 zorle_cache::~zorle_cache() {
-    if (prev != nullptr) prev->next = next;
-    else registry = next;
+    if (prev != nullptr)
+        prev->next = next;
+    else
+        registry = next;
     if (next != nullptr) next->prev = prev;
 }
 

@@ -248,8 +248,7 @@ private:
         limbs_.resize(at + n, 0);
         mp_limb_t *r = limbs_.data() + at;
         r[n - 1] = mp_limb_t{1} << (static_cast<uint64_t>(width) % kBits);
-        if (x.size > 0)
-            mpn_sub(r, r, static_cast<mp_size_t>(n), limbs_.data() + x.at, static_cast<mp_size_t>(x.size));
+        if (x.size > 0) mpn_sub(r, r, static_cast<mp_size_t>(n), limbs_.data() + x.at, static_cast<mp_size_t>(x.size));
         return normalised({at, n});
     }
 
@@ -352,7 +351,7 @@ private:
     struct Frame {
         const Zorle_Node *node;
         int32_t top;
-        bool thenSide;     // the else successor's count is in elseCount
+        bool thenSide; // the else successor's count is in elseCount
         Stored elseCount{};
     };
 

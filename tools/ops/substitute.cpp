@@ -17,8 +17,8 @@
 #include "zorle_tools.h"
 
 struct zorle_substitution {
-    uintptr_t serial;                     // never reused: the computed table's key
-    std::vector<Zorle_Edge> replacement;  // by variable; no node where none
+    uintptr_t serial;                      // never reused: the computed table's key
+    std::vector<Zorle_Edge> replacement;   // by variable; no node where none
     std::vector<Zorle_Variable> variables; // those with a replacement
 };
 

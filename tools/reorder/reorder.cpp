@@ -76,7 +76,6 @@ void run(const char *tool, const Zorle_Edge *roots, int32_t nroots, const zorle_
     }
     ++figures.reorderings;
     figures.seconds += now() - start;
-
 }
 
 struct Automatic {

@@ -163,9 +163,7 @@ void Engine::findInteractions(const std::vector<Zorle_Node *> &tops) {
     if (nodes * words_ * sizeof(uint64_t) > (size_t{256} << 20)) return;
     std::vector<uint64_t> support(nodes * words_, 0);
     size_t next = 0;
-    const auto row = [&](const Zorle_Node *n) {
-        return &support[reinterpret_cast<uintptr_t>(n->list) * words_];
-    };
+    const auto row = [&](const Zorle_Node *n) { return &support[reinterpret_cast<uintptr_t>(n->list) * words_]; };
     for (int32_t level = nvars_ - 1; level >= 0; --level) {
         const Zorle_Variable v = at_[static_cast<size_t>(level)];
         for (Zorle_Node *bucket : levels_[static_cast<size_t>(v)].buckets) {
@@ -395,7 +393,9 @@ void Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
     const int32_t k = block.second;
     int64_t best = keys_;
     int32_t bestAt = at;
-    const auto keysAt = [&](int32_t level) { return levels_[static_cast<size_t>(at_[static_cast<size_t>(level)])].keys; };
+    const auto keysAt = [&](int32_t level) {
+        return levels_[static_cast<size_t>(at_[static_cast<size_t>(level)])].keys;
+    };
     // The keys of levels [from, to) and how many of them are not empty.
     const auto span = [&](int32_t from, int32_t to, int64_t &sum, int64_t &nonEmpty) {
         for (int32_t l = from; l < to; ++l) {
@@ -467,13 +467,15 @@ bool Engine::sift(const SiftLimits &limits) {
         const int64_t before = keys_;
         // Blocks, the largest first: a group by the keys of all its levels.
         std::vector<std::pair<int64_t, Zorle_Variable>> blocks;
-        std::vector<char> seen(groups_.empty() ? 0 : static_cast<size_t>(*std::max_element(groups_.begin(), groups_.end())) + 1, 0);
+        std::vector<char> seen(
+            groups_.empty() ? 0 : static_cast<size_t>(*std::max_element(groups_.begin(), groups_.end())) + 1, 0);
         for (Zorle_Variable v = 1; v <= nvars_; ++v) {
             const int32_t g = groupOf(v);
             if (g != 0 && seen[static_cast<size_t>(g)]++ != 0) continue;
             const auto [first, k] = blockOf(v);
             int64_t keys = 0;
-            for (int32_t l = first; l < first + k; ++l) keys += levels_[static_cast<size_t>(at_[static_cast<size_t>(l)])].keys;
+            for (int32_t l = first; l < first + k; ++l)
+                keys += levels_[static_cast<size_t>(at_[static_cast<size_t>(l)])].keys;
             if (keys != 0) blocks.push_back({keys, v});
         }
         std::stable_sort(blocks.begin(), blocks.end(), [](const auto &a, const auto &b) { return a.first > b.first; });

@@ -28,11 +28,11 @@
 namespace zorle::tools::reorder {
 
 struct SiftLimits {
-    double maxGrowth = 1.2;     // a move stops once the size passes this times the best size
-    int32_t maxVariables = 0;   // variables sifted per pass, the largest levels first; 0: all
-    int64_t maxSwaps = 0;       // 0: no limit
-    double maxSeconds = 0.0;    // 0: no limit
-    bool converge = false;      // passes until one gains nothing
+    double maxGrowth = 1.2;   // a move stops once the size passes this times the best size
+    int32_t maxVariables = 0; // variables sifted per pass, the largest levels first; 0: all
+    int64_t maxSwaps = 0;     // 0: no limit
+    double maxSeconds = 0.0;  // 0: no limit
+    bool converge = false;    // passes until one gains nothing
 };
 
 class Engine {
@@ -97,14 +97,14 @@ private:
     bool outOfBudget(const SiftLimits &limits) const;
 
     int32_t nvars_ = 0;
-    std::vector<Level> levels_;           // by variable index
-    std::vector<Zorle_Variable> at_;      // the variable at each level
-    std::vector<int32_t> groups_;         // by variable, its group or 0
-    std::vector<Zorle_Node *> stack_;     // for the reference cascades
-    std::vector<Zorle_Node *> rewrite_;   // the nodes a swap rewrites
-    std::vector<uint64_t> interact_;      // by variable, a bit set of variables; empty: all
+    std::vector<Level> levels_;         // by variable index
+    std::vector<Zorle_Variable> at_;    // the variable at each level
+    std::vector<int32_t> groups_;       // by variable, its group or 0
+    std::vector<Zorle_Node *> stack_;   // for the reference cascades
+    std::vector<Zorle_Node *> rewrite_; // the nodes a swap rewrites
+    std::vector<uint64_t> interact_;    // by variable, a bit set of variables; empty: all
     size_t words_ = 1;
-    int64_t keys_ = 0;                    // nodes in the tables
+    int64_t keys_ = 0; // nodes in the tables
     int64_t peak_ = 0;
     int64_t made_ = 0;
     int64_t swaps_ = 0;

@@ -56,7 +56,8 @@ bool goesOnThen(Side side, size_t i) { return side == Side::then || (side == Sid
 Zorle_Edge chain(const std::vector<Zorle_Variable> &vars, Side side, Zorle_Edge bottom) {
     Zorle_Edge f = bottom;
     for (size_t i = vars.size(); i-- > 0;)
-        f = goesOnThen(side, i) ? Zorle_FoaNode(vars[i], zorle_termFalse, f) : Zorle_FoaNode(vars[i], f, zorle_termTrue);
+        f = goesOnThen(side, i) ? Zorle_FoaNode(vars[i], zorle_termFalse, f)
+                                : Zorle_FoaNode(vars[i], f, zorle_termTrue);
     return f;
 }
 
@@ -179,7 +180,8 @@ TEST_F(Deep, MeasuresOfAChain) {
             // last and twice below the last.
             const int64_t visits = n + (n - 1) + 2;
             const int64_t sum = n * (n + 1) / 2 + (n * (n + 1) / 2 - 1) + 2 * (n + 1);
-            EXPECT_EQ(Zorle_NodeAvgLevel(f), static_cast<float>(static_cast<double>(sum) / static_cast<double>(visits)));
+            EXPECT_EQ(Zorle_NodeAvgLevel(f),
+                      static_cast<float>(static_cast<double>(sum) / static_cast<double>(visits)));
 
             Zorle_NodeSelect(f);
             int32_t selected = 0;

@@ -28,9 +28,17 @@ TEST_F(Ite, TerminalCasesLeaveTheCacheAlone) {
     struct Case {
         Zorle_Edge f, g, h, expected;
     } cases[] = {
-        {a, T, F, a},          {a, F, T, Zorle_NOT(a)}, {T, b, c, b},          {F, b, c, c},
-        {a, b, b, b},          {ab, c, c, c},           {a, a, F, a},          {a, Zorle_NOT(a), T, Zorle_NOT(a)},
-        {a, T, a, a},          {a, F, a, F},            {Zorle_NOT(ab), F, T, ab},
+        {a, T, F, a},
+        {a, F, T, Zorle_NOT(a)},
+        {T, b, c, b},
+        {F, b, c, c},
+        {a, b, b, b},
+        {ab, c, c, c},
+        {a, a, F, a},
+        {a, Zorle_NOT(a), T, Zorle_NOT(a)},
+        {a, T, a, a},
+        {a, F, a, F},
+        {Zorle_NOT(ab), F, T, ab},
     };
     for (const Case &k : cases) EXPECT_EQ(Zorle_ITE(k.f, k.g, k.h), k.expected);
     EXPECT_EQ(zorleIteCache.search, search);

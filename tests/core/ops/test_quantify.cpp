@@ -92,8 +92,7 @@ TEST_F(OneVariable, ComposeWithVariablesAboveStaysCanonical) {
     EXPECT_EQ(r2, zt::XOR(a, b));
     // g with the current node's own variable: b := (a & c) in (a | b).
     const Zorle_Edge r3 = Zorle_Compose(zt::XOR(c, zt::AND(a, b)), v(c), zt::OR(a, b));
-    EXPECT_EQ(zt::tableOf(r3),
-              zt::compose(zt::tableOf(zt::XOR(c, zt::AND(a, b))), 3, zt::tableOf(zt::OR(a, b))));
+    EXPECT_EQ(zt::tableOf(r3), zt::compose(zt::tableOf(zt::XOR(c, zt::AND(a, b))), 3, zt::tableOf(zt::OR(a, b))));
     EXPECT_EQ(zt::checkInvariants(), "");
 }
 

@@ -334,8 +334,28 @@ TEST_F(Stats, WalksLeaveWhatTheRecursionLeaves) {
         };
         for (const Zorle_Edge f : functions) {
             Zorle_Node *n = f.node;
-            compare("select", [&] { Zorle_NodeSelect(f); return 0; }, [&] { literal::select(n); return 0; }, true);
-            compare("repair", [&] { Zorle_NodeRepair(f); return 0; }, [&] { literal::repair(n); return 0; }, true);
+            compare(
+                "select",
+                [&] {
+                    Zorle_NodeSelect(f);
+                    return 0;
+                },
+                [&] {
+                    literal::select(n);
+                    return 0;
+                },
+                true);
+            compare(
+                "repair",
+                [&] {
+                    Zorle_NodeRepair(f);
+                    return 0;
+                },
+                [&] {
+                    literal::repair(n);
+                    return 0;
+                },
+                true);
             compare(
                 "number", [&] { return Zorle_NodeNumber(f); },
                 [&] {
@@ -345,7 +365,17 @@ TEST_F(Stats, WalksLeaveWhatTheRecursionLeaves) {
                     return count;
                 },
                 true);
-            compare("fresh", [&] { Zorle_Fresh(f); return 0; }, [&] { literal::fresh(n); return 0; }, false);
+            compare(
+                "fresh",
+                [&] {
+                    Zorle_Fresh(f);
+                    return 0;
+                },
+                [&] {
+                    literal::fresh(n);
+                    return 0;
+                },
+                false);
             compare(
                 "fortify",
                 [&] {

@@ -44,8 +44,8 @@ TEST_F(Collect, CollectionFreesWhatWasNeitherFortifiedNorRefreshed) {
     const Zorle_Edge a = zt::var("a");
     const Zorle_Edge b = zt::var("b");
     const Zorle_Edge c = zt::var("c");
-    const Zorle_Edge kept = zt::AND(a, b);     // refreshed after the change
-    const Zorle_Edge dropped = zt::OR(b, c);   // neither
+    const Zorle_Edge kept = zt::AND(a, b);   // refreshed after the change
+    const Zorle_Edge dropped = zt::OR(b, c); // neither
     const Zorle_Edge fortified = zt::XOR(a, c);
     Zorle_Fortify(fortified);
     const Zorle_Edge boundary = Zorle_FoaNode(3, zorle_termFalse, Zorle_NOT(c));

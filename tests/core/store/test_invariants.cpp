@@ -69,9 +69,9 @@ Zorle_IteEntry &iteEntry(int i) { return static_cast<Zorle_IteEntry *>(zorleIteC
 
 struct Case {
     const char *name;
-    bool collect;                                 // collect right after the new generation
+    bool collect;                                     // collect right after the new generation
     std::function<std::string(const Scene &)> damage; // damages the store, returns the check
-    const char *expected;                         // a part of the report; "" for none
+    const char *expected;                             // a part of the report; "" for none
 };
 
 std::string check(zt::CheckOptions options = {}) { return zt::checkInvariants(options); }

@@ -6,8 +6,7 @@
 
 #include "zorle_check.h"
 
-int main(void)
-{
+int main(void) {
     static const char text[] = "aag 1 0 1 0 0 1\n2 3\n2\n";
     zorle_aiger_error error;
     zorle_check_options options;

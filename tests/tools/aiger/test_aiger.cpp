@@ -31,7 +31,9 @@ using namespace std::string_literals;
 
 std::vector<uint32_t> lits(const uint32_t *p, uint32_t n) { return std::vector<uint32_t>(p, p + n); }
 std::vector<uint32_t> order(const zorle_aiger &m) { return lits(m.and_order, m.nands); }
-std::string name(const char *const *names, uint32_t i) { return names == nullptr || names[i] == nullptr ? "-" : names[i]; }
+std::string name(const char *const *names, uint32_t i) {
+    return names == nullptr || names[i] == nullptr ? "-" : names[i];
+}
 
 Aiger parseOk(const std::string &text) {
     zorle_aiger_error error;
@@ -81,9 +83,9 @@ TEST(AigerRead, CombinationalAsciiModelInAnyGateOrder) {
 TEST(AigerRead, SequentialAsciiModelWithPropertiesSymbolsAndComment) {
     const Aiger m = parseOk("aag 6 1 3 1 2 2 1\n"
                             "2\n"
-                            "4 10\n"    // reset 0, left out
-                            "6 5 1\n"   // reset 1
-                            "8 12 8\n"  // uninitialised
+                            "4 10\n"   // reset 0, left out
+                            "6 5 1\n"  // reset 1
+                            "8 12 8\n" // uninitialised
                             "4\n"
                             "10\n"
                             "13\n"
@@ -128,11 +130,11 @@ TEST(AigerRead, SequentialAsciiModelWithPropertiesSymbolsAndComment) {
 // literals, latch lines without their literal, delta-encoded ANDs.
 TEST(AigerRead, BinaryModel) {
     const std::string bytes = "aig 5 2 1 1 2 1 0\n"
-                              "10 1\n"            // latch 6: next 10, reset 1
-                              "8\n"               // output
-                              "11\n"              // bad
-                              "\x02\x04"          // 8 = 6 & 2
-                              "\x01\x05"          // 10 = 9 & 4
+                              "10 1\n"   // latch 6: next 10, reset 1
+                              "8\n"      // output
+                              "11\n"     // bad
+                              "\x02\x04" // 8 = 6 & 2
+                              "\x01\x05" // 10 = 9 & 4
                               "i1 b\nl0 s\nb0 p\n"
                               "c\nno newline at the end"s;
     const Aiger m = parseOk(bytes);
@@ -197,8 +199,8 @@ TEST(AigerRead, AcceptsEveryHeaderLengthAndTheEdgesOfTheSyntax) {
 // (a recursive walk would overflow the stack) and in linear time.
 TEST(AigerRead, OrdersALongChainListedBackwards) {
     const uint32_t n = 200000;
-    std::string text = "aag " + std::to_string(n + 1) + " 1 0 1 " + std::to_string(n) + "\n2\n" +
-                       std::to_string(2 * (n + 1)) + "\n";
+    std::string text =
+        "aag " + std::to_string(n + 1) + " 1 0 1 " + std::to_string(n) + "\n2\n" + std::to_string(2 * (n + 1)) + "\n";
     for (uint32_t k = n; k >= 1; --k)
         text += std::to_string(2 * (k + 1)) + " " + std::to_string(2 * k + (k & 1)) + " 2\n";
     const Aiger m = parseOk(text);
@@ -239,7 +241,8 @@ TEST(AigerRead, RefusesMalformedFilesNamingTheirPlace) {
          "input 0: literal 0 is a constant; a definition takes a variable"},
         {"output beyond M", "aag 1 1 0 1 0\n2\n4\n", 3, -1,
          "output 0: literal 4 is beyond the largest variable, M = 1"},
-        {"AND lhs odd", "aag 2 1 0 0 1\n2\n5 2 2\n", 3, -1, "AND 0: literal 5 is odd; a definition takes an even literal"},
+        {"AND lhs odd", "aag 2 1 0 0 1\n2\n5 2 2\n", 3, -1,
+         "AND 0: literal 5 is odd; a definition takes an even literal"},
         {"AND input beyond M", "aag 2 1 0 0 1\n2\n4 2 6\n", 3, -1,
          "AND 0: literal 6 is beyond the largest variable, M = 2"},
         {"two literals for an AND", "aag 2 1 0 0 1\n2\n4 2\n\n\n", 3, -1, "AND 0: it needs three literals"},
@@ -281,7 +284,8 @@ TEST(AigerRead, RefusesMalformedFilesNamingTheirPlace) {
         {"symbol of a kind the model lacks", "aag 1 1 0 0 0\n2\nl0 a\n", 3, -1,
          "a symbol for latch 0, but the model has 0"},
         {"second symbol", "aag 1 1 0 0 0\n2\ni0 a\ni0 b\n", 4, -1, "input 0 has a second symbol"},
-        {"justice symbol", "aag 1 1 0 0 0\n2\nj0 a\n", 3, -1, "a symbol for a justice property, but the model has none"},
+        {"justice symbol", "aag 1 1 0 0 0\n2\nj0 a\n", 3, -1,
+         "a symbol for a justice property, but the model has none"},
         {"NUL in a name", "aag 1 1 0 0 0\n2\ni0 a\0b\n"s, 3, -1, "the symbol of input 0 holds a NUL byte"},
         {"text on the comment line", "aag 0 0 0 0 0\nc here\n", 2, -1,
          "bad symbol line: expected the position of the invariant constraint after 'c'"},
@@ -299,7 +303,8 @@ TEST(AigerRead, RefusesMalformedFilesNamingTheirPlace) {
         {"file ends inside an AND", "aig 2 1 0 0 1\n\x02", 0, 15, "unexpected end of file inside AND 0 (of 1)"},
         {"delta longer than 32 bits", "aig 2 1 0 0 1\n\xff\xff\xff\xff\x7f\x00"s, 0, 14,
          "AND 0: a delta does not fit 32 bits"},
-        {"delta of six bytes", "aig 2 1 0 0 1\n\x80\x80\x80\x80\x80\x00"s, 0, 14, "AND 0: a delta does not fit 32 bits"},
+        {"delta of six bytes", "aig 2 1 0 0 1\n\x80\x80\x80\x80\x80\x00"s, 0, 14,
+         "AND 0: a delta does not fit 32 bits"},
         {"binary garbage after the ANDs", "aig 2 1 0 0 1\n\x02\x00\x02\x00"s, 0, 16,
          "unexpected byte 0x02 after the AND gates: expected a symbol (i, l, o, b or c, a position, a space, a name) "
          "or the comment section (a line \"c\")"},
@@ -649,8 +654,8 @@ TEST_F(AigerFiles, AbcReadsAndWritesTheBinaryForm) {
         ASSERT_NE(m, nullptr);
         const std::string mine = dir_ + "/m.aig", theirs = dir_ + "/abc.aig";
         std::ofstream(mine, std::ios::binary) << writeAiger(*m, ZORLE_AIGER_BINARY);
-        const std::string out = run(abc + " -c 'read_aiger " + mine + "; print_stats; write_aiger " + theirs +
-                                    "' 2>&1");
+        const std::string out =
+            run(abc + " -c 'read_aiger " + mine + "; print_stats; write_aiger " + theirs + "' 2>&1");
         // "i/o =    2/    2  lat =    1  and = ..."
         const size_t at = out.find("i/o =");
         ASSERT_NE(at, std::string::npos) << out;

@@ -27,12 +27,12 @@
 namespace {
 
 using zt::Aig;
-using zt::Equiv;
-using zt::Reach;
 using zt::circuitPath;
 using zt::counter;
+using zt::Equiv;
 using zt::expectWitnessesReplay;
 using zt::parse;
+using zt::Reach;
 
 // ---- equivalence ---------------------------------------------------------------------------------
 
@@ -77,7 +77,6 @@ void expectDifference(const zorle_aiger &a, const zorle_aiger &b, const Equiv &e
 
 const char *const kCircuits[] = {"c17", "c432", "c499", "c880", "c1355", "c1908", "c2670", "c3540", "c5315", "c7552"};
 
-
 std::string abcProgram() {
     for (const char *name : {"berkeley-abc", "abc"})
         if (std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0) return name;
@@ -90,7 +89,8 @@ std::string restructured(const std::string &abc, const std::string &circuit, con
     const std::string out = dir + "/" + circuit + ".aig";
     const std::string script = "read_bench " + circuitPath(circuit) +
                                "; strash; balance; rewrite; refactor; balance; rewrite; rewrite -z; balance; "
-                               "refactor -z; rewrite -z; balance; write_aiger -s " + out;
+                               "refactor -z; rewrite -z; balance; write_aiger -s " +
+                               out;
     EXPECT_EQ(std::system((abc + " -c '" + script + "' >/dev/null 2>&1").c_str()), 0);
     return out;
 }

@@ -25,11 +25,11 @@
 namespace {
 
 using zt::Aig;
-using zt::Equiv;
-using zt::Reach;
 using zt::counter;
+using zt::Equiv;
 using zt::expectWitnessesReplay;
 using zt::parse;
+using zt::Reach;
 
 class CheckModel : public zt::TempFiles {};
 

@@ -27,14 +27,13 @@
 namespace {
 
 using zt::Aig;
-using zt::Equiv;
-using zt::Reach;
 using zt::counter;
+using zt::Equiv;
 using zt::expectWitnessesReplay;
 using zt::parse;
+using zt::Reach;
 
 // ---- hand-written models ------------------------------------------------------
-
 
 // Two processes and a shared turn: each goes from idle to waiting (setting
 // its flag and the turn), from waiting into its critical section when the
@@ -223,7 +222,7 @@ TEST(CheckReach, UninitialisedLatchesAndInputConstraints) {
     const uint32_t u = a.latch(-1, "u"), v = a.latch(0, "v");
     a.next(u, u);
     a.next(v, a.disj(v, in));
-    a.bad(a.conj(u, v), "u and v"); // needs u = 1 from the start and in = 1 once
+    a.bad(a.conj(u, v), "u and v");  // needs u = 1 from the start and in = 1 once
     a.constraint(a.disj(in ^ 1, u)); // in only while u
     a.bad(a.conj(u ^ 1, v), "not u and v");
     const zt::Aiger m = parse(a.text());

@@ -24,11 +24,11 @@
 namespace {
 
 using zt::Aig;
-using zt::Equiv;
-using zt::Reach;
 using zt::counter;
+using zt::Equiv;
 using zt::expectWitnessesReplay;
 using zt::parse;
+using zt::Reach;
 
 // ---- the trace check -------------------------------------------------------------------------
 

@@ -141,8 +141,8 @@ TEST_F(CircuitBuild, BuildsWideGatesAsSimulated) {
     const char *kinds[] = {"and", "nand", "or", "nor", "xor", "xnor"};
     std::mt19937 random(5);
     std::string text;
-    for (int i = 0; i < 8; ++i) text += "INPUT(x" + std::to_string(i) + ")\nn" + std::to_string(i) + " = not(x" +
-                                        std::to_string(i) + ")\n";
+    for (int i = 0; i < 8; ++i)
+        text += "INPUT(x" + std::to_string(i) + ")\nn" + std::to_string(i) + " = not(x" + std::to_string(i) + ")\n";
     int gates = 0;
     for (const char *kind : kinds)
         for (const int fanin : {16, 17, 18, 31, 33, 64}) {

@@ -175,8 +175,8 @@ TEST_F(Io, SavedFunctionsLoadBackIdentical) {
     std::vector<const char *> pointers;
     for (size_t i = 0; i < f.size(); ++i) names.push_back("g" + std::to_string(i));
     for (const std::string &n : names) pointers.push_back(n.c_str());
-    const std::string text =
-        captured([&](FILE *out) { EXPECT_EQ(zorle_save(out, f.data(), pointers.data(), static_cast<int32_t>(f.size())), 1); });
+    const std::string text = captured(
+        [&](FILE *out) { EXPECT_EQ(zorle_save(out, f.data(), pointers.data(), static_cast<int32_t>(f.size())), 1); });
     EXPECT_EQ(text.rfind("zorle-bdd 1\n", 0), 0u);
     const int32_t variables = zorleVariableTable.size;
     zorle_loaded loaded = loadText(text);
@@ -203,7 +203,8 @@ TEST(SaveLoad, ToAnotherVariableOrder) {
     zt::makeVariables();
     std::vector<Zorle_Edge> f;
     for (const Table &table : t) f.push_back(zt::build(table));
-    const std::string text = captured([&](FILE *out) { zorle_save(out, f.data(), nullptr, static_cast<int32_t>(f.size())); });
+    const std::string text =
+        captured([&](FILE *out) { zorle_save(out, f.data(), nullptr, static_cast<int32_t>(f.size())); });
     Zorle_Exit();
 
     for (const bool reversed : {true, false}) {
@@ -315,9 +316,9 @@ TEST_F(Io, ReadsHandWrittenFiles) {
                              "var 1 \"b\"\n"
                              "var 2 \"a\"\n"
                              "  # b above a in the file\n"
-                             "node 1 2 ~0 0\n"   // a
-                             "node 2 1 1 1\n"    // b ? a : a, redundant
-                             "node 3 1 ~0 ~1\n"  // b and not a
+                             "node 1 2 ~0 0\n"  // a
+                             "node 2 1 1 1\n"   // b ? a : a, redundant
+                             "node 3 1 ~0 ~1\n" // b and not a
                              "root \"a\" 2\n"
                              "root \"b and not a\" 3\n"
                              "end\n";

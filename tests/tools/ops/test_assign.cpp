@@ -44,7 +44,8 @@ Table tableOfCube(const std::vector<signed char> &cube) {
     for (uint32_t a = 0; a < t.size(); ++a) {
         bool in = true;
         for (int i = 0; i < zt::kMaxVars; ++i)
-            if (cube[static_cast<size_t>(i)] >= 0 && ((a >> i) & 1u) != static_cast<uint32_t>(cube[static_cast<size_t>(i)]))
+            if (cube[static_cast<size_t>(i)] >= 0 &&
+                ((a >> i) & 1u) != static_cast<uint32_t>(cube[static_cast<size_t>(i)]))
                 in = false;
         t[a] = in;
     }

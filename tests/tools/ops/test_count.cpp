@@ -28,9 +28,18 @@ TEST_F(Count, CountsOfSmallFunctions) {
         int32_t nvars;
         uint64_t count;
     } cases[] = {
-        {zorle_termTrue, 0, 1},  {zorle_termFalse, 0, 0}, {zorle_termTrue, 3, 8},   {zorle_termFalse, 3, 0},
-        {a, 1, 1},               {a, 3, 4},               {Zorle_NOT(a), 3, 4},     {c, 3, 4},
-        {zt::AND(a, b), 2, 1},   {zt::AND(a, c), 3, 2},   {zt::OR(b, c), 3, 6},     {zt::XOR(a, c), 3, 4},
+        {zorle_termTrue, 0, 1},
+        {zorle_termFalse, 0, 0},
+        {zorle_termTrue, 3, 8},
+        {zorle_termFalse, 3, 0},
+        {a, 1, 1},
+        {a, 3, 4},
+        {Zorle_NOT(a), 3, 4},
+        {c, 3, 4},
+        {zt::AND(a, b), 2, 1},
+        {zt::AND(a, c), 3, 2},
+        {zt::OR(b, c), 3, 6},
+        {zt::XOR(a, c), 3, 4},
         {Zorle_NOT(zt::AND(zt::AND(a, b), c)), 3, 7},
     };
     for (const Case &k : cases) {
@@ -317,8 +326,8 @@ TEST(CountMemo, RepeatedAndInterleavedCallsOfEveryKind) {
     zorle::package pkg;
     const zorle::bdd a = pkg.var("a"), b = pkg.var("b"), c = pkg.var("c"), d = pkg.var("d");
     const zorle::bdd abc = a & b & c;
-    const std::vector<zorle::bdd> functions = {abc, ~abc, a | c, b ^ d, ~a, a & ~b, zorle::bdd::one(),
-                                               zorle::bdd::zero()};
+    const std::vector<zorle::bdd> functions = {
+        abc, ~abc, a | c, b ^ d, ~a, a & ~b, zorle::bdd::one(), zorle::bdd::zero()};
     enum Kind { real, log2, mpz, exact, random, cxx };
     const int32_t nvarsSequence[] = {2, 3, 1, 4, 2, 0, 3, 5, 1, 2};
     mpz_class mpzCount;
@@ -333,8 +342,8 @@ TEST(CountMemo, RepeatedAndInterleavedCallsOfEveryKind) {
                 const bool inside = nvars >= needs;
                 const double count = std::ldexp(static_cast<double>(t.count()), nvars - zt::kMaxVars);
                 for (const Kind kind : {real, log2, mpz, exact, random, cxx}) {
-                    SCOPED_TRACE("round " + std::to_string(round) + ", nvars " + std::to_string(nvars) +
-                                 ", function " + std::to_string(i) + ", kind " + std::to_string(kind));
+                    SCOPED_TRACE("round " + std::to_string(round) + ", nvars " + std::to_string(nvars) + ", function " +
+                                 std::to_string(i) + ", kind " + std::to_string(kind));
                     switch (kind) {
                     case real: EXPECT_EQ(zorle_sat_count(f, nvars), inside ? count : -1.0); break;
                     case cxx: EXPECT_EQ(sat_count(functions[i], nvars), inside ? count : -1.0); break;

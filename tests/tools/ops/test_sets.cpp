@@ -149,8 +149,7 @@ TEST_P(SetOracle, MatchesTruthTablesAndIsCanonical) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, SetOracle,
-                         ::testing::Values(Setting{"plain", {}, 100003, false},
-                                           Setting{"own_tables", {}, 0, false},
+                         ::testing::Values(Setting{"plain", {}, 100003, false}, Setting{"own_tables", {}, 0, false},
                                            Setting{"collecting", {.block = 64, .ite = 61}, 1009, true},
                                            Setting{"collecting_tiny_table", {.block = 32, .ite = 7}, 3, true}),
                          [](const auto &test) { return std::string(test.param.name); });

@@ -71,7 +71,8 @@ int32_t freshBuildSize(const std::vector<Table> &tables, const std::vector<Zorle
     // Tables are indexed by the number in the name; build by that number.
     std::vector<Zorle_Edge> byNumber(zt::kMaxVars + 1, zorle_termNull);
     for (Zorle_Variable i = 1; i < zorleVariableTable.size; ++i)
-        byNumber[static_cast<size_t>(std::stoi(zorleVariableTable.table[i].name + 1))] = zorleVariableTable.table[i].term;
+        byNumber[static_cast<size_t>(std::stoi(zorleVariableTable.table[i].name + 1))] =
+            zorleVariableTable.table[i].term;
     std::function<Zorle_Edge(const Table &, int)> build = [&](const Table &t, int v) -> Zorle_Edge {
         if (t.none()) return zorle_termFalse;
         if (t.all()) return zorle_termTrue;
@@ -214,7 +215,8 @@ TEST_F(Reorder, WhatAReorderingKeeps) {
     for (Zorle_Variable i = 1; i <= 8; ++i) Zorle_NodeSelect(v[size_t(i)]);
     for (const Zorle_Edge e : keep) Zorle_NodeSelect(e);
     for (int32_t h = 1; h < zorleNodeTable.size; ++h)
-        for (const Zorle_Node *n = zorleNodeTable.table[h]; n != nullptr; n = n->next) reachable += n->count < 0 ? 1 : 0;
+        for (const Zorle_Node *n = zorleNodeTable.table[h]; n != nullptr; n = n->next)
+            reachable += n->count < 0 ? 1 : 0;
     for (Zorle_Variable i = 1; i <= 8; ++i) Zorle_NodeRepair(v[size_t(i)]);
     for (const Zorle_Edge e : keep) Zorle_NodeRepair(e);
     EXPECT_EQ(reachable + 1, Zorle_NodeTableNum()); // + the constant node, not in a chain
@@ -327,9 +329,11 @@ TEST_F(Reorder, CircuitBuilderWithAutomaticSifting) {
     std::string text;
     for (int i = 1; i <= 6; ++i) text += "INPUT(x" + std::to_string(i) + ")\n";
     for (int i = 1; i <= 6; ++i) text += "INPUT(y" + std::to_string(i) + ")\n";
-    for (int i = 1; i <= 6; ++i) text += "p" + std::to_string(i) + " = and(x" + std::to_string(i) + ", y" + std::to_string(i) + ")\n";
+    for (int i = 1; i <= 6; ++i)
+        text += "p" + std::to_string(i) + " = and(x" + std::to_string(i) + ", y" + std::to_string(i) + ")\n";
     text += "o1 = buf(p1)\n";
-    for (int i = 2; i <= 6; ++i) text += "o" + std::to_string(i) + " = or(o" + std::to_string(i - 1) + ", p" + std::to_string(i) + ")\n";
+    for (int i = 2; i <= 6; ++i)
+        text += "o" + std::to_string(i) + " = or(o" + std::to_string(i - 1) + ", p" + std::to_string(i) + ")\n";
     text += "OUTPUT(o6)\n";
     zorle_circuit_error error;
     zorle_circuit *c = zorle_circuit_parse(text.c_str(), nullptr, &error);
@@ -394,11 +398,11 @@ TEST_F(Reorder, GroupsMoveTogether) {
     for (int i = 0; i < 4; ++i) b.push_back(zt::var(("b" + std::to_string(i)).c_str()));
     for (int i = 0; i < 4; ++i) c.push_back(zt::var(("c" + std::to_string(i)).c_str()));
     std::vector<Zorle_Variable> order;
-    for (int i = 0; i < 4; ++i) order.push_back(Zorle_GetVariable(a[size_t(i)])), order.push_back(Zorle_GetVariable(b[size_t(i)]));
+    for (int i = 0; i < 4; ++i)
+        order.push_back(Zorle_GetVariable(a[size_t(i)])), order.push_back(Zorle_GetVariable(b[size_t(i)]));
     for (int i = 0; i < 4; ++i) order.push_back(Zorle_GetVariable(c[size_t(i)]));
     Zorle_Edge f = zorle_termFalse;
-    for (int i = 0; i < 4; ++i)
-        f = zt::OR(f, zt::AND(zt::XOR(a[size_t(i)], b[size_t(i)]), c[size_t(i)]));
+    for (int i = 0; i < 4; ++i) f = zt::OR(f, zt::AND(zt::XOR(a[size_t(i)], b[size_t(i)]), c[size_t(i)]));
     const zt::Table before = zt::tableOf(f);
     zorle_order_set(order.data(), static_cast<int32_t>(order.size()), &f, 1, nullptr);
     for (int i = 0; i < 4; ++i) {
