@@ -24,13 +24,8 @@
 
 namespace {
 
-using zt::Aig;
 using zt::circuitPath;
 using zt::counter;
-using zt::Equiv;
-using zt::expectWitnessesReplay;
-using zt::parse;
-using zt::Reach;
 
 class CxxCheck : public zt::TempFiles {};
 

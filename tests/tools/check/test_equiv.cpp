@@ -30,9 +30,7 @@ using zt::Aig;
 using zt::circuitPath;
 using zt::counter;
 using zt::Equiv;
-using zt::expectWitnessesReplay;
 using zt::parse;
-using zt::Reach;
 
 // ---- equivalence ---------------------------------------------------------------------------------
 

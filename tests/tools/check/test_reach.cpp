@@ -28,7 +28,6 @@ namespace {
 
 using zt::Aig;
 using zt::counter;
-using zt::Equiv;
 using zt::expectWitnessesReplay;
 using zt::parse;
 using zt::Reach;

@@ -24,11 +24,7 @@
 namespace {
 
 using zt::Aig;
-using zt::counter;
-using zt::Equiv;
-using zt::expectWitnessesReplay;
 using zt::parse;
-using zt::Reach;
 
 // ---- the trace check -------------------------------------------------------------------------
 

@@ -23,12 +23,10 @@ TEST_F(Support, MatchesTruthTables) {
     zt::makeVariables();
     zt::RandomTables tables(99);
     for (int round = 0; round < 300; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
         const Table t = tables.next();
-        const Zorle_Edge f = zt::build(t);
-
+        SCOPED_TRACE("round " + std::to_string(round));
         std::vector<Zorle_Variable> support(8);
-        const int32_t n = zorle_support(f, support.data(), 8);
+        const int32_t n = zorle_support(zt::build(t), support.data(), 8);
         support.resize(static_cast<size_t>(n));
         std::vector<Zorle_Variable> expected;
         for (int v = 1; v <= zt::kMaxVars; ++v)
