@@ -397,6 +397,9 @@ private:
         zorle_reorder_options options;
         zorle_reorder_defaults(&options);
         options.roots_only = b & 1;
+        // Sifting within a budget of 1 to 7 swaps, or the default one.
+        const int64_t budget = (b >> 1) & 7;
+        if (sift && budget != 0) options.max_swaps = budget;
         std::vector<Zorle_Variable> order(variables_.size());
         zorle_order_get(order.data(), static_cast<int32_t>(order.size()));
         zorle_reorder_stats before;
@@ -413,6 +416,8 @@ private:
         }
         zorle_reorder_stats after;
         zorle_reorder_statistics(&after);
+        if (sift && after.swaps - before.swaps > options.max_swaps)
+            return fail("sifting made more swaps than max_swaps");
         reordered_ = static_cast<int>(after.reorderings - before.reorderings);
         fortifiedFreed_ = after.fortified_freed;
         if (reordered_ == 0) return;

@@ -336,10 +336,11 @@ ZORLE_TOOLS_API void zorle_loaded_free(zorle_loaded *result);
  *
  * A reordering runs between operations, never inside one, nor inside a walk
  * that calls back (see the top of this file: zorle_order_set and zorle_sift
- * refuse it there), and no selection (Zorle_NodeSelect) may be in place.
- * It frees the obsolete nodes first, as a collection would (garbage does
- * not count it: the sweep of the computed tables below serves both), then
- * keeps
+ * refuse it there), and refuses to run while a selection is in place
+ * (Zorle_NodeSelect without its Zorle_NodeRepair: "Bad state: a selection
+ * is in place").  It frees the obsolete nodes first, as a collection would
+ * (garbage does not count it: the sweep of the computed tables below serves
+ * both), then keeps
  *   - every root passed in roots (functions, fresh or fortified),
  *   - every variable's own node,
  *   - unless options->roots_only is set, every node that no other node
@@ -362,19 +363,26 @@ ZORLE_TOOLS_API void zorle_loaded_free(zorle_loaded *result);
  * form of the tools' other argument errors.
  */
 
-/** Options of a reordering; zorle_reorder_defaults fills in the defaults. */
+/** Options of a reordering; zorle_reorder_defaults fills in the defaults.
+ * The bounds of a sifting hold whatever the number of variables: by default
+ * at most 1000 variables (or groups) move in a pass, the largest levels
+ * first, and a sifting makes at most 2 000 000 swaps.  A move is made only
+ * when it and the way back to the best place found so far fit in max_swaps,
+ * so a sifting never makes more than max_swaps swaps (with max_swaps = 1,
+ * none). */
 typedef struct zorle_reorder_options {
     double max_growth;     /**< a variable's move in one direction stops once the
                                 table has grown past this times its best size (1.2) */
-    int32_t max_variables; /**< variables sifted per pass, the largest levels first; 0: all */
-    int64_t max_swaps;     /**< swaps of adjacent levels per reordering; 0: no limit */
-    double max_seconds;    /**< time per reordering; 0: no limit */
+    int32_t max_variables; /**< variables (or groups) sifted per pass, the largest
+                                levels first (1000); 0: all */
+    int64_t max_swaps;     /**< swaps of adjacent levels per sifting (2000000); 0: no limit */
+    double max_seconds;    /**< time per sifting, checked before each move; 0: no limit (0) */
     int converge;          /**< 1: sift again while a pass makes the table smaller (0) */
     int roots_only;        /**< 1: the roots are all the caller holds; nodes that
                                 neither they nor a variable reach are freed (0) */
 } zorle_reorder_options;
 
-/** The defaults: 1.2, 0, 0, 0, 0, 0. */
+/** The defaults: 1.2, 1000, 2000000, 0, 0, 0. */
 ZORLE_TOOLS_API void zorle_reorder_defaults(zorle_reorder_options *options);
 
 /** The number of variables; stores the first capacity levels of the order in
@@ -394,9 +402,12 @@ ZORLE_TOOLS_API void zorle_order_set(const Zorle_Variable *order, int32_t n, con
                                      const zorle_reorder_options *options);
 
 /** Sifting: each variable in turn, the largest level first, is moved
- * through the levels and left where the table was smallest.  Returns the
- * nodes in the table afterwards, the constant not counted.  With fewer than
- * two variables nothing happens. */
+ * through the levels and left where the table was smallest.  A variable
+ * that no node uses (no node but its own has it, and none refers to its own
+ * node) is not sifted, and costs nothing when the others move: it keeps its
+ * level (or comes right after a group that lands on it).  Returns the nodes
+ * in the table afterwards, the constant not counted.  With fewer than two
+ * variables nothing happens. */
 ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options);
 
 /** Makes the n variables a group, which sifting keeps at adjacent levels in
@@ -417,13 +428,15 @@ ZORLE_TOOLS_API void zorle_reorder_ungroup(void);
  * or more (the constant and the fresh and fortified nodes: obsolete ones do
  * not count), and then waits until it holds twice what that sifting left
  * (at least threshold) before the next.  0 turns it off (the default).  options may be
- * NULL (the defaults). */
+ * NULL (the defaults).  The setting lasts until Zorle_Exit, as groups do: after
+ * the next Zorle_Init automatic sifting is off. */
 ZORLE_TOOLS_API void zorle_reorder_automatic(int32_t threshold, const zorle_reorder_options *options);
 
 /** A safe point: when automatic sifting is on and due, sifts with roots (as
- * zorle_sift does) and returns 1; otherwise changes nothing and returns 0.
- * Inside a walk that calls back (see the top of this file) it returns 0:
- * the sifting stays due until the first safe point after the walk. */
+ * zorle_sift does; its refusals name zorle_reorder_checkpoint) and returns
+ * 1; otherwise changes nothing and returns 0.  Inside a walk that calls back
+ * (see the top of this file) it returns 0: the sifting stays due until the
+ * first safe point after the walk. */
 ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nroots);
 
 /** Figures of the reorderings since Zorle_Init. */

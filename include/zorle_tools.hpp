@@ -410,8 +410,9 @@ inline void group(package &, std::span<const variable> vars) noexcept {
 inline void group(package &pkg, std::initializer_list<variable> vars) noexcept {
     group(pkg, std::span<const variable>(vars.begin(), vars.size()));
 }
-/// Sifts now; returns the nodes in the table afterwards, the constant not
-/// counted.  Every bdd object keeps its function and its edge.
+/// Sifts now, within the default bounds of zorle_reorder_defaults; returns
+/// the nodes in the table afterwards, the constant not counted.  Every bdd
+/// object keeps its function and its edge.
 inline int64_t reorder(package &, double max_growth = 1.2) noexcept {
     new_generation();
     const std::vector<Zorle_Edge> held = detail::root_edges();

@@ -96,6 +96,33 @@ const Case cases[] = {
          (void)zorle_sift(&f, 1, nullptr);
      },
      "ERROR (zorle_sift): Bad root\n"},
+    // A selection in place, fortified or fresh, refused at every entry
+    // that reorders; the selected function is no root, so the roots'
+    // checks cannot see it.
+    {"sift_selection_in_place",
+     [] {
+         const Zorle_Edge f = zt::AND(zt::var("a"), zt::var("b"));
+         Zorle_Fortify(f);
+         Zorle_NodeSelect(f);
+         (void)zorle_sift(nullptr, 0, nullptr);
+     },
+     "ERROR (zorle_sift): Bad state: a selection is in place\n"},
+    {"order_set_selection_in_place",
+     [] {
+         const Zorle_Edge f = zt::XOR(zt::var("a"), zt::var("b"));
+         Zorle_NodeSelect(f);
+         const Zorle_Variable order[] = {2, 1};
+         zorle_order_set(order, 2, nullptr, 0, nullptr);
+     },
+     "ERROR (zorle_order_set): Bad state: a selection is in place\n"},
+    {"checkpoint_selection_in_place",
+     [] {
+         const Zorle_Edge f = zt::OR(zt::var("a"), zt::var("b"));
+         zorle_reorder_automatic(1, nullptr);
+         Zorle_NodeSelect(f);
+         (void)zorle_reorder_checkpoint(nullptr, 0);
+     },
+     "ERROR (zorle_reorder_checkpoint): Bad state: a selection is in place\n"},
     {"group_not_adjacent",
      [] {
          zt::var("a"), zt::var("b"), zt::var("c");

@@ -67,8 +67,9 @@ void run(const char *tool, const Zorle_Edge *roots, int32_t nroots, const zorle_
         argumentError("ERROR (%s): Bad call while %s walks the graph\n", tool, walk);
     Statistics &figures = statistics();
     const double start = now();
+    scratch().peak = scratch().now;
     {
-        Engine engine(roots, nroots, options != nullptr && options->roots_only != 0, figures.groups);
+        Engine engine(tool, roots, nroots, options != nullptr && options->roots_only != 0, figures.groups);
         act(engine);
         engine.finish();
         figures.swaps += engine.swaps();
@@ -78,10 +79,23 @@ void run(const char *tool, const Zorle_Edge *roots, int32_t nroots, const zorle_
     figures.seconds += now() - start;
 }
 
+int64_t sift(const char *tool, const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options) {
+    checkRoots(roots, nroots, tool);
+    checkOptions(options, tool);
+    int64_t live = zorleNodeTable.num - 1;
+    if (zorleVariableTable.size <= 2) return live;
+    run(tool, roots, nroots, options, [&](Engine &engine) {
+        engine.sift(limitsOf(options));
+        live = engine.live();
+    });
+    return live;
+}
+
+// Automatic sifting, for the package run in which it was turned on.
 struct Automatic {
     int32_t threshold = 0; // 0: off
     zorle_reorder_options options{};
-    uint64_t run = 0;
+    uint64_t run = 0; // the package run it belongs to
     int64_t next = 0;
 };
 Automatic automatic;
@@ -153,16 +167,7 @@ ZORLE_TOOLS_API void zorle_order_set(const Zorle_Variable *order, int32_t n, con
 }
 
 ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options) try {
-    static const char tool[] = "zorle_sift";
-    checkRoots(roots, nroots, tool);
-    checkOptions(options, tool);
-    int64_t live = zorleNodeTable.num - 1;
-    if (zorleVariableTable.size <= 2) return live;
-    run(tool, roots, nroots, options, [&](Engine &engine) {
-        engine.sift(limitsOf(options));
-        live = engine.live();
-    });
-    return live;
+    return sift("zorle_sift", roots, nroots, options);
 } catch (...) {
     entryFailed("zorle_sift");
 }
@@ -206,14 +211,15 @@ ZORLE_TOOLS_API void zorle_reorder_automatic(int32_t threshold, const zorle_reor
     else
         zorle_reorder_defaults(&automatic.options);
     automatic.next = threshold;
+    automatic.run = threshold != 0 ? packageRun() : 0;
 }
 
 ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nroots) try {
     if (automatic.threshold == 0) return 0;
-    const uint64_t run = packageRun();
-    if (automatic.run != run) {
-        automatic.run = run;
-        automatic.next = automatic.threshold;
+    // Turned on in an earlier package run: off since its Zorle_Exit.
+    if (automatic.run != packageRun()) {
+        automatic = Automatic{};
+        return 0;
     }
     // Put off while a walk calls back into the caller, to its end.
     if (walkInProgress() != nullptr) return 0;
@@ -228,7 +234,7 @@ ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nr
         if (n == zorleFreshNodes) break;
     }
     if (zorleNodeTable.num - obsolete < automatic.next) return 0;
-    const int64_t live = zorle_sift(roots, nroots, &automatic.options);
+    const int64_t live = sift("zorle_reorder_checkpoint", roots, nroots, &automatic.options);
     automatic.next = std::max<int64_t>(automatic.threshold, 2 * live);
     return 1;
 } catch (...) {
@@ -240,7 +246,7 @@ ZORLE_TOOLS_API void zorle_reorder_statistics(zorle_reorder_stats *stats) {
     stats->reorderings = figures.reorderings;
     stats->swaps = figures.swaps;
     stats->seconds = figures.seconds;
-    stats->next_threshold = automatic.threshold == 0 ? 0 : automatic.next;
+    stats->next_threshold = automatic.threshold != 0 && automatic.run == figures.run ? automatic.next : 0;
     stats->fortified_freed = figures.fortifiedFreed;
 }
 

@@ -3,6 +3,7 @@
 #include "reorder_engine.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "store.hpp"
 #include "graph.hpp"
@@ -15,7 +16,12 @@ inline Zorle_Edge edgeOf(Zorle_Node *n, unsigned char mark) { return Zorle_Edge{
 
 } // namespace
 
-Engine::Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly, std::vector<int32_t> groups)
+Scratch &scratch() {
+    static Scratch s;
+    return s;
+}
+
+Engine::Engine(const char *tool, const Zorle_Edge *roots, int32_t nroots, bool rootsOnly, std::vector<int32_t> groups)
     : groups_(std::move(groups)) {
     Zorle_NodeTable &table = zorleNodeTable;
     // Obsolete nodes go first, as a collection would free them, but without
@@ -26,6 +32,12 @@ Engine::Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly, std::vec
     const int32_t generation = zorleCount;
 
     nvars_ = zorleVariableTable.size - 1;
+    end_ = nvars_;
+    // The arrays by variable, counted at once: the level tables, the order,
+    // the used variables and their places, the variables set aside.
+    scratchBytes_ = (static_cast<size_t>(nvars_) + 1) *
+                    (sizeof(Level) + 2 * sizeof(Zorle_Variable) + sizeof(char) + 2 * sizeof(int32_t));
+    scratch().add(scratchBytes_);
     levels_.resize(static_cast<size_t>(nvars_) + 1);
     at_.assign(static_cast<size_t>(nvars_), 0);
     for (Zorle_Variable v = 1; v <= nvars_; ++v) at_[static_cast<size_t>(orderOf(v))] = v;
@@ -37,6 +49,11 @@ Engine::Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly, std::vec
         while (n != nullptr) {
             Zorle_Node *const next = n->next;
             if (n->count != 0 && n->count != generation) {
+                // A selected node (its stamp complemented) would read as
+                // obsolete, and go from under the selection: the call is
+                // refused before it is freed.
+                if (n->count < 0) [[unlikely]]
+                    argumentError("ERROR (%s): Bad state: a selection is in place\n", tool);
                 release(n);
             } else {
                 setRefs(n, 0);
@@ -86,21 +103,34 @@ Engine::Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly, std::vec
     forEachNode([generation](Zorle_Node *n) { n->count = n->list != nullptr ? 0 : generation; });
 
     peak_ = keys_;
-    findInteractions(tops);
     if (rootsOnly) {
-        // What nothing kept reaches goes.
+        // What nothing kept reaches goes: the nodes without parent that are
+        // neither roots nor variables' own nodes, and what only they held.
         std::vector<Zorle_Node *> unreferenced;
-        forEachNode([&](Zorle_Node *n) {
-            if (refs(n) == 0) unreferenced.push_back(n);
-        });
+        size_t kept = 0;
+        for (Zorle_Node *n : tops) {
+            if (refs(n) == 0)
+                unreferenced.push_back(n);
+            else
+                tops[kept++] = n;
+        }
+        tops.resize(kept);
         for (Zorle_Node *n : unreferenced) {
             setRefs(n, 1);
             deref(n);
         }
     }
+    findUsed();
+    const size_t topBytes = tops.capacity() * sizeof(Zorle_Node *);
+    scratch().add(topBytes);
+    findInteractions(tops);
+    scratch().sub(topBytes);
 }
 
-Engine::~Engine() { finish(); }
+Engine::~Engine() {
+    finish();
+    scratch().sub(scratchBytes_);
+}
 
 void Engine::finish() {
     if (finished_) return;
@@ -153,24 +183,64 @@ void Engine::finish() {
     core::bump(table.add, static_cast<int32_t>(made_));
 }
 
+// A variable is used when a node other than its own has it, or refers to
+// its own node; a group is used when one of its variables is.  An unused
+// variable interacts with none, and nothing the engine does makes it used:
+// a swap makes nodes of the two variables it exchanges only, with children
+// that were below them already.
+void Engine::findUsed() {
+    used_.assign(static_cast<size_t>(nvars_) + 1, 0);
+    for (Zorle_Variable v = 1; v <= nvars_; ++v)
+        used_[static_cast<size_t>(v)] = levels_[static_cast<size_t>(v)].keys > 1;
+    forEachNode([&](const Zorle_Node *n) {
+        for (const Zorle_Node *c : {n->elseEdge.node, n->thenEdge.node}) used_[static_cast<size_t>(c->variable)] = 1;
+    });
+    used_[0] = 0;
+    if (!groups_.empty()) {
+        std::vector<char> usedGroup(static_cast<size_t>(*std::max_element(groups_.begin(), groups_.end())) + 1, 0);
+        for (Zorle_Variable v = 1; v <= nvars_; ++v)
+            if (used_[static_cast<size_t>(v)] != 0) usedGroup[static_cast<size_t>(groupOf(v))] = 1;
+        for (Zorle_Variable v = 1; v <= nvars_; ++v)
+            if (groupOf(v) != 0 && usedGroup[static_cast<size_t>(groupOf(v))] != 0) used_[static_cast<size_t>(v)] = 1;
+    }
+    index_.assign(static_cast<size_t>(nvars_) + 1, -1);
+    int32_t next = 0;
+    for (Zorle_Variable v = 1; v <= nvars_; ++v)
+        if (used_[static_cast<size_t>(v)] != 0) index_[static_cast<size_t>(v)] = next++;
+}
+
 // Two variables interact when some kept function depends on both; only then
 // can a node of one have a child of the other, in any order.  The supports
-// are bit sets, made bottom-up for every node, at most 256 MiB of them;
-// beyond that every pair counts as interacting.
+// are bit sets over the used variables, made bottom-up for every node of a
+// used variable; they and the matrix together take at most
+// kInteractionBytes (or the room the caller gave, when less).  Beyond that
+// every pair of used variables counts as interacting.
 void Engine::findInteractions(const std::vector<Zorle_Node *> &tops) {
-    words_ = static_cast<size_t>(nvars_) / 64 + 1;
-    const size_t nodes = static_cast<size_t>(keys_);
-    if (nodes * words_ * sizeof(uint64_t) > (size_t{256} << 20)) return;
+    size_t used = 0, nodes = 0;
+    for (Zorle_Variable v = 1; v <= nvars_; ++v) {
+        if (index_[static_cast<size_t>(v)] < 0) continue;
+        ++used;
+        nodes += static_cast<size_t>(levels_[static_cast<size_t>(v)].keys);
+    }
+    if (used == 0) return;
+    words_ = used / 64 + 1;
+    const size_t room = scratch().room;
+    const size_t bound = room != 0 && room < kInteractionBytes ? room : kInteractionBytes;
+    if (nodes + used > bound / (words_ * sizeof(uint64_t))) return;
+    const size_t supportBytes = nodes * words_ * sizeof(uint64_t), matrixBytes = used * words_ * sizeof(uint64_t);
+    scratch().add(supportBytes + matrixBytes);
     std::vector<uint64_t> support(nodes * words_, 0);
     size_t next = 0;
     const auto row = [&](const Zorle_Node *n) { return &support[reinterpret_cast<uintptr_t>(n->list) * words_]; };
     for (int32_t level = nvars_ - 1; level >= 0; --level) {
         const Zorle_Variable v = at_[static_cast<size_t>(level)];
+        const int32_t bit = index_[static_cast<size_t>(v)];
+        if (bit < 0) continue;
         for (Zorle_Node *bucket : levels_[static_cast<size_t>(v)].buckets) {
             for (Zorle_Node *n = bucket; n != nullptr; n = n->next) {
                 n->list = reinterpret_cast<Zorle_Node *>(next++);
                 uint64_t *r = row(n);
-                r[static_cast<size_t>(v) / 64] |= uint64_t{1} << (v % 64);
+                r[static_cast<size_t>(bit) / 64] |= uint64_t{1} << (bit % 64);
                 for (const Zorle_Node *c : {n->elseEdge.node, n->thenEdge.node}) {
                     if (c->variable == 0) continue;
                     const uint64_t *rc = row(c);
@@ -179,8 +249,9 @@ void Engine::findInteractions(const std::vector<Zorle_Node *> &tops) {
             }
         }
     }
-    interact_.assign((static_cast<size_t>(nvars_) + 1) * words_, 0);
+    interact_.assign(used * words_, 0);
     for (const Zorle_Node *t : tops) {
+        if (index_[static_cast<size_t>(t->variable)] < 0) continue;
         const uint64_t *r = row(t);
         for (size_t w = 0; w < words_; ++w) {
             for (uint64_t bits = r[w]; bits != 0; bits &= bits - 1) {
@@ -190,11 +261,15 @@ void Engine::findInteractions(const std::vector<Zorle_Node *> &tops) {
             }
         }
     }
+    scratch().sub(supportBytes);
+    scratchBytes_ += matrixBytes;
 }
 
 bool Engine::interacts(Zorle_Variable x, Zorle_Variable y) const {
+    const int32_t i = index_[static_cast<size_t>(x)], j = index_[static_cast<size_t>(y)];
+    if (i < 0 || j < 0) return false;
     if (interact_.empty()) return true;
-    return (interact_[static_cast<size_t>(x) * words_ + static_cast<size_t>(y) / 64] >> (y % 64) & 1) != 0;
+    return (interact_[static_cast<size_t>(i) * words_ + static_cast<size_t>(j) / 64] >> (j % 64) & 1) != 0;
 }
 
 template <class F>
@@ -220,6 +295,9 @@ void Engine::insert(Level &l, Zorle_Node *n) {
 
 void Engine::grow(Level &l) {
     std::vector<Zorle_Node *> old(std::max<size_t>(8, 2 * l.buckets.size()), nullptr);
+    const size_t added = (old.size() - l.buckets.size()) * sizeof(Zorle_Node *);
+    scratch().add(added);
+    scratchBytes_ += added;
     old.swap(l.buckets);
     for (Zorle_Node *bucket : old) {
         for (Zorle_Node *n = bucket, *next; n != nullptr; n = next) {
@@ -359,9 +437,63 @@ void Engine::permute(const Zorle_Variable *order) {
     }
 }
 
-bool Engine::outOfBudget(const SiftLimits &limits) const {
-    if (limits.maxSwaps > 0 && swaps_ >= limits.maxSwaps) return true;
+// Within the swap budget once swaps more are made.
+bool Engine::afford(const SiftLimits &limits, int64_t swaps) const {
+    return limits.maxSwaps <= 0 || swaps_ + swaps <= limits.maxSwaps;
+}
+
+bool Engine::outOfTime(const SiftLimits &limits) const {
     return limits.maxSeconds > 0.0 && now() - started_ >= limits.maxSeconds;
+}
+
+void Engine::setLevel(int32_t level, Zorle_Variable v) {
+    at_[static_cast<size_t>(level)] = v;
+    zorleVariableTable.table[v].order = level;
+}
+
+// The unused variables go below the used ones, which keep their order, so
+// that sifting ranges over the used ones alone.  No node changes: no node
+// refers to an unused variable, and its own node has constant children.
+void Engine::setAside() {
+    aside_.clear();
+    asideLevels_.clear();
+    int32_t kept = 0;
+    for (int32_t level = 0; level < nvars_; ++level) {
+        const Zorle_Variable v = at_[static_cast<size_t>(level)];
+        if (index_[static_cast<size_t>(v)] >= 0) {
+            at_[static_cast<size_t>(kept++)] = v;
+        } else {
+            aside_.push_back(v);
+            asideLevels_.push_back(level);
+        }
+    }
+    end_ = kept;
+    for (int32_t level = 0; level < kept; ++level) setLevel(level, at_[static_cast<size_t>(level)]);
+    for (size_t i = 0; i < aside_.size(); ++i) setLevel(kept + static_cast<int32_t>(i), aside_[i]);
+}
+
+// The unused variables back at their levels, the used ones in their new
+// order at the others; a group is not split: an unused variable whose level
+// it covers comes right after it.
+void Engine::putBack() {
+    if (!aside_.empty()) {
+        std::vector<Zorle_Variable> order;
+        order.reserve(static_cast<size_t>(nvars_));
+        size_t next = 0;
+        int32_t used = 0;
+        while (static_cast<int32_t>(order.size()) < nvars_) {
+            if (next < aside_.size() && (asideLevels_[next] <= static_cast<int32_t>(order.size()) || used == end_)) {
+                order.push_back(aside_[next++]);
+                continue;
+            }
+            const int32_t k = blockOf(at_[static_cast<size_t>(used)]).second;
+            order.insert(order.end(), at_.begin() + used, at_.begin() + used + k);
+            used += k;
+        }
+        for (int32_t level = 0; level < nvars_; ++level) setLevel(level, order[static_cast<size_t>(level)]);
+    }
+    aside_.clear();
+    end_ = nvars_;
 }
 
 // The levels of v's block: the run of levels whose variables share v's
@@ -371,7 +503,7 @@ std::pair<int32_t, int32_t> Engine::blockOf(Zorle_Variable v) const {
     int32_t first = orderOf(v), end = first + 1;
     if (g == 0) return {first, 1};
     while (first > 0 && groupOf(at_[static_cast<size_t>(first) - 1]) == g) --first;
-    while (end < nvars_ && groupOf(at_[static_cast<size_t>(end)]) == g) ++end;
+    while (end < end_ && groupOf(at_[static_cast<size_t>(end)]) == g) ++end;
     return {first, end - first};
 }
 
@@ -384,24 +516,40 @@ void Engine::exchange(int32_t first, int32_t k, int32_t m) {
 
 // Sifting with two bounds: a move in one direction stops once the table
 // has grown past maxGrowth times its best size, or once no place further on
-// can beat the best: the levels the move has left behind keep their sizes,
-// and every variable with nodes keeps at least one.  A group moves as one
-// block past whole blocks.
-void Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
+// can beat the best.  That lower bound holds the levels the move has left
+// behind as they are, and so those ahead whose variables interact with
+// none of the block's, which the move does not change; every other level
+// keeps at least one node, its variable's own.  A group moves as one block
+// past whole blocks.  A move is made only when it and the way back to the
+// best place fit in the swap budget; returns false when a limit stopped it.
+bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
     const std::pair<int32_t, int32_t> block = blockOf(v);
     int32_t at = block.first;
     const int32_t k = block.second;
+    std::vector<Zorle_Variable> members(at_.begin() + at, at_.begin() + at + k);
     int64_t best = keys_;
     int32_t bestAt = at;
+    bool stopped = false;
     const auto keysAt = [&](int32_t level) {
         return levels_[static_cast<size_t>(at_[static_cast<size_t>(level)])].keys;
     };
-    // The keys of levels [from, to) and how many of them are not empty.
-    const auto span = [&](int32_t from, int32_t to, int64_t &sum, int64_t &nonEmpty) {
-        for (int32_t l = from; l < to; ++l) {
-            sum += keysAt(l);
-            nonEmpty += keysAt(l) != 0;
-        }
+    const auto touched = [&](int32_t level) {
+        const Zorle_Variable w = at_[static_cast<size_t>(level)];
+        for (const Zorle_Variable x : members)
+            if (interacts(x, w)) return true;
+        return false;
+    };
+    // What the levels [from, to) contribute to the bound while the block
+    // may still pass them.
+    const auto ahead = [&](int32_t from, int32_t to) {
+        int64_t sum = 0;
+        for (int32_t l = from; l < to; ++l) sum += touched(l) ? 1 : keysAt(l);
+        return sum;
+    };
+    const auto behind = [&](int32_t from, int32_t to) {
+        int64_t sum = 0;
+        for (int32_t l = from; l < to; ++l) sum += keysAt(l);
+        return sum;
     };
     const auto note = [&] {
         if (keys_ < best) {
@@ -410,39 +558,42 @@ void Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
         }
     };
     const auto grown = [&] { return static_cast<double>(keys_) > limits.maxGrowth * static_cast<double>(best); };
+    const auto allowed = [&](int32_t m, int32_t to) {
+        if (outOfTime(limits) || !afford(limits, static_cast<int64_t>(k) * (m + std::abs(to - bestAt)))) {
+            stopped = true;
+            return false;
+        }
+        return true;
+    };
     const auto down = [&] {
-        int64_t above = 0, nonEmpty = 0, unused = 0;
-        span(0, at, above, unused);
-        span(at, nvars_, unused, nonEmpty);
-        while (at + k < nvars_ && !outOfBudget(limits)) {
+        int64_t left = behind(0, at), rest = ahead(at + k, end_);
+        while (at + k < end_) {
             const int32_t m = blockOf(at_[static_cast<size_t>(at + k)]).second;
+            if (!allowed(m, at + m)) break;
+            rest -= ahead(at + k, at + k + m);
             exchange(at, k, m);
-            int64_t passedEmpty = 0;
-            span(at, at + m, above, passedEmpty);
-            nonEmpty -= passedEmpty;
+            left += behind(at, at + m);
             at += m;
             note();
-            if (grown() || above + nonEmpty >= best) break;
+            if (grown() || left + rest + k >= best) break;
         }
     };
     const auto up = [&] {
-        int64_t below = 0, nonEmpty = 0, unused = 0;
-        span(at + k, nvars_, below, unused);
-        span(0, at + k, unused, nonEmpty);
-        while (at > 0 && !outOfBudget(limits)) {
+        int64_t left = behind(at + k, end_), rest = ahead(0, at);
+        while (at > 0) {
             const int32_t first = blockOf(at_[static_cast<size_t>(at) - 1]).first;
             const int32_t m = at - first;
+            if (!allowed(m, first)) break;
+            rest -= ahead(first, at);
             exchange(first, m, k);
             at = first;
-            int64_t passedEmpty = 0;
-            span(at + k, at + k + m, below, passedEmpty);
-            nonEmpty -= passedEmpty;
+            left += behind(at + k, at + k + m);
             note();
-            if (grown() || below + nonEmpty >= best) break;
+            if (grown() || left + rest + k >= best) break;
         }
     };
     // The nearer end first.
-    if (at > nvars_ - k - at) {
+    if (at > end_ - k - at) {
         down();
         up();
     } else {
@@ -459,34 +610,43 @@ void Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
         exchange(first, at - first, k);
         at = first;
     }
+    return !stopped;
 }
 
 bool Engine::sift(const SiftLimits &limits) {
     started_ = now();
-    for (;;) {
+    setAside();
+    bool complete = true;
+    for (bool again = true; again && complete;) {
         const int64_t before = keys_;
-        // Blocks, the largest first: a group by the keys of all its levels.
+        // Blocks of used variables, the largest first: a group by the keys
+        // of all its levels.
         std::vector<std::pair<int64_t, Zorle_Variable>> blocks;
         std::vector<char> seen(
             groups_.empty() ? 0 : static_cast<size_t>(*std::max_element(groups_.begin(), groups_.end())) + 1, 0);
         for (Zorle_Variable v = 1; v <= nvars_; ++v) {
+            if (index_[static_cast<size_t>(v)] < 0) continue;
             const int32_t g = groupOf(v);
             if (g != 0 && seen[static_cast<size_t>(g)]++ != 0) continue;
             const auto [first, k] = blockOf(v);
             int64_t keys = 0;
             for (int32_t l = first; l < first + k; ++l)
                 keys += levels_[static_cast<size_t>(at_[static_cast<size_t>(l)])].keys;
-            if (keys != 0) blocks.push_back({keys, v});
+            blocks.push_back({keys, v});
         }
         std::stable_sort(blocks.begin(), blocks.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
         if (limits.maxVariables > 0 && blocks.size() > static_cast<size_t>(limits.maxVariables))
             blocks.resize(static_cast<size_t>(limits.maxVariables));
         for (const auto &[keys, v] : blocks) {
-            if (outOfBudget(limits)) return false;
-            siftBlock(v, limits);
+            if (!siftBlock(v, limits)) {
+                complete = false;
+                break;
+            }
         }
-        if (!limits.converge || keys_ >= before) return true;
+        again = limits.converge && keys_ < before;
     }
+    putBack();
+    return complete;
 }
 
 } // namespace zorle::tools::reorder

@@ -27,13 +27,36 @@
 
 namespace zorle::tools::reorder {
 
+// The bounds of one sifting.  The defaults bound its work whatever the
+// number of variables: the 1000 largest blocks in a pass, 2 000 000 swaps.
 struct SiftLimits {
-    double maxGrowth = 1.2;   // a move stops once the size passes this times the best size
-    int32_t maxVariables = 0; // variables sifted per pass, the largest levels first; 0: all
-    int64_t maxSwaps = 0;     // 0: no limit
-    double maxSeconds = 0.0;  // 0: no limit
-    bool converge = false;    // passes until one gains nothing
+    double maxGrowth = 1.2;      // a move stops once the size passes this times the best size
+    int32_t maxVariables = 1000; // blocks sifted per pass, the largest first; 0: all
+    int64_t maxSwaps = 2000000;  // swaps per sifting, the way back to the best place included; 0: no limit
+    double maxSeconds = 0.0;     // 0: no limit
+    bool converge = false;       // passes until one gains nothing
 };
+
+// The engine's own arrays, in bytes: those by variable, the level tables'
+// buckets, and the interaction test's support sets and matrix (the node
+// records it takes are the package's blocks).  room, when not 0, lowers
+// the interaction test's bound (kInteractionBytes) for a caller with less
+// memory to spare; beyond its bound the test is not made and every pair of
+// variables counts as interacting.
+struct Scratch {
+    size_t now = 0;
+    size_t peak = 0; // since the last reordering began
+    size_t room = 0;
+    void add(size_t bytes) {
+        now += bytes;
+        if (now > peak) peak = now;
+    }
+    void sub(size_t bytes) { now -= bytes; }
+};
+Scratch &scratch();
+
+// The interaction test's support sets and matrix together.
+constexpr size_t kInteractionBytes = size_t{256} << 20;
 
 class Engine {
 public:
@@ -41,8 +64,10 @@ public:
     // root and every variable's own node is kept, and unless rootsOnly is
     // set every node that no other node refers to as well.
     // groups: by variable, the group it belongs to (0: none), or empty;
-    // sifting keeps every group at adjacent levels in its order.
-    Engine(const Zorle_Edge *roots, int32_t nroots, bool rootsOnly, std::vector<int32_t> groups = {});
+    // sifting keeps every group at adjacent levels in its order.  A
+    // selection in place is refused before anything is freed, as an
+    // argument error of tool.
+    Engine(const char *tool, const Zorle_Edge *roots, int32_t nroots, bool rootsOnly, std::vector<int32_t> groups = {});
     // Puts the store back together in the new order (finish() unless it ran).
     ~Engine();
     void finish();
@@ -61,7 +86,8 @@ public:
     void swap(int32_t level);
     // Moves every variable to the level given by order (order[k] at level k).
     void permute(const Zorle_Variable *order);
-    // Sifts the variables; returns false when a limit stopped it.
+    // Sifts the variables that some node uses; returns false when a limit
+    // stopped it.  The others cost nothing and keep their levels.
     bool sift(const SiftLimits &limits);
 
 private:
@@ -75,6 +101,7 @@ private:
 
     template <class F>
     void forEachNode(F f);
+    void findUsed();
     void findInteractions(const std::vector<Zorle_Node *> &tops);
     bool interacts(Zorle_Variable x, Zorle_Variable y) const;
     size_t slot(const Level &l, Zorle_Edge e, const Zorle_Node *t) const;
@@ -93,8 +120,12 @@ private:
     }
     std::pair<int32_t, int32_t> blockOf(Zorle_Variable v) const;
     void exchange(int32_t first, int32_t k, int32_t m);
-    void siftBlock(Zorle_Variable v, const SiftLimits &limits);
-    bool outOfBudget(const SiftLimits &limits) const;
+    bool siftBlock(Zorle_Variable v, const SiftLimits &limits);
+    bool afford(const SiftLimits &limits, int64_t swaps) const;
+    bool outOfTime(const SiftLimits &limits) const;
+    void setLevel(int32_t level, Zorle_Variable v);
+    void setAside();
+    void putBack();
 
     int32_t nvars_ = 0;
     std::vector<Level> levels_;         // by variable index
@@ -102,9 +133,15 @@ private:
     std::vector<int32_t> groups_;       // by variable, its group or 0
     std::vector<Zorle_Node *> stack_;   // for the reference cascades
     std::vector<Zorle_Node *> rewrite_; // the nodes a swap rewrites
-    std::vector<uint64_t> interact_;    // by variable, a bit set of variables; empty: all
+    std::vector<char> used_;            // by variable: some node other than its own uses it
+    std::vector<int32_t> index_;        // by variable, its place among the used ones; -1: unused
+    std::vector<uint64_t> interact_;    // by used variable, a bit set of used variables; empty: all
     size_t words_ = 1;
-    int64_t keys_ = 0; // nodes in the tables
+    int32_t end_ = 0;                   // the levels that swaps and sifting range over
+    std::vector<Zorle_Variable> aside_; // the unused variables while sifting, in their order
+    std::vector<int32_t> asideLevels_;  // and the levels they had
+    size_t scratchBytes_ = 0;           // what this engine counts in scratch() now
+    int64_t keys_ = 0;                  // nodes in the tables
     int64_t peak_ = 0;
     int64_t made_ = 0;
     int64_t swaps_ = 0;

@@ -61,15 +61,43 @@ int32_t reachable(const std::vector<Zorle_Edge> &functions) {
     return n;
 }
 
+// The table of a function of the first 4 and the last 4 variables, as
+// variables 1 .. 8 of truth.hpp.
+Table tableOver8(Zorle_Edge f) {
+    const int32_t n = zorleVariableTable.size - 1;
+    Table t;
+    for (uint32_t a = 0; a < t.size(); ++a) {
+        unsigned mark = f.mark;
+        const Zorle_Node *p = f.node;
+        while (p->variable != 0) {
+            const int32_t v = p->variable, bit = v <= 4 ? v - 1 : v - (n - 8) - 1;
+            const Zorle_Edge next = ((a >> bit) & 1u) != 0 ? p->thenEdge : p->elseEdge;
+            mark ^= next.mark;
+            p = next.node;
+        }
+        t[a] = mark == 0;
+    }
+    return t;
+}
+
+// Entries of the ITE computed table that hold a result.
+int32_t validIteEntries() {
+    const auto *entries = static_cast<const Zorle_IteEntry *>(zorleIteCache.table);
+    int32_t n = 0;
+    for (int32_t i = 0; i < zorleIteCache.size; ++i) n += entries[i].ok == 1 ? 1 : 0;
+    return n;
+}
+
 // The nodes of a fresh package in which the tables are built with the
-// variables created in the given order (names x1 .. x8 as in makeVariables),
-// the constant included: the size of the reduced diagrams in that order.
+// variables created in the given order (names x1, x2, ... as in
+// makeVariables), the constant included: the size of the reduced diagrams in
+// that order.
 int32_t freshBuildSize(const std::vector<Table> &tables, const std::vector<Zorle_Variable> &order) {
     Zorle_Exit();
     zt::start({.block = 7, .ite = 3});
     for (const Zorle_Variable v : order) Zorle_FoaTerminal(("x" + std::to_string(v)).c_str());
     // Tables are indexed by the number in the name; build by that number.
-    std::vector<Zorle_Edge> byNumber(zt::kMaxVars + 1, zorle_termNull);
+    std::vector<Zorle_Edge> byNumber(order.size() + 1, zorle_termNull);
     for (Zorle_Variable i = 1; i < zorleVariableTable.size; ++i)
         byNumber[static_cast<size_t>(std::stoi(zorleVariableTable.table[i].name + 1))] =
             zorleVariableTable.table[i].term;
@@ -89,14 +117,59 @@ int32_t freshBuildSize(const std::vector<Table> &tables, const std::vector<Zorle
     return Zorle_NodeTableNum();
 }
 
+// One way of sifting in the random runs below.
+struct SiftCase {
+    const char *name;
+    int32_t maxVariables; // -1: the default
+    int64_t maxSwaps;     // -1: the default
+    int converge;
+    bool grouped; // x1 x2, x5 x6 and x11 x12 grouped, and no permutations
+};
+
+const SiftCase siftCases[] = {
+    {"defaults", -1, -1, 0, false},
+    {"one_swap", 0, 1, 0, false},
+    {"two_swaps", 0, 2, 0, false},
+    {"seven_swaps", 0, 7, 0, false},
+    {"one_variable_a_pass", 1, 0, 0, false},
+    {"three_variables_a_pass", 3, 0, 1, false},
+    {"converging_in_40_swaps", 0, 40, 1, false},
+    {"unbounded_converging", 0, 0, 1, false},
+    {"groups", -1, -1, 0, true},
+    {"groups_in_9_swaps", 0, 9, 1, true},
+};
+
+class RandomReorderings : public zt::Package, public ::testing::WithParamInterface<SiftCase> {};
+
 // Functions held across many reorderings and operations keep their tables
 // and their edges stay canonical; the store passes the checker; and after
 // each reordering the table is exactly as large as a fresh build of the
-// held functions in the new order.
-TEST_F(Reorder, RandomReorderingsKeepFunctionsAndCanonicalSize) {
+// held functions in the new order.  x9 .. x16, which no function uses,
+// lie among x1 .. x8: sifting leaves them at their levels, as it does any
+// variable of x1 .. x8 that the functions held do not use, makes no more
+// swaps than max_swaps allows, the way back to the best place included, and
+// keeps every group together.
+TEST_P(RandomReorderings, KeepFunctionsAndCanonicalSize) {
+    const SiftCase &c = GetParam();
+    constexpr int32_t kVars = 2 * zt::kMaxVars;
     for (const uint64_t seed : {1u, 2u, 3u, 4u}) {
         restart({.block = 7, .ite = 3});
         const std::vector<Zorle_Edge> vars = zt::makeVariables();
+        for (int32_t i = zt::kMaxVars + 1; i <= kVars; ++i) (void)zt::var(("x" + std::to_string(i)).c_str());
+        std::vector<Zorle_Variable> interleaved;
+        for (Zorle_Variable i = 1; i <= zt::kMaxVars; ++i)
+            interleaved.push_back(i), interleaved.push_back(zt::kMaxVars + i);
+        zorle_order_set(interleaved.data(), kVars, nullptr, 0, nullptr);
+        if (c.grouped)
+            for (const Zorle_Variable first : {1, 5, 11}) {
+                // Each pair made adjacent, then grouped.
+                std::vector<Zorle_Variable> order = currentOrder();
+                order.erase(std::find(order.begin(), order.end(), first + 1));
+                order.insert(std::find(order.begin(), order.end(), first) + 1, first + 1);
+                zorle_order_set(order.data(), kVars, nullptr, 0, nullptr);
+                const Zorle_Variable pair[] = {first, first + 1};
+                zorle_reorder_group(pair, 2);
+            }
         zt::RandomTables tables(seed);
         std::mt19937_64 random(seed);
         std::vector<Table> held;
@@ -128,17 +201,49 @@ TEST_F(Reorder, RandomReorderingsKeepFunctionsAndCanonicalSize) {
             zorle_reorder_options options;
             zorle_reorder_defaults(&options);
             options.roots_only = step % 2;
-            if (step % 3 == 2) {
+            if (c.maxVariables >= 0) options.max_variables = c.maxVariables;
+            if (c.maxSwaps >= 0) options.max_swaps = c.maxSwaps;
+            options.converge = c.converge;
+            if (c.grouped || step % 3 == 2) {
+                // The variables no root depends on, and their levels.
+                std::vector<int32_t> unusedLevels(kVars + 1, -1);
+                for (Zorle_Variable v = 1; v <= kVars; ++v) {
+                    bool used = false;
+                    for (const Table &h : held)
+                        used = used || (v <= zt::kMaxVars && zt::restrict(h, v, false) != zt::restrict(h, v, true));
+                    if (!used) unusedLevels[size_t(v)] = zorleVariableTable.table[v].order;
+                }
+                zorle_reorder_stats before, after;
+                zorle_reorder_statistics(&before);
                 zorle_sift(roots.data(), static_cast<int32_t>(roots.size()), &options);
+                zorle_reorder_statistics(&after);
+                if (options.max_swaps > 0) {
+                    ASSERT_LE(after.swaps - before.swaps, options.max_swaps) << "step " << step;
+                }
+                for (Zorle_Variable v = 1; v <= kVars; ++v) {
+                    // A variable of a group moves with it; a group that
+                    // lands on the level of an unused variable puts that
+                    // variable right after it, 1 level on for each pair.
+                    if (unusedLevels[size_t(v)] < 0 ||
+                        (c.grouped && (v <= 2 || v == 5 || v == 6 || v == 11 || v == 12)))
+                        continue;
+                    const int32_t moved = zorleVariableTable.table[v].order - unusedLevels[size_t(v)];
+                    ASSERT_GE(moved, 0) << "x" << v << " step " << step;
+                    ASSERT_LE(moved, c.grouped ? 3 : 0) << "x" << v << " step " << step;
+                }
+                if (c.grouped) {
+                    for (const Zorle_Variable first : {1, 5, 11})
+                        ASSERT_EQ(zorleVariableTable.table[first + 1].order, zorleVariableTable.table[first].order + 1);
+                }
             } else {
-                const std::vector<Zorle_Variable> order = randomPermutation(random, zt::kMaxVars);
-                zorle_order_set(order.data(), zt::kMaxVars, roots.data(), static_cast<int32_t>(roots.size()), &options);
+                const std::vector<Zorle_Variable> order = randomPermutation(random, kVars);
+                zorle_order_set(order.data(), kVars, roots.data(), static_cast<int32_t>(roots.size()), &options);
                 ASSERT_EQ(currentOrder(), order);
             }
             ASSERT_EQ(check(), "") << "seed " << seed << " step " << step;
             nodes = Zorle_NodeTableNum();
             ASSERT_EQ(nodes, reachable(roots)) << "seed " << seed << " step " << step;
-            ASSERT_EQ(zt::checkIteEntries(), "");
+            ASSERT_EQ(validIteEntries(), 0) << "the computed table keeps entries across a reordering";
             for (size_t i = 0; i < roots.size(); ++i) {
                 ASSERT_TRUE(Zorle_isOK(roots[i]));
                 ASSERT_EQ(zt::tableOf(roots[i]), held[i]) << "seed " << seed << " step " << step;
@@ -150,32 +255,53 @@ TEST_F(Reorder, RandomReorderingsKeepFunctionsAndCanonicalSize) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Sifting, RandomReorderings, ::testing::ValuesIn(siftCases),
+                         [](const auto &test) { return std::string(test.param.name); });
+
 // The interleaved order of (x1 and y1) or ... or (x4 and y4) takes 2 nodes
 // per pair; the order x1 .. x4 y1 .. y4 takes exponentially many.  Sifting
 // finds a small order, keeps the function's edge, and the sizes it reports
-// are the table's.
+// are the table's.  Variables that no node uses, here thousands between the
+// x and the y, cost nothing: they keep their levels, and the swaps are those
+// of the 8 variables among themselves, each moved past the 7 others, there
+// and back, and to its best place.
 TEST_F(Reorder, SiftingShrinksABadOrder) {
-    std::vector<Zorle_Edge> x, y;
-    for (int i = 0; i < 4; ++i) x.push_back(zt::var(("a" + std::to_string(i)).c_str()));
-    for (int i = 0; i < 4; ++i) y.push_back(zt::var(("b" + std::to_string(i)).c_str()));
-    Zorle_Edge f = zorle_termFalse;
-    for (int i = 0; i < 4; ++i) f = zt::OR(f, zt::AND(x[size_t(i)], y[size_t(i)]));
-    const Table before = zt::tableOf(f);
-    const int32_t badSize = Zorle_NodeNumber(f);
-    Zorle_IncCounter();
-    Zorle_Fresh(f);
-    const int64_t live = zorle_sift(&f, 1, nullptr);
-    EXPECT_TRUE(Zorle_isOK(f));
-    EXPECT_EQ(zt::tableOf(f), before);
-    EXPECT_EQ(Zorle_NodeNumber(f), 9); // two nodes per pair and the constant
-    EXPECT_LT(Zorle_NodeNumber(f), badSize);
-    // The table: f's nodes, the variables' own nodes that f does not share.
-    EXPECT_EQ(live, Zorle_NodeTableNum() - 1);
-    EXPECT_EQ(check(), "");
-    // Operations go on in the new order.
-    const Zorle_Edge g = zt::AND(f, zt::NOT(x[0]));
-    EXPECT_EQ(zt::tableOf(g), before & ~zt::tableOf(x[0]));
-    EXPECT_EQ(check(), "");
+    for (const int unused : {0, 3000}) {
+        restart({});
+        std::vector<Zorle_Edge> x, y;
+        for (int i = 0; i < 4; ++i) x.push_back(zt::var(("a" + std::to_string(i)).c_str()));
+        for (int i = 0; i < unused; ++i) (void)zt::var(("u" + std::to_string(i)).c_str());
+        for (int i = 0; i < 4; ++i) y.push_back(zt::var(("b" + std::to_string(i)).c_str()));
+        Zorle_Edge f = zorle_termFalse;
+        for (int i = 0; i < 4; ++i) f = zt::OR(f, zt::AND(x[size_t(i)], y[size_t(i)]));
+        const Table before = tableOver8(f);
+        const int32_t badSize = Zorle_NodeNumber(f);
+        Zorle_IncCounter();
+        Zorle_Fresh(f);
+        zorle_reorder_options options;
+        zorle_reorder_defaults(&options);
+        options.max_variables = 0;
+        options.max_swaps = 0;
+        const int64_t live = zorle_sift(&f, 1, &options);
+        EXPECT_TRUE(Zorle_isOK(f));
+        EXPECT_EQ(tableOver8(f), before);
+        EXPECT_EQ(Zorle_NodeNumber(f), 9); // two nodes per pair and the constant
+        EXPECT_LT(Zorle_NodeNumber(f), badSize);
+        zorle_reorder_stats stats;
+        zorle_reorder_statistics(&stats);
+        EXPECT_LE(stats.swaps, 8 * 3 * 7) << unused << " unused variables";
+        for (int i = 0; i < unused; ++i) {
+            const Zorle_Variable u = 5 + i;
+            ASSERT_EQ(zorleVariableTable.table[u].order, u - 1) << "u" << i;
+        }
+        // The table: f's nodes, the variables' own nodes that f does not share.
+        EXPECT_EQ(live, Zorle_NodeTableNum() - 1);
+        EXPECT_EQ(check(), "");
+        // Operations go on in the new order.
+        const Zorle_Edge g = zt::AND(f, zt::NOT(x[0]));
+        EXPECT_EQ(tableOver8(g), before & ~tableOver8(x[0]));
+        EXPECT_EQ(check(), "");
+    }
 }
 
 // Kept: the roots, each with its address and function, fortified or not;
@@ -259,7 +385,8 @@ TEST_F(Reorder, ReorderingFewVariablesChangesNothing) {
     EXPECT_EQ(stats.reorderings, 0);
 }
 
-// Automatic sifting: due at the threshold, then at twice what it left.
+// Automatic sifting: due at the threshold, then at twice what it left; off
+// again after a new Zorle_Init.
 TEST_F(Reorder, AutomaticSiftingAtCheckpoints) {
     std::vector<Zorle_Edge> x, y;
     for (int i = 0; i < 6; ++i) x.push_back(zt::var(("a" + std::to_string(i)).c_str()));
@@ -281,6 +408,19 @@ TEST_F(Reorder, AutomaticSiftingAtCheckpoints) {
     zorle_reorder_automatic(0, nullptr);
     EXPECT_EQ(zorle_reorder_checkpoint(&f, 1), 0);
     EXPECT_EQ(check(), "");
+
+    // Like the groups, the setting lasts until Zorle_Exit.
+    zorle_reorder_automatic(5, nullptr);
+    restart({});
+    zorle_reorder_statistics(&stats);
+    EXPECT_EQ(stats.next_threshold, 0);
+    Zorle_Edge g = zorle_termFalse;
+    for (int i = 0; i < 6; ++i)
+        g = zt::OR(g, zt::AND(zt::var(("a" + std::to_string(i)).c_str()), zt::var(("b" + std::to_string(i)).c_str())));
+    EXPECT_EQ(zorle_reorder_checkpoint(&g, 1), 0) << "automatic sifting on after a new Zorle_Init";
+    zorle_reorder_statistics(&stats);
+    EXPECT_EQ(stats.reorderings, 0);
+    EXPECT_EQ(stats.next_threshold, 0);
 }
 
 } // namespace
