@@ -105,6 +105,19 @@ TEST_F(Cxx, QueensWithAutomaticSifting) {
     EXPECT_EQ(sat_count(board, pkg_->var_count()), 4.0 * 256);
     EXPECT_GT(reorder(*pkg_), 0);
     EXPECT_EQ(sat_count(board, pkg_->var_count()), 4.0 * 256);
+    // Switched off, the order stays while the table grows well past the
+    // threshold.
+    EXPECT_TRUE(reordering_automatically(*pkg_));
+    stop_reordering_automatically(*pkg_);
+    EXPECT_FALSE(reordering_automatically(*pkg_));
+    const std::vector<zorle::variable> settled = order(*pkg_);
+    const int64_t siftings = (zorle_reorder_statistics(&stats), stats.reorderings);
+    bdd pairs = bdd::zero();
+    for (int i = 0; i < 12; ++i) pairs |= x[static_cast<size_t>(i)] & x[static_cast<size_t>(i + 18)];
+    EXPECT_GT(pkg_->nodes(), 1000);
+    EXPECT_EQ(order(*pkg_), settled);
+    zorle_reorder_statistics(&stats);
+    EXPECT_EQ(stats.reorderings, siftings);
     zt::CheckOptions check;
     zorle_reorder_statistics(&stats);
     check.fortifiedFreed = stats.fortified_freed;
