@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/aiger.hpp"
@@ -60,6 +61,17 @@ TEST_F(CxxCheck, TheCxxInterfaceRunsTheJobs) {
     std::fclose(out);
     EXPECT_EQ(std::string(text, size), "1\nb1\n000\n\n\n.\n");
     std::free(text);
+
+    // Reading within limits: a FIFO that no one writes ends at the timeout.
+    const std::string fifo = dir_ + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    zorle::check_options limits;
+    limits.timeout = 0.2;
+    const zorle::model waited = zorle::model::read(fifo, limits);
+    EXPECT_FALSE(waited);
+    EXPECT_TRUE(waited.stopped());
+    EXPECT_EQ(waited.error(), fifo + ": time limit while reading");
+    EXPECT_FALSE(bad.stopped());
 
     const zorle::model c = zorle::model::read(circuitPath("c17"));
     const zorle::equiv_answer e = zorle::equivalent(c, c);

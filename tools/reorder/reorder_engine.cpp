@@ -265,6 +265,22 @@ void Engine::findInteractions(const std::vector<Zorle_Node *> &tops) {
     scratchBytes_ += matrixBytes;
 }
 
+size_t workspaceBytes(int64_t nodes, int32_t variables) {
+    const size_t n = static_cast<size_t>(std::max<int64_t>(nodes, 0)), v = static_cast<size_t>(std::max(variables, 0));
+    const size_t words = v / 64 + 1;
+    // While the store is taken apart: the level tables' buckets, at least
+    // half a level's nodes (8 bytes a node, 12 while a table grows), the
+    // functions at the top (8 a node at most), the supports (none beyond
+    // their budget) and the matrix.  While sifting, the tables kept small
+    // between moves (shrinkTables) and the nodes a swap rewrites take about
+    // as much as the first two; measured on multipliers, FIFOs and c6288,
+    // a sifting's peak stayed below this.
+    const size_t supports = n * words * sizeof(uint64_t) <= kInteractionBytes ? n * words * sizeof(uint64_t) : 0;
+    const size_t matrix = supports != 0 ? (v + 1) * words * sizeof(uint64_t) : 0;
+    return n * (12 + 8) + (v + 1) * (sizeof(std::vector<Zorle_Node *>) + sizeof(int64_t) + 8 * sizeof(Zorle_Node *)) +
+           supports + matrix;
+}
+
 bool Engine::interacts(Zorle_Variable x, Zorle_Variable y) const {
     const int32_t i = index_[static_cast<size_t>(x)], j = index_[static_cast<size_t>(y)];
     if (i < 0 || j < 0) return false;
@@ -293,11 +309,33 @@ void Engine::insert(Level &l, Zorle_Node *n) {
     b = n;
 }
 
-void Engine::grow(Level &l) {
-    std::vector<Zorle_Node *> old(std::max<size_t>(8, 2 * l.buckets.size()), nullptr);
-    const size_t added = (old.size() - l.buckets.size()) * sizeof(Zorle_Node *);
-    scratch().add(added);
-    scratchBytes_ += added;
+// Tables that the swaps since the last call left far larger than their
+// nodes are made small again, so that the tables take at most 32 bytes a
+// node between moves, not the sum of each level's largest size.
+void Engine::shrinkTables() {
+    for (const Zorle_Variable v : touched_) {
+        Level &l = levels_[static_cast<size_t>(v)];
+        if (l.buckets.size() <= 8 || static_cast<int64_t>(l.buckets.size()) <= 4 * l.keys) continue;
+        size_t size = 8;
+        while (static_cast<int64_t>(size) < l.keys) size *= 2;
+        rehash(l, size);
+    }
+    touched_.clear();
+}
+
+void Engine::grow(Level &l) { rehash(l, std::max<size_t>(8, 2 * l.buckets.size())); }
+
+void Engine::rehash(Level &l, size_t size) {
+    std::vector<Zorle_Node *> old(size, nullptr);
+    if (size >= l.buckets.size()) {
+        const size_t added = (size - l.buckets.size()) * sizeof(Zorle_Node *);
+        scratch().add(added);
+        scratchBytes_ += added;
+    } else {
+        const size_t freed = (l.buckets.size() - size) * sizeof(Zorle_Node *);
+        scratch().sub(freed);
+        scratchBytes_ -= freed;
+    }
     old.swap(l.buckets);
     for (Zorle_Node *bucket : old) {
         for (Zorle_Node *n = bucket, *next; n != nullptr; n = next) {
@@ -385,6 +423,8 @@ void Engine::swap(int32_t level) {
     if (upper.keys != 0 && lower.keys != 0 && interacts(x, y)) {
         // The nodes of x that depend on y are taken out to be rewritten; the
         // others stay as they are, now one level lower.
+        touched_.push_back(x);
+        touched_.push_back(y);
         rewrite_.clear();
         for (Zorle_Node *&bucket : upper.buckets) {
             Zorle_Node **link = &bucket;
@@ -642,6 +682,7 @@ bool Engine::sift(const SiftLimits &limits) {
                 complete = false;
                 break;
             }
+            shrinkTables();
         }
         again = limits.converge && keys_ < before;
     }

@@ -58,6 +58,12 @@ Scratch &scratch();
 // The interaction test's support sets and matrix together.
 constexpr size_t kInteractionBytes = size_t{256} << 20;
 
+// The most an engine allocates beside the node records, for a store of
+// nodes nodes over variables variables: the level tables, the functions at
+// the top, the supports and the interaction matrix of findInteractions.
+// The checking jobs count it within their memory limit before they sift.
+size_t workspaceBytes(int64_t nodes, int32_t variables);
+
 class Engine {
 public:
     // Takes the store apart.  Obsolete nodes are collected first; every
@@ -107,6 +113,8 @@ private:
     size_t slot(const Level &l, Zorle_Edge e, const Zorle_Node *t) const;
     void insert(Level &l, Zorle_Node *n);
     void grow(Level &l);
+    void rehash(Level &l, size_t size);
+    void shrinkTables();
     Zorle_Edge find(Zorle_Variable v, Zorle_Edge e, Zorle_Edge t);
     Zorle_Node *takeRecord();
     void release(Zorle_Node *n);
@@ -128,14 +136,15 @@ private:
     void putBack();
 
     int32_t nvars_ = 0;
-    std::vector<Level> levels_;         // by variable index
-    std::vector<Zorle_Variable> at_;    // the variable at each level
-    std::vector<int32_t> groups_;       // by variable, its group or 0
-    std::vector<Zorle_Node *> stack_;   // for the reference cascades
-    std::vector<Zorle_Node *> rewrite_; // the nodes a swap rewrites
-    std::vector<char> used_;            // by variable: some node other than its own uses it
-    std::vector<int32_t> index_;        // by variable, its place among the used ones; -1: unused
-    std::vector<uint64_t> interact_;    // by used variable, a bit set of used variables; empty: all
+    std::vector<Level> levels_;           // by variable index
+    std::vector<Zorle_Variable> at_;      // the variable at each level
+    std::vector<int32_t> groups_;         // by variable, its group or 0
+    std::vector<Zorle_Node *> stack_;     // for the reference cascades
+    std::vector<Zorle_Node *> rewrite_;   // the nodes a swap rewrites
+    std::vector<char> used_;              // by variable: some node other than its own uses it
+    std::vector<int32_t> index_;          // by variable, its place among the used ones; -1: unused
+    std::vector<Zorle_Variable> touched_; // variables whose tables swaps changed, for shrinkTables
+    std::vector<uint64_t> interact_;      // by used variable, a bit set of used variables; empty: all
     size_t words_ = 1;
     int32_t end_ = 0;                   // the levels that swaps and sifting range over
     std::vector<Zorle_Variable> aside_; // the unused variables while sifting, in their order

@@ -228,13 +228,16 @@ TEST(CheckEquiv, ADifferenceThatSimulationMissesIsFound) {
 }
 
 TEST(CheckEquiv, NetlistsThatCannotBeMatchedAreRefused) {
-    Aig a, b, c, d;
+    Aig a, b, c, d, e2;
     a.output(a.input("x"), "o");
     b.output(b.input("z"), "o");
     c.output(c.input(), "o");
     d.output(d.input("x"), "o");
     d.input("w");
-    const zt::Aiger ma = parse(a.text()), mb = parse(b.text()), mc = parse(c.text()), md = parse(d.text());
+    e2.output(e2.input("x"), "o");
+    e2.output(1, "p");
+    const zt::Aiger ma = parse(a.text()), mb = parse(b.text()), mc = parse(c.text()), md = parse(d.text()),
+                    me = parse(e2.text());
     const struct {
         const zorle_aiger *second;
         bool byPosition;
@@ -242,8 +245,10 @@ TEST(CheckEquiv, NetlistsThatCannotBeMatchedAreRefused) {
     } cases[] = {
         {mb.get(), false, "input \"x\" of the first netlist has no partner in the second"},
         {mc.get(), false, "input 0 of the second netlist has no name; match by position"},
-        {md.get(), false, "the first netlist has 1 inputs, the second 2"},
-        {md.get(), true, "the first netlist has 1 inputs, the second 2"},
+        {md.get(), false, "the first netlist has 1 input, the second 2"},
+        {md.get(), true, "the first netlist has 1 input, the second 2"},
+        {me.get(), false, "the first netlist has 1 output, the second 2"},
+        {me.get(), true, "the first netlist has 1 output, the second 2"},
     };
     for (const auto &c2 : cases) {
         const Equiv e(*ma, *c2.second, c2.byPosition);
@@ -309,5 +314,108 @@ TEST(CheckEquiv, NetlistsWithLatchesAreComparedByReachability) {
         }
     }
     EXPECT_NE(sa.lit(counter->outputs[0]), sb.lit(seven->outputs[0]));
+}
+
+// A latch of one netlist and the latch of the same name in the other start
+// with one value: an uninitialised pair takes either value, but the same
+// one; an uninitialised latch whose partner has a reset starts at it.  A
+// latch without a partner starts at either value on its own, every choice
+// is compared, and the note says so.
+TEST(CheckEquiv, LatchesOfTheSameNameStartTogether) {
+    const auto held = [](int reset, const std::string &name) {
+        Aig a;
+        const uint32_t l = a.latch(reset, name);
+        a.next(l, l);
+        a.output(l, "o");
+        return a.text();
+    };
+    const zt::Aiger freeU = parse(held(-1, "u")), zeroU = parse(held(0, "u")), oneU = parse(held(1, "u")),
+                    freeW = parse(held(-1, "w")), unnamed = parse(held(-1, ""));
+    const struct {
+        const char *name;
+        const zorle_aiger *a, *b;
+        zorle_check_answer answer;
+        const char *note;
+    } cases[] = {
+        {"itself", freeU.get(), freeU.get(), ZORLE_CHECK_SAFE, ""},
+        {"a reset for its partner", freeU.get(), zeroU.get(), ZORLE_CHECK_SAFE, ""},
+        {"the partner's reset", oneU.get(), freeU.get(), ZORLE_CHECK_SAFE, ""},
+        {"other resets", zeroU.get(), oneU.get(), ZORLE_CHECK_UNSAFE, ""},
+        {"no partner", freeU.get(), freeW.get(), ZORLE_CHECK_UNSAFE,
+         "uninitialised latches without a partner of the same name start at either value each, every choice "
+         "compared: \"u\" of the first netlist, \"w\" of the second"},
+        {"no names", unnamed.get(), unnamed.get(), ZORLE_CHECK_UNSAFE,
+         "uninitialised latches without a partner of the same name start at either value each, every choice "
+         "compared: latch 0 of the first netlist, latch 0 of the second"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Equiv e(*c.a, *c.b);
+        ASSERT_EQ(e.ran, 1) << e.r.message;
+        EXPECT_EQ(e.r.answer, c.answer) << e.r.message;
+        EXPECT_STREQ(e.r.note, c.note);
+        if (e.r.answer != ZORLE_CHECK_UNSAFE) continue;
+        EXPECT_EQ(e.r.depth, 0);
+        ASSERT_EQ(e.r.trace.nlatches, 2u);
+        EXPECT_NE(e.r.trace.initial[0], e.r.trace.initial[1]);
+    }
+}
+
+// Invariant constraints restrict the inputs compared, with latches or
+// without: y = x under the constraint x is y = 1, and a difference is shown
+// by inputs that keep every constraint of both netlists.
+TEST(CheckEquiv, ConstraintsHoldOnBothPaths) {
+    for (const bool sequential : {false, true}) {
+        SCOPED_TRACE(sequential ? "with a latch" : "without latches");
+        const auto net = [&](int y, bool constrained) {
+            Aig a;
+            const uint32_t x = a.input("x");
+            if (sequential) {
+                const uint32_t l = a.latch(0, "l");
+                a.next(l, l);
+            }
+            a.output(y < 0 ? x : uint32_t(y), "y");
+            if (constrained) a.constraint(x);
+            return a.text();
+        };
+        const zt::Aiger copy = parse(net(-1, true)), one = parse(net(1, false)), zero = parse(net(0, false));
+        const Equiv e(*copy, *one), f(*one, *copy);
+        ASSERT_EQ(e.ran, 1) << e.r.message;
+        EXPECT_EQ(e.r.answer, ZORLE_CHECK_SAFE);
+        EXPECT_EQ(f.r.answer, ZORLE_CHECK_SAFE);
+        const Equiv g(*zero, *copy);
+        ASSERT_EQ(g.r.answer, ZORLE_CHECK_UNSAFE);
+        EXPECT_EQ(g.r.trace.inputs[g.r.trace.length - 1], 1) << "x = 0 breaks the constraint";
+    }
+}
+
+// Netlists without outputs compare their bad-state properties in their
+// place, matched as outputs are; with neither there is nothing to compare.
+TEST(CheckEquiv, BadStatePropertiesStandInForMissingOutputs) {
+    const auto net = [](int which) {
+        Aig a;
+        const uint32_t x = a.input("x"), y = a.input("y");
+        if (which == 0) a.bad(a.conj(x, y), "both");
+        if (which == 1) a.bad(a.conj(y, x), "both");
+        if (which == 2) a.bad(x, "both");
+        return a.text();
+    };
+    const zt::Aiger both = parse(net(0)), same = parse(net(1)), other = parse(net(2)), none = parse(net(3));
+    const Equiv e(*both, *same);
+    ASSERT_EQ(e.ran, 1) << e.r.message;
+    EXPECT_EQ(e.r.answer, ZORLE_CHECK_SAFE);
+    EXPECT_EQ(e.r.compared_properties, 1);
+    EXPECT_STREQ(e.r.note, "neither netlist has outputs: their bad-state properties are compared in their place");
+    const Equiv f(*both, *other);
+    ASSERT_EQ(f.r.answer, ZORLE_CHECK_UNSAFE);
+    EXPECT_EQ(f.r.output_a, 0u);
+    EXPECT_EQ(f.r.trace.inputs[0], 1);
+    EXPECT_EQ(f.r.trace.inputs[1], 0);
+    const Equiv g(*none, *none);
+    EXPECT_EQ(g.ran, 0);
+    EXPECT_STREQ(g.r.message, "nothing to compare: neither netlist has outputs or bad-state properties");
+    const Equiv h(*both, *none);
+    EXPECT_EQ(h.ran, 0);
+    EXPECT_STREQ(h.r.message, "the first netlist has 1 bad-state property, the second 0");
 }
 } // namespace

@@ -294,28 +294,55 @@ std::string equalWords(int n) {
     return a.text();
 }
 
-TEST(CheckReach, AMemoryLimitIsAnsweredAsUnknown) {
-    const zt::Aiger m = parse(equalWords(26));
-    zorle_check_options o;
-    zorle_check_defaults(&o);
-    // The inputs in their order, which sifting would repair.
-    o.static_order = 0;
-    o.reorder_threshold = 0;
-    o.memory_mb = 200;
-    o.timeout = 60;
-    const Reach r(*m, &o);
-    ASSERT_EQ(r.ran, 1);
-    EXPECT_EQ(r[0].answer, ZORLE_CHECK_UNKNOWN);
-    EXPECT_STREQ(r.r.message, "memory limit");
-#ifndef __SANITIZE_ADDRESS__
-    // The process stayed near the limit (the sanitizers' own memory aside).
+// The process's peak resident memory in KiB, or 0 under the sanitizers,
+// whose own memory no limit covers.
+long peakResidentKiB() {
+#ifdef __SANITIZE_ADDRESS__
+    return 0;
+#else
     std::ifstream status("/proc/self/status");
     std::string line;
     long peak = 0;
     while (std::getline(status, line))
         if (line.rfind("VmHWM:", 0) == 0) peak = std::atol(line.c_str() + 6);
-    EXPECT_LT(peak, (200 + 32) * 1024) << "peak resident memory " << peak << " kB";
+    return peak;
 #endif
+}
+
+// A memory limit holds within a tenth, and its end is an unknown answer:
+// a small limit (the first node block sized to it), the equivalence of
+// c6288 with itself, whose multiplier grows past any limit with sifting all
+// the while, and a reachability without sifting in a poor order.  The
+// limits go up, so that each run's peak is the process's.
+TEST(CheckReach, AMemoryLimitIsAnsweredAsUnknown) {
+    zorle_aiger_error error;
+    const zt::Aiger c6288(zorle_model_read((std::string(ZORLE_CIRCUITS_DIR) + "/c6288.bench").c_str(), &error));
+    ASSERT_NE(c6288, nullptr) << error.message;
+    const zt::Aiger words = parse(equalWords(26));
+    for (const double mb : {40.0, 200.0}) {
+        SCOPED_TRACE(std::to_string(int(mb)) + " MiB");
+        zorle_check_options o;
+        zorle_check_defaults(&o);
+        o.memory_mb = mb;
+        o.timeout = 60;
+        if (mb < 100) {
+            zorle_equiv_result e;
+            ASSERT_EQ(zorle_check_equiv(c6288.get(), c6288.get(), 0, &o, &e), 1) << e.message;
+            EXPECT_EQ(e.answer, ZORLE_CHECK_UNKNOWN);
+            EXPECT_STREQ(e.message, "memory limit");
+            zorle_equiv_result_free(&e);
+        } else {
+            // The inputs in their order, which sifting would repair.
+            o.static_order = 0;
+            o.reorder_threshold = 0;
+            const Reach r(*words, &o);
+            ASSERT_EQ(r.ran, 1);
+            EXPECT_EQ(r[0].answer, ZORLE_CHECK_UNKNOWN);
+            EXPECT_STREQ(r.r.message, "memory limit");
+        }
+        const long peak = peakResidentKiB();
+        EXPECT_LE(peak, long(mb * 1.1 * 1024)) << "peak resident memory " << peak << " KiB";
+    }
 }
 
 // A model filled in by hand that no file could describe is refused, as the

@@ -56,7 +56,7 @@ TEST(CheckWitness, WrongTracesAreRefusedWithTheirReason) {
         {{1, 1, 0, zero, zero}, 0, "the trace has no step"},
         {{1, 1, 2, nullptr, zero}, 0, "the trace's values are missing (NULL)"},
         {{1, 1, 2, zero, nullptr}, 0, "the trace's values are missing (NULL)"},
-        {{2, 1, 1, zero, zero}, 0, "the trace is for a model of 2 latches and 1 inputs"},
+        {{2, 1, 1, zero, zero}, 0, "the trace is for a model of 2 latches and 1 input"},
         {{1, 1, 1, zero, zero}, 1, "there is no property 1"},
     };
     for (const auto &w : wrong) {
