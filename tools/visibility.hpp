@@ -2,8 +2,8 @@
 // functions that libzorle_tools exports for libzorle_check, the model
 // checker built on it and released with it at the same version: the
 // computed table's preparation for a package run, the limited and and
-// exclusive or, the AIGER model checks, and the .bench reader on text in
-// memory.  No installed header declares
+// exclusive or, the AIGER model checks, the .bench reader on text in
+// memory, and the reordering's workspace estimate.  No installed header declares
 // them, and zorle_tools.map exports no other name outside zorle_.
 // Internal to the companion libraries.
 #pragma once

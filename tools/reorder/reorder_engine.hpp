@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "clock.hpp"
+#include "visibility.hpp"
 #include "zorle.h"
 
 namespace zorle::tools::reorder {
@@ -62,7 +63,7 @@ constexpr size_t kInteractionBytes = size_t{256} << 20;
 // nodes nodes over variables variables: the level tables, the functions at
 // the top, the supports and the interaction matrix of findInteractions.
 // The checking jobs count it within their memory limit before they sift.
-size_t workspaceBytes(int64_t nodes, int32_t variables);
+ZORLE_TOOLS_INTERNAL size_t workspaceBytes(int64_t nodes, int32_t variables);
 
 class Engine {
 public:
