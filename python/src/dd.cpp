@@ -33,10 +33,11 @@ struct OpName {
     Op op;
 };
 constexpr OpName kOps[] = {
-    {"not", Op::Not},     {"!", Op::Not},         {"~", Op::Not},        {"and", Op::And},    {"&", Op::And},
-    {"/\\", Op::And},     {"or", Op::Or},         {"|", Op::Or},         {"\\/", Op::Or},     {"xor", Op::Xor},
-    {"^", Op::Xor},       {"#", Op::Xor},         {"implies", Op::Implies}, {"=>", Op::Implies}, {"->", Op::Implies},
-    {"equiv", Op::Equiv}, {"<=>", Op::Equiv},     {"<->", Op::Equiv},    {"diff", Op::Diff},  {"-", Op::Diff},
+    {"not", Op::Not},         {"!", Op::Not},      {"~", Op::Not},      {"and", Op::And},
+    {"&", Op::And},           {"/\\", Op::And},    {"or", Op::Or},      {"|", Op::Or},
+    {"\\/", Op::Or},          {"xor", Op::Xor},    {"^", Op::Xor},      {"#", Op::Xor},
+    {"implies", Op::Implies}, {"=>", Op::Implies}, {"->", Op::Implies}, {"equiv", Op::Equiv},
+    {"<=>", Op::Equiv},       {"<->", Op::Equiv},  {"diff", Op::Diff},  {"-", Op::Diff},
     {"ite", Op::Ite},
 };
 
@@ -134,7 +135,9 @@ py::object from_id(Manager &m, py::handle id_handle) {
         throw py::type_error("_add_int: the id is an int, not " + type_name(id_handle));
     m.check_open();
     const int64_t id = saturated(id_handle);
-    const auto none = [&] { out_of_range(id_handle, "_add_int: no node of this BDD has the id " + int_text(id_handle)); };
+    const auto none = [&] {
+        out_of_range(id_handle, "_add_int: no node of this BDD has the id " + int_text(id_handle));
+    };
     if (id == 0 || id == INT64_MIN || id == INT64_MAX) none();
     const uint64_t magnitude = static_cast<uint64_t>(id < 0 ? -id : id);
     const unsigned char mark = id < 0 ? 1 : 0;
@@ -180,8 +183,8 @@ py::object find_or_add(Manager &m, py::handle level_handle, const Function &low,
     const int32_t n = m.var_count();
     const int64_t level = named ? m.level(m.variable(level_handle, who)) : saturated(level_handle);
     if (level < 0 || level >= n)
-        out_of_range(level_handle, "find_or_add: level " + int_text(level_handle) + " is not one of 0 .. " +
-                                       std::to_string(n - 1));
+        out_of_range(level_handle,
+                     "find_or_add: level " + int_text(level_handle) + " is not one of 0 .. " + std::to_string(n - 1));
     for (const Function *f : {&low, &high}) {
         const int32_t below = f->f.is_constant() ? n : m.level(f->f.top());
         if (below <= level)
@@ -211,14 +214,14 @@ py::object copy(Manager &m, const Function &u, Manager &other) {
     other.check_open();
     Manager &source = owner_of(u);
     if (&source == &other) return other.wrap(u.f);
-    const std::vector<Zorle_Variable> support = u.f.support();
+    const std::vector<Zorle_Variable> support = zorle::support(u.f);
     std::vector<std::string> names;
     for (const Zorle_Variable v : support) names.emplace_back(variable_name(v));
     other.declare(names);
     if (support.empty()) return other.wrap(u.f);
     zorle::substitution s;
     for (size_t i = 0; i < support.size(); ++i) s.set(support[i], other.package().var(other.find(names[i])));
-    return other.wrap(u.f.compose(s));
+    return other.wrap(zorle::compose(u.f, s));
 }
 
 } // namespace
@@ -227,15 +230,16 @@ py::object copy(Manager &m, const Function &u, Manager &other) {
 
 namespace {
 // The keys of dd's configure that change nothing here: kept and returned.
-constexpr const char *kKeptKeys[] = {"garbage_collection", "max_memory", "loose_up_to", "max_cache_soft",
-                                     "max_cache_hard", "min_hit"};
+constexpr const char *kKeptKeys[] = {"garbage_collection", "max_memory",     "loose_up_to",
+                                     "max_cache_soft",     "max_cache_hard", "min_hit"};
 
 int64_t count_setting(py::handle value, const char *key, int64_t most) {
     if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value))
         throw py::type_error(std::string(key) + " must be an int");
     const int64_t n = saturated(value);
     if (n < 0 || n > most)
-        out_of_range(value, std::string(key) + " must be from 0 to " + std::to_string(most) + ", not " + int_text(value));
+        out_of_range(value,
+                     std::string(key) + " must be from 0 to " + std::to_string(most) + ", not " + int_text(value));
     return n;
 }
 } // namespace
@@ -283,11 +287,12 @@ void dd_statistics(Manager &m, py::dict &d) {
     d["reordering_time"] = m.reordering_seconds();
     d["n_reorderings"] = m.reorderings();
     const int64_t size = Zorle_NodeTableSize();
-    const auto bytes = static_cast<int64_t>(zorleNodeTable.generated) * static_cast<int64_t>(sizeof(Zorle_Node)) +
-                       (size + 1) * static_cast<int64_t>(sizeof(Zorle_Node *)) +
-                       static_cast<int64_t>(zorleIteCache.size) * static_cast<int64_t>(sizeof(Zorle_IteEntry)) +
-                       static_cast<int64_t>(zorleEAxCache.size) * static_cast<int64_t>(sizeof(Zorle_EAxEntry)) +
-                       static_cast<int64_t>(zorleVariableTable.size) * static_cast<int64_t>(sizeof(Zorle_VariableEntry));
+    const auto bytes =
+        static_cast<int64_t>(zorleNodeTable.generated) * static_cast<int64_t>(sizeof(Zorle_Node)) +
+        (size + 1) * static_cast<int64_t>(sizeof(Zorle_Node *)) +
+        static_cast<int64_t>(zorleIteCache.size) * static_cast<int64_t>(sizeof(Zorle_IteEntry)) +
+        static_cast<int64_t>(zorleEAxCache.size) * static_cast<int64_t>(sizeof(Zorle_EAxEntry)) +
+        static_cast<int64_t>(zorleVariableTable.size) * static_cast<int64_t>(sizeof(Zorle_VariableEntry));
     d["mem"] = bytes;
     d["unique_size"] = size;
     d["unique_used_fraction"] = static_cast<double>(Zorle_ListUsed()) / static_cast<double>(size);
@@ -309,7 +314,7 @@ void dd_statistics(Manager &m, py::dict &d) {
 
 // ---- registration ----
 
-void bind_dd(py::class_<Manager> &bdd) {
+void bind_dd_manager(py::class_<Manager> &bdd) {
     bdd.def(
            "apply",
            [](Manager &m, py::handle op, py::handle u, py::handle v, py::handle w) { return apply(m, op, u, v, w); },
@@ -360,8 +365,8 @@ void bind_dd(py::class_<Manager> &bdd) {
             [](Manager &m, const Function &u, py::handle qvars, bool forall) {
                 check_member(m, u, "quantify");
                 const std::vector<Zorle_Variable> vars = m.variables(qvars, "quantify");
-                const zorle::bdd set = m.package().cube(std::span<const Zorle_Variable>(vars));
-                return m.wrap(forall ? u.f.forall(set) : u.f.exists(set));
+                const zorle::bdd set = zorle::cube(m.package(), std::span<const Zorle_Variable>(vars));
+                return m.wrap(forall ? zorle::forall(u.f, set) : zorle::exists(u.f, set));
             },
             py::arg("u"), py::arg("qvars"), py::arg("forall") = false)
         .def("_add_int", &from_id, py::arg("i"), "The function of a node id, as int(u) gives it.")
@@ -371,11 +376,15 @@ void bind_dd(py::class_<Manager> &bdd) {
             throw py::type_error("a zorle.BDD cannot be pickled: dump its functions to a file (bdd.dump) and load "
                                  "them into another BDD (bdd.load)");
         });
+}
 
-    function_property("low", [](const Function &u) { return successor(u, false); },
-                      "dd's low: the else successor of u's node, without u's complement; None for a constant.");
-    function_property("high", [](const Function &u) { return successor(u, true); },
-                      "dd's high: the then successor of u's node, without u's complement; None for a constant.");
+void bind_dd_function() {
+    function_property(
+        "low", [](const Function &u) { return successor(u, false); },
+        "dd's low: the else successor of u's node, without u's complement; None for a constant.");
+    function_property(
+        "high", [](const Function &u) { return successor(u, true); },
+        "dd's high: the then successor of u's node, without u's complement; None for a constant.");
     function_property("ref", &references, "The Function objects that hold u's node.");
     function_property(
         "node",
@@ -384,8 +393,9 @@ void bind_dd(py::class_<Manager> &bdd) {
             return function_id(u);
         },
         "int(u), as dd names it.");
-    function_property("manager", [](const Function &u) { return py::reinterpret_borrow<py::object>(u.bdd); },
-                      "u.bdd, as dd names it too.");
+    function_property(
+        "manager", [](const Function &u) { return py::reinterpret_borrow<py::object>(u.bdd); },
+        "u.bdd, as dd names it too.");
     function_method("__reduce__", [](const Function &) -> py::object {
         throw py::type_error("a zorle.Function cannot be pickled: dump it to a file (bdd.dump) and load it into "
                              "a BDD (bdd.load)");

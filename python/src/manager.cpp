@@ -124,7 +124,8 @@ std::vector<Zorle_Variable> Manager::variables(py::handle names, const char *who
 zorle::bdd Manager::literals(std::vector<std::pair<Zorle_Variable, bool>> cube) const {
     // From the last level up, each step puts a literal above the cube below
     // it, a node made at once.
-    std::sort(cube.begin(), cube.end(), [](const auto &a, const auto &b) { return level_of(a.first) > level_of(b.first); });
+    std::sort(cube.begin(), cube.end(),
+              [](const auto &a, const auto &b) { return level_of(a.first) > level_of(b.first); });
     zorle::bdd result = zorle::bdd::one();
     for (const auto &[v, value] : cube) {
         const zorle::bdd x = package().var(v);

@@ -53,8 +53,7 @@ class Manager;
 // made in function.cpp, whose operators are the type's own slots, so that
 // they bypass pybind11's dispatch).
 struct Function {
-    PyObject_HEAD
-    zorle::bdd f;
+    PyObject_HEAD zorle::bdd f;
     Manager *owner;
     PyObject *bdd; // a strong reference to the Python BDD that owner is
 };
@@ -86,10 +85,10 @@ struct Settings {
     int32_t block_size = ZORLE_DEFAULT_BLOCK_SIZE;
     int32_t ite_cache_size = ZORLE_DEFAULT_ITE_CACHE_SIZE;
     int32_t eax_cache_size = ZORLE_DEFAULT_EAX_CACHE_SIZE;
-    int32_t tool_cache_size = zorle::options{}.tool_cache_size;
+    int32_t tool_cache_size = zorle::options{}.extension_cache_size;
     bool reordering = false;
-    int32_t reorder_threshold = zorle::options{}.reorder_threshold;
-    double max_growth = zorle::options{}.reorder_max_growth;
+    int32_t reorder_threshold = 4004; // zorle::reorder_automatically's defaults
+    double max_growth = 1.2;
     int64_t max_swaps = -1; // a sifting's swaps, 0: no limit; -1: the companion library's default
     int32_t max_vars = -1;  // variables sifted per pass, 0: all; -1: the companion library's default
 };
@@ -216,10 +215,10 @@ private:
     Manager() = default; // never opened
     Settings settings_;
     bool open_ = false;
-    PyObject *self_ = nullptr; // borrowed: this manager's Python object
-    std::vector<Zorle_Variable> vars_;                       // by index
+    PyObject *self_ = nullptr;         // borrowed: this manager's Python object
+    std::vector<Zorle_Variable> vars_; // by index
     std::unordered_map<std::string, Zorle_Variable> by_name_;
-    int32_t base_ = 0;                                       // the global level of the view's level 0
+    int32_t base_ = 0; // the global level of the view's level 0
     int64_t called_reorderings_ = 0;
     double called_seconds_ = 0.0;
     int64_t automatic_since_ = 0; // the automatic reorderings when reordering went on
@@ -305,8 +304,10 @@ std::string checked_name(py::handle name, const char *who);
 // ---- dd's names and conventions (dd.cpp) ----
 
 // BDD.apply, add_var, var_levels, in, succ, find_or_add, quantify,
-// _add_int, copy; Function.low, high, ref; pickle refused.
-void bind_dd(py::class_<Manager> &bdd);
+// _add_int, copy, pickle refused; then, once the type Function is made,
+// Function.low, high, ref, node, manager, pickle refused.
+void bind_dd_manager(py::class_<Manager> &bdd);
+void bind_dd_function();
 // Reads one of dd's configure keys into s (or m's kept settings); false
 // for a key that is not dd's.
 bool dd_setting(Manager &m, Settings &s, const std::string &key, py::handle value);

@@ -34,14 +34,19 @@ int32_t size_setting(py::handle value, const char *key, int64_t least) {
 void read_settings(Settings &s, const py::kwargs &kwargs, bool sizes, const char *who, Manager *m = nullptr) {
     for (const auto &[key_handle, value] : kwargs) {
         const std::string key = key_handle.cast<std::string>();
-        if (sizes && key == "block_size") s.block_size = size_setting(value, "block_size", 2);
-        else if (sizes && key == "ite_cache_size") s.ite_cache_size = size_setting(value, "ite_cache_size", 1);
-        else if (sizes && key == "eax_cache_size") s.eax_cache_size = size_setting(value, "eax_cache_size", 0);
-        else if (sizes && key == "tool_cache_size") s.tool_cache_size = size_setting(value, "tool_cache_size", 1);
+        if (sizes && key == "block_size")
+            s.block_size = size_setting(value, "block_size", 2);
+        else if (sizes && key == "ite_cache_size")
+            s.ite_cache_size = size_setting(value, "ite_cache_size", 1);
+        else if (sizes && key == "eax_cache_size")
+            s.eax_cache_size = size_setting(value, "eax_cache_size", 0);
+        else if (sizes && key == "tool_cache_size")
+            s.tool_cache_size = size_setting(value, "tool_cache_size", 1);
         else if (key == "reordering") {
             if (!py::isinstance<py::bool_>(value)) throw py::type_error("reordering must be a bool");
             s.reordering = value.cast<bool>();
-        } else if (key == "reorder_threshold") s.reorder_threshold = size_setting(value, "reorder_threshold", 1);
+        } else if (key == "reorder_threshold")
+            s.reorder_threshold = size_setting(value, "reorder_threshold", 1);
         else if (key == "max_growth") {
             if (!py::isinstance<py::float_>(value) && !py::isinstance<py::int_>(value))
                 throw py::type_error("max_growth must be a number");
@@ -87,14 +92,14 @@ py::object cofactor(const Function &u, bool high) {
 // ---- quantification and substitution ----
 
 zorle::bdd cube_of(Manager &m, const std::vector<Zorle_Variable> &vars) {
-    return m.package().cube(std::span<const Zorle_Variable>(vars));
+    return zorle::cube(m.package(), std::span<const Zorle_Variable>(vars));
 }
 
 py::object quantify(Manager &m, py::handle names, const Function &u, bool exists, const char *who) {
     check_member(m, u, who);
     const std::vector<Zorle_Variable> vars = m.variables(names, who);
     const zorle::bdd set = cube_of(m, vars);
-    return m.wrap(exists ? u.f.exists(set) : u.f.forall(set));
+    return m.wrap(exists ? zorle::exists(u.f, set) : zorle::forall(u.f, set));
 }
 
 // let: bools restrict (one cached pass over a cube of literals), then
@@ -127,14 +132,14 @@ py::object let(Manager &m, py::handle mapping, const Function &u) {
     if (!fixed.empty()) {
         const zorle::bdd cube = m.literals(fixed);
         zorle::detail::before_operation();
-        f = zorle::bdd(zorle_restrict_cube(m.package().tool_cache(), f.edge(), cube.edge()));
+        f = zorle::bdd(zorle_restrict_cube(zorle::tool_cache(m.package()), f.edge(), cube.edge()));
     }
     if (put.size() == 1) {
-        f = f.compose(put[0].first, put[0].second);
+        f = zorle::compose(f, put[0].first, put[0].second);
     } else if (!put.empty()) {
         zorle::substitution s;
         for (const auto &[v, g] : put) s.set(v, g);
-        f = f.compose(s);
+        f = zorle::compose(f, s);
     }
     return m.wrap(std::move(f));
 }
@@ -192,7 +197,8 @@ void reorder(Manager &m, py::handle order) {
         py::list missing;
         for (const Zorle_Variable v : m.vars())
             if (level_of_variable[static_cast<size_t>(v)] < 0) missing.append(name_to_python(variable_name(v)));
-        throw py::value_error("reorder: the order must place every variable; missing " + std::string(py::repr(missing)));
+        throw py::value_error("reorder: the order must place every variable; missing " +
+                              std::string(py::repr(missing)));
     }
     m.set_order(at_level);
 }
@@ -217,11 +223,13 @@ void roots_of(Manager &m, py::handle roots, std::vector<zorle::bdd> &functions, 
         names.emplace_back();
         return;
     }
-    const bool named = py::isinstance<py::dict>(roots) || (py::hasattr(roots, "items") && !py::isinstance<py::str>(roots));
+    const bool named = py::isinstance<py::dict>(roots) ||
+                       (py::hasattr(roots, "items") && !py::isinstance<py::str>(roots));
     if (named) {
         m.for_each_item(roots.attr("items")(), [&](py::handle item) {
             const auto [name, root] = pair_of(item, who);
-            if (!py::isinstance<py::str>(name)) throw py::type_error(std::string(who) + ": the names of roots are strs");
+            if (!py::isinstance<py::str>(name))
+                throw py::type_error(std::string(who) + ": the names of roots are strs");
             const Function &f = as_function(root, who);
             check_member(m, f, who);
             functions.push_back(f.f);
@@ -386,9 +394,9 @@ py::dict statistics(Manager &m) {
     d["ite_cache_hits"] = Zorle_IteCacheFind();
     d["ite_cache_overwrites"] = Zorle_IteCacheOverwrite();
     d["eax_cache_size"] = zorleEAxCache.size;
-    d["tool_cache_size"] = zorle_cache_size(m.package().tool_cache());
-    d["tool_cache_lookups"] = zorle_cache_lookups(m.package().tool_cache());
-    d["tool_cache_hits"] = zorle_cache_hits(m.package().tool_cache());
+    d["tool_cache_size"] = zorle_cache_size(zorle::tool_cache(m.package()));
+    d["tool_cache_lookups"] = zorle_cache_lookups(zorle::tool_cache(m.package()));
+    d["tool_cache_hits"] = zorle_cache_hits(zorle::tool_cache(m.package()));
     zorle_reorder_stats r;
     zorle_reorder_statistics(&r);
     d["reorderings"] = r.reorderings;
@@ -437,10 +445,11 @@ void declare(Manager &m, const py::args &names) {
 
 using namespace zorle::python;
 
-PYBIND11_MODULE(_zorle, module) {
-    module.doc() = "libzorle's BDDs with complement edges (the extension module of the package zorle)";
-    module.attr("__version__") = ZORLE_PYTHON_VERSION;
+namespace {
 
+// zorle.BDD: the package, its settings, variables, the operations on
+// names, files and statistics.
+void bind_manager(py::module_ &module) {
     py::class_<Manager> bdd(module, "BDD",
                             "A BDD manager: a view, with variables of its own, on the process's one package.  "
                             "BDD(levels=None, **settings), settings block_size, ite_cache_size, eax_cache_size, "
@@ -463,16 +472,17 @@ PYBIND11_MODULE(_zorle, module) {
         .def("__repr__",
              [](const Manager &m) {
                  if (!m.open()) return std::string("<zorle.BDD, closed>");
-                 return "<zorle.BDD, " + std::to_string(m.var_count()) + " variables, " +
-                        std::to_string(nodes_of(m)) + " nodes>";
+                 return "<zorle.BDD, " + std::to_string(m.var_count()) + " variables, " + std::to_string(nodes_of(m)) +
+                        " nodes>";
              })
-        .def("__len__",
-             [](const Manager &m) {
-                 m.check_open();
-                 return nodes_of(m);
-             },
-             "The nodes of this BDD's variables in the table, and the constant (obsolete ones until they are "
-             "collected).")
+        .def(
+            "__len__",
+            [](const Manager &m) {
+                m.check_open();
+                return nodes_of(m);
+            },
+            "The nodes of this BDD's variables in the table, and the constant (obsolete ones until they are "
+            "collected).")
         .def("declare", &declare, "Creates the variables not yet declared, last in the order, in turn.")
         .def(
             "var",
@@ -502,8 +512,7 @@ PYBIND11_MODULE(_zorle, module) {
             },
             "A dict of the variables' names to their levels.")
         .def(
-            "level_of_var",
-            [](const Manager &m, py::handle name) { return m.level(m.variable(name, "level_of_var")); },
+            "level_of_var", [](const Manager &m, py::handle name) { return m.level(m.variable(name, "level_of_var")); },
             py::arg("name"))
         .def(
             "var_at_level",
@@ -544,7 +553,8 @@ PYBIND11_MODULE(_zorle, module) {
             },
             py::arg("u"), py::arg("infix") = false)
         .def(
-            "exist", [](Manager &m, py::handle names, const Function &u) { return quantify(m, names, u, true, "exist"); },
+            "exist",
+            [](Manager &m, py::handle names, const Function &u) { return quantify(m, names, u, true, "exist"); },
             py::arg("names"), py::arg("u"))
         .def(
             "forall",
@@ -594,7 +604,7 @@ PYBIND11_MODULE(_zorle, module) {
                 check_member(m, u, "support");
                 if (!as_levels) return support(u);
                 py::set levels;
-                for (const Zorle_Variable v : u.f.support()) levels.add(py::int_(m.level(v)));
+                for (const Zorle_Variable v : zorle::support(u.f)) levels.add(py::int_(m.level(v)));
                 return levels;
             },
             py::arg("u"), py::arg("as_levels") = false)
@@ -603,9 +613,10 @@ PYBIND11_MODULE(_zorle, module) {
                  m.check_open();
                  m.package().collect();
              })
-        .def("statistics", [](Manager &m, bool) { return statistics(m); }, py::arg("exact_node_count") = false,
-             "Every table, cache and reordering figure, and dd's keys (exact_node_count is dd's; the counts are "
-             "exact).")
+        .def(
+            "statistics", [](Manager &m, bool) { return statistics(m); }, py::arg("exact_node_count") = false,
+            "Every table, cache and reordering figure, and dd's keys (exact_node_count is dd's; the counts are "
+            "exact).")
         .def(
             "configure",
             [](Manager &m, const py::kwargs &kwargs) {
@@ -625,9 +636,13 @@ PYBIND11_MODULE(_zorle, module) {
         .def("_load_saved", &load, py::arg("path"),
              "Reads a file in the saved-function format: a dict of names to functions when every root has a "
              "name of its own, else a list.");
+    bind_dd_manager(bdd);
+}
 
-    bind_function(module);
-    function_property("bdd", [](const Function &u) { return py::reinterpret_borrow<py::object>(u.bdd); }, "The BDD of u.");
+// zorle.Function's members, on the type that function.cpp makes.
+void bind_function_members() {
+    function_property(
+        "bdd", [](const Function &u) { return py::reinterpret_borrow<py::object>(u.bdd); }, "The BDD of u.");
     function_method("__copy__", [](py::object self) { return self; });
     function_method("__deepcopy__", [](py::object self, py::handle) { return self; });
     function_property(
@@ -645,10 +660,12 @@ PYBIND11_MODULE(_zorle, module) {
             return u.f.is_constant() ? m.var_count() : m.level(u.f.top());
         },
         "The level of the top variable, 0 nearest the root; the number of variables for a constant.");
-    function_property("low_cofactor", [](const Function &u) { return cofactor(u, false); },
-             "The cofactor of u where the top variable is false; None for a constant.");
-    function_property("high_cofactor", [](const Function &u) { return cofactor(u, true); },
-             "The cofactor of u where the top variable is true; None for a constant.");
+    function_property(
+        "low_cofactor", [](const Function &u) { return cofactor(u, false); },
+        "The cofactor of u where the top variable is false; None for a constant.");
+    function_property(
+        "high_cofactor", [](const Function &u) { return cofactor(u, true); },
+        "The cofactor of u where the top variable is true; None for a constant.");
     function_property(
         "negated",
         [](const Function &u) {
@@ -663,7 +680,8 @@ PYBIND11_MODULE(_zorle, module) {
             return u.f.node_count();
         },
         "The nodes of u's graph, the constant included.");
-    function_property("support", [](const Function &u) { return support(u); }, "The names u depends on.");
+    function_property(
+        "support", [](const Function &u) { return support(u); }, "The names u depends on.");
     function_method(
         "to_expr",
         [](const Function &u, bool infix) {
@@ -671,11 +689,14 @@ PYBIND11_MODULE(_zorle, module) {
             return text_to_python(format_expression(u.f, infix));
         },
         py::arg("infix") = false);
-    function_method("count", [](const Function &u, py::handle nvars) { return count(u, nvars); }, py::arg("nvars") = py::none());
-    function_method("pick", [](const Function &u, py::handle care_vars) { return pick(u, care_vars); },
-           py::arg("care_vars") = py::none());
-    function_method("pick_iter", [](const Function &u, py::handle care_vars) { return pick_iter(u, care_vars); },
-           py::arg("care_vars") = py::none());
+    function_method(
+        "count", [](const Function &u, py::handle nvars) { return count(u, nvars); }, py::arg("nvars") = py::none());
+    function_method(
+        "pick", [](const Function &u, py::handle care_vars) { return pick(u, care_vars); },
+        py::arg("care_vars") = py::none());
+    function_method(
+        "pick_iter", [](const Function &u, py::handle care_vars) { return pick_iter(u, care_vars); },
+        py::arg("care_vars") = py::none());
     // u.exist(names) or, as dd writes it, u.exist(*names).
     function_method("exist", [](const Function &u, const py::args &names) {
         return quantify(owner_of(u), names.size() == 1 ? py::object(names[0]) : py::object(names), u, true, "exist");
@@ -689,8 +710,20 @@ PYBIND11_MODULE(_zorle, module) {
             throw py::type_error("let: give a mapping or keywords, not both");
         return let(owner_of(u), mapping.size() == 1 ? py::object(mapping[0]) : py::object(definitions), u);
     });
+}
 
-    bind_dd(bdd);
+} // namespace
+
+// One binder per class: the manager, the function type and its members,
+// the assignments' iterators, the checking jobs; then the module's own
+// functions.
+PYBIND11_MODULE(_zorle, module) {
+    module.doc() = "libzorle's BDDs with complement edges (the extension module of the package zorle)";
+    module.attr("__version__") = ZORLE_PYTHON_VERSION;
+    bind_manager(module);
+    bind_function(module);
+    bind_function_members();
+    bind_dd_function();
     bind_assignments(module);
     bind_check(module);
     module.def("read_bench", &read_bench, py::arg("path"),

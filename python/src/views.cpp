@@ -131,15 +131,17 @@ struct Views {
         if (shared.package == nullptr || reorder_figures().reorderings == shared.settled) return;
         const std::vector<Zorle_Variable> now = package_order();
         std::vector<int32_t> at(now.size() + 1);
-        for (size_t level = 0; level < now.size(); ++level) at[static_cast<size_t>(now[level])] = static_cast<int32_t>(level);
+        for (size_t level = 0; level < now.size(); ++level)
+            at[static_cast<size_t>(now[level])] = static_cast<int32_t>(level);
         std::vector<Zorle_Variable> order;
         order.reserve(now.size());
         for (const Region &r : shared.regions) {
             const auto first = static_cast<std::ptrdiff_t>(order.size());
             order.insert(order.end(), r.order.begin(), r.order.end());
             if (r.view != nullptr && r.view->settings_.reordering)
-                std::sort(order.begin() + first, order.end(),
-                          [&](Zorle_Variable a, Zorle_Variable b) { return at[static_cast<size_t>(a)] < at[static_cast<size_t>(b)]; });
+                std::sort(order.begin() + first, order.end(), [&](Zorle_Variable a, Zorle_Variable b) {
+                    return at[static_cast<size_t>(a)] < at[static_cast<size_t>(b)];
+                });
         }
         std::vector<char> placed(now.size() + 1, 0);
         for (const Zorle_Variable v : order) placed[static_cast<size_t>(v)] = 1;
@@ -150,7 +152,7 @@ struct Views {
             double unused_seconds = 0.0;
             zorle_reorder_ungroup();
             called_reordering(nullptr, unused, unused_seconds,
-                              [&] { shared.package->set_order(std::span<const Zorle_Variable>(order)); });
+                              [&] { zorle::set_order(*shared.package, std::span<const Zorle_Variable>(order)); });
             snapshot();
             group_regions();
         }
@@ -210,7 +212,7 @@ struct Views {
             double unused_seconds = 0.0;
             zorle_reorder_ungroup();
             called_reordering(nullptr, unused, unused_seconds,
-                              [&] { m.package().set_order(std::span<const Zorle_Variable>(order)); });
+                              [&] { zorle::set_order(m.package(), std::span<const Zorle_Variable>(order)); });
         }
         relayout();
         regroup();
@@ -232,12 +234,9 @@ struct Views {
             if (on == nullptr && r.view != nullptr && r.view->settings_.reordering) on = &r.view->settings_;
         if (on != nullptr) {
             const Settings &s = *on;
-            // zorle::package switches automatic sifting at start-up only;
-            // this does what its constructor and destructor do, at run time.
-            const zorle::detail::sifting *sifting = zorle::detail::reordering_switch(true).hooks();
-            zorle::detail::state.sift = sifting;
-            sifting->start(std::max(s.reorder_threshold, 1), s.max_growth);
+            zorle::reorder_automatically(*shared.package, std::max(s.reorder_threshold, 1), s.max_growth);
             if (s.max_swaps >= 0 || s.max_vars >= 0) {
+                // The bounds too: the same start, with every option.
                 zorle_reorder_options o;
                 zorle_reorder_defaults(&o);
                 o.max_growth = s.max_growth;
@@ -245,10 +244,8 @@ struct Views {
                 if (s.max_vars >= 0) o.max_variables = s.max_vars;
                 zorle_reorder_automatic(std::max(s.reorder_threshold, 1), &o);
             }
-        } else if (zorle::detail::state.sift != nullptr) {
-            zorle_reorder_automatic(0, nullptr);
-            zorle::detail::state.reorder_at = INT32_MAX;
-            zorle::detail::state.sift = nullptr;
+        } else {
+            zorle::stop_reordering_automatically(*shared.package);
         }
     }
 };
@@ -265,7 +262,7 @@ Manager::Manager(const Settings &s) : settings_(s) {
         o.block_size = s.block_size;
         o.ite_cache_size = s.ite_cache_size;
         o.eax_cache_size = s.eax_cache_size;
-        o.tool_cache_size = s.tool_cache_size;
+        o.extension_cache_size = s.tool_cache_size;
         shared = Shared{};
         shared.package = std::make_unique<zorle::package>(o);
         shared.sizes = s;
@@ -334,8 +331,8 @@ void Manager::declare(const std::vector<std::string> &names) {
 int32_t Manager::add_var(const std::string &name, int64_t level) {
     if (const Zorle_Variable v = find(name)) {
         if (level >= 0 && level != this->level(v))
-            throw py::value_error("add_var: " + std::string(py::repr(name_to_python(name.c_str()))) +
-                                  " is at level " + std::to_string(this->level(v)) + ", not " + std::to_string(level));
+            throw py::value_error("add_var: " + std::string(py::repr(name_to_python(name.c_str()))) + " is at level " +
+                                  std::to_string(this->level(v)) + ", not " + std::to_string(level));
         return static_cast<int32_t>(std::find(vars_.begin(), vars_.end(), v) - vars_.begin());
     }
     if (level > var_count())
@@ -377,7 +374,7 @@ void Manager::set_order(const std::vector<Zorle_Variable> &at_level) {
     std::copy(at_level.begin(), at_level.end(), order.begin() + base_);
     zorle_reorder_ungroup();
     called_reordering(this, called_reorderings_, called_seconds_,
-                      [&] { package().set_order(std::span<const Zorle_Variable>(order)); });
+                      [&] { zorle::set_order(package(), std::span<const Zorle_Variable>(order)); });
     Views::snapshot();
     Views::regroup();
 }
@@ -440,14 +437,18 @@ std::string quoted(const std::string &name) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
-        } else if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\r') out += "\\r";
+        } else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\r')
+            out += "\\r";
         else if (b < 0x20 || b == 0x7f) {
             out += "\\x";
             out += hex[b >> 4];
             out += hex[b & 15];
-        } else out += c;
+        } else
+            out += c;
     }
     return out + "\"";
 }
@@ -485,7 +486,8 @@ bool variable_line(std::string_view line, size_t &begin, size_t &end, std::strin
         }
         if (++i >= line.size()) return false;
         switch (line[i]) {
-        case '"': case '\\': name += line[i]; break;
+        case '"':
+        case '\\': name += line[i]; break;
         case 'n': name += '\n'; break;
         case 't': name += '\t'; break;
         case 'r': name += '\r'; break;
@@ -570,7 +572,8 @@ std::string Manager::dot_with_view_names(const std::string &dot) const {
     for (const Zorle_Variable v : vars_) {
         const std::string own = Zorle_GetIthVariableName(v);
         if (own != shared.names[static_cast<size_t>(v)])
-            labels.emplace("label=" + dot_quoted(own) + "];", "label=" + dot_quoted(shared.names[static_cast<size_t>(v)]) + "];");
+            labels.emplace("label=" + dot_quoted(own) + "];",
+                           "label=" + dot_quoted(shared.names[static_cast<size_t>(v)]) + "];");
     }
     std::string out;
     size_t at = 0;
