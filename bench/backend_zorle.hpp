@@ -30,21 +30,21 @@ inline std::string zorleSizes() {
 // is on), and their floor: the bytes the records, the buckets, the ITE
 // table and the tools' table take at those sizes.
 inline std::string zorleGrown(const zorle_cache *tools) {
-    return "buckets " + std::to_string(zorleNodeTable.size) + ", records " +
-           std::to_string(zorleNodeTable.generated) + ", ITE entries " + std::to_string(zorleIteCache.size) +
-           ", tools' entries " + std::to_string(tools != nullptr ? zorle_cache_size(tools) : 0) +
-           ", chain nodes passed per find-or-add " +
-           std::to_string(double(uint32_t(zorleNodeTable.compare)) / std::max(1.0, double(uint32_t(zorleNodeTable.foa)))) +
+    return "buckets " + std::to_string(zorleNodeTable.size) + ", records " + std::to_string(zorleNodeTable.generated) +
+           ", ITE entries " + std::to_string(zorleIteCache.size) + ", tools' entries " +
+           std::to_string(tools != nullptr ? zorle_cache_size(tools) : 0) + ", chain nodes passed per find-or-add " +
+           std::to_string(double(uint32_t(zorleNodeTable.compare)) /
+                          std::max(1.0, double(uint32_t(zorleNodeTable.foa)))) +
            ", ITE hits per lookup " +
-           std::to_string(double(uint32_t(zorleIteCache.find)) / std::max(1.0, double(uint32_t(zorleIteCache.search)))) +
+           std::to_string(double(uint32_t(zorleIteCache.find)) /
+                          std::max(1.0, double(uint32_t(zorleIteCache.search)))) +
            ", collections " + std::to_string(zorleNodeTable.garbage);
 }
 inline double zorleFloorMiB(const zorle_cache *tools) {
-    const double bytes = double(zorleNodeTable.generated) * sizeof(Zorle_Node) +
-                         double(zorleNodeTable.size + 1) * sizeof(Zorle_Node *) +
-                         double(zorleIteCache.size) * sizeof(Zorle_IteEntry) +
-                         double(zorleEAxCache.size) * sizeof(Zorle_EAxEntry) +
-                         (tools != nullptr ? double(zorle_cache_size(tools)) * 32.0 : 0.0);
+    const double bytes =
+        double(zorleNodeTable.generated) * sizeof(Zorle_Node) + double(zorleNodeTable.size + 1) * sizeof(Zorle_Node *) +
+        double(zorleIteCache.size) * sizeof(Zorle_IteEntry) + double(zorleEAxCache.size) * sizeof(Zorle_EAxEntry) +
+        (tools != nullptr ? double(zorle_cache_size(tools)) * 32.0 : 0.0);
     return bytes / 1048576.0;
 }
 
@@ -54,8 +54,7 @@ inline double zorleFloorMiB(const zorle_cache *tools) {
 inline std::string zorleInputName(const zorle_circuit &c, int32_t i) {
     std::string name = c.names[i];
     if (name != "1") return name;
-    do
-        name += '\'';
+    do name += '\'';
     while (zorle_circuit_find(&c, name.c_str()) >= 0);
     return name;
 }
