@@ -3,6 +3,7 @@
 #include "reorder_engine.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 #include "../src/store/store.hpp"
@@ -57,9 +58,7 @@ Engine::Engine(const char *tool, const Zorle_Edge *roots, int32_t nroots, bool r
                 release(n);
             } else {
                 setRefs(n, 0);
-                Level &l = levels_[static_cast<size_t>(n->variable)];
-                insert(l, n);
-                ++l.keys;
+                insert(levels_[static_cast<size_t>(n->variable)], n);
                 ++keys_;
             }
             n = next;
@@ -101,6 +100,7 @@ Engine::Engine(const char *tool, const Zorle_Edge *roots, int32_t nroots, bool r
     for (const Zorle_CacheListNode *c = zorleCacheList; c != nullptr; c = c->next) c->gc();
     zorleCount = generation;
     forEachNode([generation](Zorle_Node *n) { n->count = n->list != nullptr ? 0 : generation; });
+    reindex();
 
     peak_ = keys_;
     if (rootsOnly) {
@@ -124,6 +124,7 @@ Engine::Engine(const char *tool, const Zorle_Edge *roots, int32_t nroots, bool r
     const size_t topBytes = tops.capacity() * sizeof(Zorle_Node *);
     scratch().add(topBytes);
     findInteractions(tops);
+    reindex();
     scratch().sub(topBytes);
 }
 
@@ -160,19 +161,16 @@ void Engine::finish() {
     Zorle_Node *tail = one;
     core::Modulus modulus;
     for (Zorle_Variable v = 1; v <= nvars_; ++v) {
-        for (Zorle_Node *&bucket : levels_[static_cast<size_t>(v)].buckets) {
-            for (Zorle_Node *n = bucket, *next; n != nullptr; n = next) {
-                next = n->next;
-                Zorle_Node **head =
-                    &table.table[core::bucketFor(modulus, v, n->elseEdge.node, n->thenEdge.node, table.size)];
-                n->next = *head;
-                n->prev = core::headAsNode(head);
-                if (n->next != nullptr) n->next->prev = n;
-                *head = n;
-                if (n->count != 0) {
-                    tail->list = n;
-                    tail = n;
-                }
+        for (Zorle_Node *n : levels_[static_cast<size_t>(v)].nodes) {
+            Zorle_Node **head =
+                &table.table[core::bucketFor(modulus, v, n->elseEdge.node, n->thenEdge.node, table.size)];
+            n->next = *head;
+            n->prev = core::headAsNode(head);
+            if (n->next != nullptr) n->next->prev = n;
+            *head = n;
+            if (n->count != 0) {
+                tail->list = n;
+                tail = n;
             }
         }
     }
@@ -190,7 +188,7 @@ void Engine::finish() {
 // that were below them already.
 void Engine::findUsed() {
     used_.assign(static_cast<size_t>(nvars_) + 1, 0);
-    for (Zorle_Variable v = 1; v <= nvars_; ++v) used_[static_cast<size_t>(v)] = levels_[static_cast<size_t>(v)].keys > 1;
+    for (Zorle_Variable v = 1; v <= nvars_; ++v) used_[static_cast<size_t>(v)] = levels_[static_cast<size_t>(v)].keys() > 1;
     forEachNode([&](const Zorle_Node *n) {
         for (const Zorle_Node *c : {n->elseEdge.node, n->thenEdge.node}) used_[static_cast<size_t>(c->variable)] = 1;
     });
@@ -219,7 +217,7 @@ void Engine::findInteractions(const std::vector<Zorle_Node *> &tops) {
     for (Zorle_Variable v = 1; v <= nvars_; ++v) {
         if (index_[static_cast<size_t>(v)] < 0) continue;
         ++used;
-        nodes += static_cast<size_t>(levels_[static_cast<size_t>(v)].keys);
+        nodes += static_cast<size_t>(levels_[static_cast<size_t>(v)].keys());
     }
     if (used == 0) return;
     words_ = used / 64 + 1;
@@ -237,16 +235,14 @@ void Engine::findInteractions(const std::vector<Zorle_Node *> &tops) {
         const Zorle_Variable v = at_[static_cast<size_t>(level)];
         const int32_t bit = index_[static_cast<size_t>(v)];
         if (bit < 0) continue;
-        for (Zorle_Node *bucket : levels_[static_cast<size_t>(v)].buckets) {
-            for (Zorle_Node *n = bucket; n != nullptr; n = n->next) {
-                n->list = reinterpret_cast<Zorle_Node *>(next++);
-                uint64_t *r = row(n);
-                r[static_cast<size_t>(bit) / 64] |= uint64_t{1} << (bit % 64);
-                for (const Zorle_Node *c : {n->elseEdge.node, n->thenEdge.node}) {
-                    if (c->variable == 0) continue;
-                    const uint64_t *rc = row(c);
-                    for (size_t w = 0; w < words_; ++w) r[w] |= rc[w];
-                }
+        for (Zorle_Node *n : levels_[static_cast<size_t>(v)].nodes) {
+            n->list = reinterpret_cast<Zorle_Node *>(next++);
+            uint64_t *r = row(n);
+            r[static_cast<size_t>(bit) / 64] |= uint64_t{1} << (bit % 64);
+            for (const Zorle_Node *c : {n->elseEdge.node, n->thenEdge.node}) {
+                if (c->variable == 0) continue;
+                const uint64_t *rc = row(c);
+                for (size_t w = 0; w < words_; ++w) r[w] |= rc[w];
             }
         }
     }
@@ -276,8 +272,14 @@ bool Engine::interacts(Zorle_Variable x, Zorle_Variable y) const {
 template <class F>
 void Engine::forEachNode(F f) {
     for (Level &l : levels_)
-        for (Zorle_Node *bucket : l.buckets)
-            for (Zorle_Node *n = bucket; n != nullptr; n = n->next) f(n);
+        for (Zorle_Node *n : l.nodes) f(n);
+}
+
+// Each node's place in its level's array, in its list field, after a pass
+// that used that field for something else.
+void Engine::reindex() {
+    for (Level &l : levels_)
+        for (size_t i = 0; i < l.nodes.size(); ++i) l.nodes[i]->list = reinterpret_cast<Zorle_Node *>(i);
 }
 
 size_t Engine::slot(const Level &l, Zorle_Edge e, const Zorle_Node *t) const {
@@ -288,25 +290,46 @@ size_t Engine::slot(const Level &l, Zorle_Edge e, const Zorle_Node *t) const {
 }
 
 void Engine::insert(Level &l, Zorle_Node *n) {
-    if (l.buckets.empty() || l.keys >= static_cast<int64_t>(2 * l.buckets.size())) grow(l);
+    if (l.nodes.size() == l.nodes.capacity()) {
+        const size_t before = l.nodes.capacity();
+        l.nodes.reserve(std::max<size_t>(8, 2 * before));
+        const size_t added = (l.nodes.capacity() - before) * sizeof(Zorle_Node *);
+        scratch().add(added);
+        scratchBytes_ += added;
+    }
+    n->list = reinterpret_cast<Zorle_Node *>(l.nodes.size());
+    l.nodes.push_back(n);
+    if (l.nodes.size() > l.buckets.size()) grow(l, true);
     Zorle_Node *&b = l.buckets[slot(l, n->elseEdge, n->thenEdge.node)];
     n->next = b;
     b = n;
 }
 
-void Engine::grow(Level &l) {
+// Takes n out of its level: its chain and the array.
+void Engine::remove(Level &l, Zorle_Node *n) {
+    Zorle_Node **link = &l.buckets[slot(l, n->elseEdge, n->thenEdge.node)];
+    while (*link != n) link = &(*link)->next;
+    *link = n->next;
+    const size_t at = reinterpret_cast<uintptr_t>(n->list);
+    Zorle_Node *last = l.nodes.back();
+    l.nodes[at] = last;
+    last->list = reinterpret_cast<Zorle_Node *>(at);
+    l.nodes.pop_back();
+}
+
+// Doubles the buckets; pending: the last node of the array is not in a
+// chain yet.
+void Engine::grow(Level &l, bool pending) {
     std::vector<Zorle_Node *> old(std::max<size_t>(8, 2 * l.buckets.size()), nullptr);
     const size_t added = (old.size() - l.buckets.size()) * sizeof(Zorle_Node *);
     scratch().add(added);
     scratchBytes_ += added;
     old.swap(l.buckets);
-    for (Zorle_Node *bucket : old) {
-        for (Zorle_Node *n = bucket, *next; n != nullptr; n = next) {
-            next = n->next;
-            Zorle_Node *&b = l.buckets[slot(l, n->elseEdge, n->thenEdge.node)];
-            n->next = b;
-            b = n;
-        }
+    for (size_t i = 0; i + (pending ? 1 : 0) < l.nodes.size(); ++i) {
+        Zorle_Node *n = l.nodes[i];
+        Zorle_Node *&b = l.buckets[slot(l, n->elseEdge, n->thenEdge.node)];
+        n->next = b;
+        b = n;
     }
 }
 
@@ -314,6 +337,11 @@ Zorle_Node *Engine::takeRecord() {
     if (zorleFreeNodes == nullptr) core::growBlocks();
     Zorle_Node *n = zorleFreeNodes;
     zorleFreeNodes = n->list;
+    // The next record is fetched while this one is filled in.
+    if (zorleFreeNodes != nullptr) {
+        __builtin_prefetch(&zorleFreeNodes->list, 1);
+        __builtin_prefetch(&zorleFreeNodes->count, 1);
+    }
     return n;
 }
 
@@ -350,7 +378,6 @@ Zorle_Edge Engine::find(Zorle_Variable v, Zorle_Edge e, Zorle_Edge t) {
     ref(e.node);
     ref(t.node);
     insert(l, n);
-    ++l.keys;
     ++made_;
     if (++keys_ > peak_) peak_ = keys_;
     return edgeOf(n, mark);
@@ -367,11 +394,7 @@ void Engine::deref(Zorle_Node *n) {
         const uintptr_t r = refs(m) - 1;
         setRefs(m, r);
         if (r != 0) continue;
-        Level &l = levels_[static_cast<size_t>(m->variable)];
-        Zorle_Node **link = &l.buckets[slot(l, m->elseEdge, m->thenEdge.node)];
-        while (*link != m) link = &(*link)->next;
-        *link = m->next;
-        --l.keys;
+        remove(levels_[static_cast<size_t>(m->variable)], m);
         --keys_;
         for (Zorle_Node *c : {m->elseEdge.node, m->thenEdge.node})
             if (c->variable != 0) stack_.push_back(c);
@@ -383,46 +406,102 @@ void Engine::swap(int32_t level) {
     const Zorle_Variable x = at_[static_cast<size_t>(level)], y = at_[static_cast<size_t>(level) + 1];
     Level &upper = levels_[static_cast<size_t>(x)], &lower = levels_[static_cast<size_t>(y)];
     ++swaps_;
-    if (upper.keys != 0 && lower.keys != 0 && interacts(x, y)) {
-        // The nodes of x that depend on y are taken out to be rewritten; the
-        // others stay as they are, now one level lower.
+    if (!upper.nodes.empty() && !lower.nodes.empty() && interacts(x, y)) {
+        // The nodes of x that depend on y are rewritten; the others stay as
+        // they are, now one level lower.  The look at each node's children
+        // is what a swap costs: the nodes and then their children are
+        // fetched a few steps ahead of the test.
         rewrite_.clear();
-        for (Zorle_Node *&bucket : upper.buckets) {
-            Zorle_Node **link = &bucket;
-            while (Zorle_Node *n = *link) {
-                if (n->elseEdge.node->variable == y || n->thenEdge.node->variable == y) {
-                    *link = n->next;
-                    rewrite_.push_back(n);
-                } else {
-                    link = &n->next;
-                }
+        Zorle_Node *const *nodes = upper.nodes.data();
+        const size_t count = upper.nodes.size();
+        constexpr size_t kAhead = 6;
+        for (size_t i = 0; i < count; ++i) {
+            if (i + 2 * kAhead < count) {
+                const char *m = reinterpret_cast<const char *>(nodes[i + 2 * kAhead]);
+                __builtin_prefetch(m + offsetof(Zorle_Node, elseEdge));
+                __builtin_prefetch(m + offsetof(Zorle_Node, thenEdge) + sizeof(Zorle_Node *) - 1);
             }
+            if (i + kAhead < count) {
+                const Zorle_Node *m = nodes[i + kAhead];
+                __builtin_prefetch(&m->elseEdge.node->variable);
+                __builtin_prefetch(&m->thenEdge.node->variable);
+            }
+            Zorle_Node *n = nodes[i];
+            if (n->elseEdge.node->variable == y || n->thenEdge.node->variable == y) rewrite_.push_back(n);
         }
         // n = x ? (y ? f11 : f10) : (y ? f01 : f00) becomes
-        // y ? (x ? f11 : f01) : (x ? f10 : f00), in place.
-        for (Zorle_Node *n : rewrite_) {
+        // y ? (x ? f11 : f01) : (x ? f10 : f00), in place.  The four
+        // cofactors of every such node first, each node out of the upper
+        // table: nothing below y changes before its node is rewritten.
+        quads_.resize(rewrite_.size());
+        rewritten_ += static_cast<int64_t>(rewrite_.size());
+        for (size_t i = 0; i < rewrite_.size(); ++i) {
+            if (i + kAhead < rewrite_.size()) {
+                const Zorle_Node *m = rewrite_[i + kAhead];
+                __builtin_prefetch(&upper.buckets[slot(upper, m->elseEdge, m->thenEdge.node)]);
+            }
+            Zorle_Node *n = rewrite_[i];
             const Zorle_Edge t = n->thenEdge, e = n->elseEdge;
-            Zorle_Edge f11 = t, f10 = t, f01 = e, f00 = e;
+            Quad &q = quads_[i];
+            q.f11 = q.f10 = t;
+            q.f01 = q.f00 = e;
             if (t.node->variable == y) {
-                f11 = t.node->thenEdge;
-                f10 = t.node->elseEdge;
+                q.f11 = t.node->thenEdge;
+                q.f10 = t.node->elseEdge;
             }
             if (e.node->variable == y) {
-                f01 = withMark(e.node->thenEdge, e.mark);
-                f00 = withMark(e.node->elseEdge, e.mark);
+                q.f01 = withMark(e.node->thenEdge, e.mark);
+                q.f00 = withMark(e.node->elseEdge, e.mark);
             }
-            const Zorle_Edge high = find(x, f01, f11); // regular, as f11 is
-            const Zorle_Edge low = find(x, f00, f10);
+            remove(upper, n);
+        }
+        // Ahead of each rewrite: the buckets of its two look-ups, then the
+        // first nodes of their chains and the cofactors that a new node
+        // refers to.
+        for (size_t i = 0; i < rewrite_.size(); ++i) {
+            if (!upper.buckets.empty()) {
+                if (i + 2 * kAhead < rewrite_.size()) {
+                    const Quad &a = quads_[i + 2 * kAhead];
+                    __builtin_prefetch(&upper.buckets[slot(upper, a.f01, a.f11.node)]);
+                    __builtin_prefetch(&upper.buckets[slot(upper, a.f00, a.f10.node)]);
+                }
+                if (i + kAhead < rewrite_.size()) {
+                    const Quad &a = quads_[i + kAhead];
+                    if (const Zorle_Node *h = upper.buckets[slot(upper, a.f01, a.f11.node)]) __builtin_prefetch(&h->elseEdge);
+                    if (const Zorle_Node *h = upper.buckets[slot(upper, a.f00, a.f10.node)]) __builtin_prefetch(&h->elseEdge);
+                    for (const Zorle_Node *c : {a.f11.node, a.f10.node, a.f01.node, a.f00.node}) {
+                        __builtin_prefetch(&c->prev);
+                        __builtin_prefetch(&c->variable);
+                    }
+                }
+            }
+            // A child that this rewrite may free: the bucket it leaves.
+            if (i + kAhead < rewrite_.size()) {
+                const Zorle_Node *m = rewrite_[i + kAhead];
+                for (const Zorle_Node *c : {m->thenEdge.node, m->elseEdge.node})
+                    if (c->variable == y && refs(c) <= 2) __builtin_prefetch(&lower.buckets[slot(lower, c->elseEdge, c->thenEdge.node)]);
+            }
+            Zorle_Node *n = rewrite_[i];
+            const Quad &q = quads_[i];
+            const Zorle_Edge high = find(x, q.f01, q.f11); // regular, as f11 is
+            const Zorle_Edge low = find(x, q.f00, q.f10);
             ref(high.node);
             ref(low.node);
-            deref(t.node);
-            deref(e.node);
+            deref(n->thenEdge.node);
+            deref(n->elseEdge.node);
             n->variable = y;
             n->thenEdge = high;
             n->elseEdge = low;
-            --upper.keys;
-            insert(lower, n);
-            ++lower.keys;
+        }
+        // Into the lower table together, its buckets grown first so that
+        // each one can be fetched ahead.
+        while (lower.nodes.size() + rewrite_.size() > lower.buckets.size()) grow(lower, false);
+        for (size_t i = 0; i < rewrite_.size(); ++i) {
+            if (i + kAhead < rewrite_.size()) {
+                const Zorle_Node *m = rewrite_[i + kAhead];
+                __builtin_prefetch(&lower.buckets[slot(lower, m->elseEdge, m->thenEdge.node)]);
+            }
+            insert(lower, rewrite_[i]);
         }
     }
     at_[static_cast<size_t>(level)] = y;
@@ -531,7 +610,7 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
     int64_t best = keys_;
     int32_t bestAt = at;
     bool stopped = false;
-    const auto keysAt = [&](int32_t level) { return levels_[static_cast<size_t>(at_[static_cast<size_t>(level)])].keys; };
+    const auto keysAt = [&](int32_t level) { return levels_[static_cast<size_t>(at_[static_cast<size_t>(level)])].keys(); };
     const auto touched = [&](int32_t level) {
         const Zorle_Variable w = at_[static_cast<size_t>(level)];
         for (const Zorle_Variable x : members)
@@ -628,7 +707,7 @@ bool Engine::sift(const SiftLimits &limits) {
             if (g != 0 && seen[static_cast<size_t>(g)]++ != 0) continue;
             const auto [first, k] = blockOf(v);
             int64_t keys = 0;
-            for (int32_t l = first; l < first + k; ++l) keys += levels_[static_cast<size_t>(at_[static_cast<size_t>(l)])].keys;
+            for (int32_t l = first; l < first + k; ++l) keys += levels_[static_cast<size_t>(at_[static_cast<size_t>(l)])].keys();
             blocks.push_back({keys, v});
         }
         std::stable_sort(blocks.begin(), blocks.end(), [](const auto &a, const auto &b) { return a.first > b.first; });

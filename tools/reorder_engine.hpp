@@ -78,6 +78,8 @@ public:
     // Nodes, the constant node not counted.
     int64_t live() const { return keys_; }
     int64_t swaps() const { return swaps_; }
+    // Nodes that swaps rewrote.
+    int64_t rewritten() const { return rewritten_; }
     // Fortified nodes freed: parts of kept functions that the new order
     // does not need.
     int64_t fortifiedFreed() const { return fortifiedFreed_; }
@@ -91,9 +93,12 @@ public:
     bool sift(const SiftLimits &limits);
 
 private:
+    // A variable's nodes: an array, in which each node's list field holds
+    // its place, and hash chains through the next fields.
     struct Level {
         std::vector<Zorle_Node *> buckets; // a power of two
-        int64_t keys = 0;                  // nodes in the table, dead ones included
+        std::vector<Zorle_Node *> nodes;
+        int64_t keys() const { return static_cast<int64_t>(nodes.size()); }
     };
 
     static uintptr_t refs(const Zorle_Node *n) { return reinterpret_cast<uintptr_t>(n->prev); }
@@ -106,7 +111,9 @@ private:
     bool interacts(Zorle_Variable x, Zorle_Variable y) const;
     size_t slot(const Level &l, Zorle_Edge e, const Zorle_Node *t) const;
     void insert(Level &l, Zorle_Node *n);
-    void grow(Level &l);
+    void remove(Level &l, Zorle_Node *n);
+    void reindex();
+    void grow(Level &l, bool pending);
     Zorle_Edge find(Zorle_Variable v, Zorle_Edge e, Zorle_Edge t);
     Zorle_Node *takeRecord();
     void release(Zorle_Node *n);
@@ -133,6 +140,10 @@ private:
     std::vector<int32_t> groups_;         // by variable, its group or 0
     std::vector<Zorle_Node *> stack_;     // for the reference cascades
     std::vector<Zorle_Node *> rewrite_;   // the nodes a swap rewrites
+    struct Quad {
+        Zorle_Edge f11, f10, f01, f00;
+    };
+    std::vector<Quad> quads_;             // and their cofactors
     std::vector<char> used_;              // by variable: some node other than its own uses it
     std::vector<int32_t> index_;          // by variable, its place among the used ones; -1: unused
     std::vector<uint64_t> interact_;      // by used variable, a bit set of used variables; empty: all
@@ -145,6 +156,7 @@ private:
     int64_t peak_ = 0;
     int64_t made_ = 0;
     int64_t swaps_ = 0;
+    int64_t rewritten_ = 0;
     int64_t fortifiedFreed_ = 0;
     double started_ = 0.0;
     bool finished_ = false;
