@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <tuple>
 
 #include "../src/store/store.hpp"
 #include "graph.hpp"
@@ -24,6 +25,7 @@ Scratch &scratch() {
 
 Engine::Engine(const char *tool, const Zorle_Edge *roots, int32_t nroots, bool rootsOnly, std::vector<int32_t> groups)
     : groups_(std::move(groups)) {
+    nextGroup_ = groups_.empty() ? 1 : *std::max_element(groups_.begin(), groups_.end()) + 1;
     Zorle_NodeTable &table = zorleNodeTable;
     // Obsolete nodes go first, as a collection would free them, but without
     // a sweep of the computed tables of its own: the one below drops every
@@ -694,6 +696,10 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
 bool Engine::sift(const SiftLimits &limits) {
     started_ = now();
     setAside();
+    // Joined blocks last for this sifting: the unused variables come back
+    // among the caller's groups only.
+    const std::vector<int32_t> callerGroups = groups_;
+    if (limits.join != SiftLimits::Join::none) joinAll(limits.join);
     bool complete = true;
     for (bool again = true; again && complete;) {
         const int64_t before = keys_;
@@ -713,14 +719,26 @@ bool Engine::sift(const SiftLimits &limits) {
         std::stable_sort(blocks.begin(), blocks.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
         if (limits.maxVariables > 0 && blocks.size() > static_cast<size_t>(limits.maxVariables))
             blocks.resize(static_cast<size_t>(limits.maxVariables));
+        // A block sifted once in the pass, though it was joined to another
+        // since the list was made.
+        std::vector<char> done(static_cast<size_t>(nvars_) + 1, 0);
         for (const auto &[keys, v] : blocks) {
+            if (done[static_cast<size_t>(v)] != 0) continue;
             if (!siftBlock(v, limits)) {
                 complete = false;
                 break;
             }
+            auto [first, k] = blockOf(v);
+            if (limits.join != SiftLimits::Join::none) {
+                // Joined with a neighbour it lands beside.
+                if (first > 0 && joinAt(first - 1, limits.join)) std::tie(first, k) = blockOf(v);
+                if (first + k < end_ && joinAt(first + k - 1, limits.join)) std::tie(first, k) = blockOf(v);
+            }
+            for (int32_t l = first; l < first + k; ++l) done[static_cast<size_t>(at_[static_cast<size_t>(l)])] = 1;
         }
         again = limits.converge && keys_ < before;
     }
+    groups_ = callerGroups;
     putBack();
     return complete;
 }

@@ -35,7 +35,15 @@ struct SiftLimits {
     int64_t maxSwaps = 2000000;     // swaps per sifting, the way back to the best place included; 0: no limit
     double maxSeconds = 0.0;        // 0: no limit
     bool converge = false;          // passes until one gains nothing
+    // Blocks that sifting joins as it finds them: none, symmetric pairs
+    // (x and y exchanged leave every kept function as it is), or groups
+    // (symmetric, or symmetric with one of the two complemented, node by
+    // node).
+    enum class Join { none, symmetric, group } join = Join::none;
 };
+
+// The blocks an exact reordering puts in their best order at once.
+constexpr int32_t kExactBlocks = 10;
 
 // The engine's own arrays, in bytes: those by variable, the level tables'
 // buckets, and the interaction test's support sets and matrix (the node
@@ -91,6 +99,16 @@ public:
     // Sifts the variables that some node uses; returns false when a limit
     // stopped it.  The others cost nothing and keep their levels.
     bool sift(const SiftLimits &limits);
+    // Window permutation: every size adjacent blocks (2 to 4), from the top,
+    // take the best of their orders; returns false when a limit stopped it.
+    bool window(int32_t size, const SiftLimits &limits);
+    // Exact reordering: the used blocks, kExactBlocks at a time from the
+    // top, each run in the order that makes its levels smallest (dynamic
+    // programming over the subsets of the run); with at most kExactBlocks
+    // used blocks, the smallest table of all orders.  Returns false when a
+    // limit stopped it (a run that would not fit in the swap budget is left
+    // as it is).
+    bool exact(const SiftLimits &limits);
 
 private:
     // A variable's nodes: an array, in which each node's list field holds
@@ -128,6 +146,15 @@ private:
     std::pair<int32_t, int32_t> blockOf(Zorle_Variable v) const;
     void exchange(int32_t first, int32_t k, int32_t m);
     bool siftBlock(Zorle_Variable v, const SiftLimits &limits);
+    bool symmetric(int32_t level, bool complemented) const;
+    bool joinAt(int32_t level, SiftLimits::Join join);
+    void joinAll(SiftLimits::Join join);
+    std::vector<int32_t> blockStarts(int32_t from, int32_t to) const;
+    int64_t keysOf(int32_t first, int32_t k) const;
+    void arrange(int32_t first, std::vector<int32_t> &units, const std::vector<int32_t> &sizes,
+                 const std::vector<int32_t> &target);
+    bool windowAt(int32_t first, int32_t m, const SiftLimits &limits);
+    bool exactRun(int32_t first, int32_t m, const SiftLimits &limits);
     bool afford(const SiftLimits &limits, int64_t swaps) const;
     bool outOfTime(const SiftLimits &limits) const;
     void setLevel(int32_t level, Zorle_Variable v);
@@ -138,6 +165,7 @@ private:
     std::vector<Level> levels_;           // by variable index
     std::vector<Zorle_Variable> at_;      // the variable at each level
     std::vector<int32_t> groups_;         // by variable, its group or 0
+    int32_t nextGroup_ = 0;               // the first group number no variable has
     std::vector<Zorle_Node *> stack_;     // for the reference cascades
     std::vector<Zorle_Node *> rewrite_;   // the nodes a swap rewrites
     struct Quad {
