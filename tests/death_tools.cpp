@@ -92,6 +92,23 @@ const Case cases[] = {
      "ERROR (zorle_order_set): Bad v = 0\n"},
     {"sift_bad_root", [] { const Zorle_Edge f = obsolete(); (void)zorle_sift(&f, 1, nullptr); },
      "ERROR (zorle_sift): Bad root\n"},
+    {"reorder_bad_method", [] {
+         int bad = 99; // no enumerator
+         (void)zorle_reorder(static_cast<zorle_reorder_method>(bad), nullptr, 0, nullptr);
+     },
+     "ERROR (zorle_reorder): Bad method = 99\n"},
+    {"reorder_automatic_bad_method",
+     [] {
+         int bad = -1;
+         zorle_reorder_automatic_method(static_cast<zorle_reorder_method>(bad), 4004, nullptr);
+     },
+     "ERROR (zorle_reorder_automatic): Bad method = -1\n"},
+    {"reorder_exact_bad_root",
+     [] {
+         const Zorle_Edge f = obsolete();
+         (void)zorle_reorder(ZORLE_REORDER_EXACT, &f, 1, nullptr);
+     },
+     "ERROR (zorle_reorder): Bad root\n"},
     // A selection in place, fortified or fresh, refused at every entry
     // that reorders; the selected function is no root, so the roots'
     // checks cannot see it.
