@@ -10,7 +10,8 @@
 // a witness (unsafe), 2 (unknown at a limit); exit status 20 when all are
 // safe, 10 when one is unsafe, 0 otherwise.  With --equiv, "equivalent"
 // (status 20), "not equivalent" with the first differing output and the
-// inputs that show it (status 10), or "unknown" (status 0).  Options:
+// inputs that show it (status 10), or "unknown" (status 0), and a line
+// "note: ..." after it when what was compared may surprise.  Options:
 //   --timeout SECONDS   the whole job's time
 //   --memory MB         the process's resident memory
 //   --quiet             no progress on standard error
@@ -18,13 +19,17 @@
 //                       (30000; 0: none)
 //   --cluster-limit N   nodes a cluster of the transition relation may
 //                       grow to (5000)
-// A file that cannot be read or compared, and a bad command line, end the
-// program with a message on standard error and status 1.
+// The limits cover the reading of the files too: a limit that ends it is
+// an unknown answer.  A file that cannot be read or compared, one that
+// holds no model, and a bad command line end the program with a message
+// on standard error and status 1.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -43,6 +48,15 @@ const char kUsage[] = "usage: zorle-check [--timeout SECONDS] [--memory MB] [--q
 
 // A number of seconds or megabytes: decimal digits, an optional fraction
 // for seconds, above 0 and at most limit.
+// The ending of a noun counted n times.
+const char *plural(double n) { return n == 1 ? "" : "s"; }
+
+double seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 double number(const char *option, const char *text, bool fraction, double limit) {
     const char *p = text;
     bool digits = false, point = false;
@@ -58,14 +72,27 @@ double number(const char *option, const char *text, bool fraction, double limit)
     return v;
 }
 
+// A model read within the job's limits; the time the reading took comes
+// off the time left for the job.  A file that cannot be read ends the
+// program; a limit that ends the reading leaves m NULL.
 struct Model {
     zorle_aiger *m = nullptr;
-    explicit Model(const char *path) {
+    Model(const char *path, zorle_check_options &o) {
+        const double started = seconds();
         zorle_aiger_error error;
-        m = zorle_model_read(path, &error);
-        if (m == nullptr) {
+        int stopped = 0;
+        m = zorle_model_read_limited(path, &o, &stopped, &error);
+        if (m == nullptr && stopped == 0) {
             std::fprintf(stderr, "zorle-check: %s\n", error.message);
             std::exit(1);
+        }
+        if (m == nullptr) {
+            if (o.progress != nullptr) std::fprintf(o.progress, "%s\n", error.message);
+            return;
+        }
+        if (o.timeout > 0) {
+            // What is left, or a moment that runs out at once.
+            o.timeout = std::max(o.timeout - (seconds() - started), 1e-6);
         }
     }
     ~Model() { zorle_aiger_free(m); }
@@ -73,8 +100,12 @@ struct Model {
     Model &operator=(const Model &) = delete;
 };
 
-int checkModel(const char *path, const zorle_check_options &o) {
-    const Model model(path);
+int checkModel(const char *path, zorle_check_options o) {
+    const Model model(path, o);
+    if (model.m == nullptr) {
+        std::printf("2\n");
+        return 0;
+    }
     zorle_reach_result r;
     if (zorle_check_reach(model.m, &o, &r) == 0) {
         std::fprintf(stderr, "zorle-check: %s: %s\n", path, r.message);
@@ -91,20 +122,33 @@ int checkModel(const char *path, const zorle_check_options &o) {
         else std::printf("%d\nb%u\n.\n", static_cast<int>(q.answer), p);
     }
     if (o.progress != nullptr) {
-        std::fprintf(o.progress, "%s: %d steps, %s%.0f states (2^%.2f), peak %lld nodes, %.2f s%s%s\n", path, r.steps,
-                     r.complete != 0 ? "all " : "", r.states, r.states_log2, static_cast<long long>(r.peak_nodes),
-                     r.seconds, r.message[0] != '\0' ? "; " : "", r.message);
+        std::fprintf(o.progress, "%s: %d step%s, %s%.0f state%s (2^%.2f), peak %lld node%s, %.2f s%s%s\n", path,
+                     r.steps, plural(r.steps), r.complete != 0 ? "all " : "", r.states, plural(r.states), r.states_log2,
+                     static_cast<long long>(r.peak_nodes), plural(double(r.peak_nodes)), r.seconds,
+                     r.message[0] != '\0' ? "; " : "", r.message);
     }
     zorle_reach_result_free(&r);
     return unsafe ? 10 : allSafe ? 20 : 0;
 }
 
-const char *outputName(const zorle_aiger *m, uint32_t k) {
-    return m->output_names != nullptr && m->output_names[k] != nullptr ? m->output_names[k] : "";
+// The name of output k, or of bad-state property k when those were
+// compared in the outputs' place.
+const char *outputName(const zorle_aiger *m, uint32_t k, bool property) {
+    const char *const *names = property ? m->bad_names : m->output_names;
+    return names != nullptr && names[k] != nullptr ? names[k] : "";
 }
 
-int checkEquivalence(const char *pathA, const char *pathB, bool byPosition, const zorle_check_options &o) {
-    const Model a(pathA), b(pathB);
+int checkEquivalence(const char *pathA, const char *pathB, bool byPosition, zorle_check_options o) {
+    const Model a(pathA, o);
+    if (a.m == nullptr) {
+        std::printf("unknown\n");
+        return 0;
+    }
+    const Model b(pathB, o);
+    if (b.m == nullptr) {
+        std::printf("unknown\n");
+        return 0;
+    }
     zorle_equiv_result r;
     if (zorle_check_equiv(a.m, b.m, byPosition ? 1 : 0, &o, &r) == 0) {
         std::fprintf(stderr, "zorle-check: %s and %s: %s\n", pathA, pathB, r.message);
@@ -116,8 +160,9 @@ int checkEquivalence(const char *pathA, const char *pathB, bool byPosition, cons
         std::printf("equivalent\n");
         status = 20;
     } else if (r.answer == ZORLE_CHECK_UNSAFE) {
-        std::printf("not equivalent\noutput %u %s (%u %s)\n", r.output_a, outputName(a.m, r.output_a), r.output_b,
-                    outputName(b.m, r.output_b));
+        const bool property = r.compared_properties != 0;
+        std::printf("not equivalent\n%s %u %s (%u %s)\n", property ? "property" : "output", r.output_a,
+                    outputName(a.m, r.output_a, property), r.output_b, outputName(b.m, r.output_b, property));
         std::string line;
         if (r.sequential != 0) {
             for (uint32_t i = 0; i < r.trace.nlatches; ++i) line += r.trace.initial[i] != 0 ? '1' : '0';
@@ -134,6 +179,7 @@ int checkEquivalence(const char *pathA, const char *pathB, bool byPosition, cons
     } else {
         std::printf("unknown\n");
     }
+    if (r.note[0] != '\0') std::printf("note: %s\n", r.note);
     if (o.progress != nullptr)
         std::fprintf(o.progress, "%s and %s: %.2f s%s%s\n", pathA, pathB, r.seconds, r.message[0] != '\0' ? "; " : "",
                      r.message);

@@ -124,5 +124,73 @@ refused "a bad netlist" "bad.bench:3:" "$dir/bad.bench"
 printf 'INPUT(c)\nINPUT(b)\nOUTPUT(y)\ny = and(b, c)\n' >"$dir/other.bench"
 refused "unmatched names" "input \"a\" of the first netlist has no partner in the second" --equiv "$dir/one.bench" "$dir/other.bench"
 
+# Latches of the same name start together: an uninitialised latch that
+# drives an output makes a model equivalent to itself; one without a
+# partner starts on its own, and the note says so.
+printf 'aag 1 0 1 1 0\n2 2 2\n2\nl0 u\no0 o\n' >"$dir/free-u.aag"
+printf 'aag 1 0 1 1 0\n2 2 2\n2\nl0 w\no0 o\n' >"$dir/free-w.aag"
+expect "an uninitialised latch and itself" 20 "equivalent" --quiet --equiv "$dir/free-u.aag" "$dir/free-u.aag"
+matches "an uninitialised latch without a partner" 10 '^not equivalent\|output 0 o \(0 o\)\|(01|10)\|\|\.\|note: uninitialised latches without a partner of the same name start at either value each, every choice compared: "u" of the first netlist, "w" of the second$' --quiet --equiv "$dir/free-u.aag" "$dir/free-w.aag"
+# Without outputs, the bad-state properties are compared in their place.
+printf 'aag 3 2 0 0 1 1\n2\n4\n6\n6 2 4\ni0 x\ni1 y\nb0 both\n' >"$dir/both.aag"
+printf 'aag 2 2 0 0 0 1\n2\n4\n2\ni0 x\ni1 y\nb0 both\n' >"$dir/x.aag"
+expect "bad-state properties" 10 "$(printf 'not equivalent\nproperty 0 both (0 both)\n10\n.\nnote: neither netlist has outputs: their bad-state properties are compared in their place')" --quiet --equiv "$dir/both.aag" "$dir/x.aag"
+
+# Files that hold no model are refused, never proved safe: an empty file,
+# /dev/null, a comment alone, an empty AIGER model, and a file that starts
+# as an AIGER header without its space (an AIGER message, not a .bench one).
+: >"$dir/empty.aag"
+printf '# nothing but a comment\n\n' >"$dir/comment.bench"
+printf 'aag 0 0 0 0 0\n' >"$dir/nothing.aag"
+printf 'aag5 1 0 0 1\n' >"$dir/nospace.aag"
+refused "an empty file" "empty.aag: an empty file is neither an AIGER model nor a .bench netlist" "$dir/empty.aag"
+refused "/dev/null" "/dev/null: an empty file is neither" /dev/null
+refused "a comment alone" "comment.bench: neither an AIGER model nor a .bench netlist: no INPUT, OUTPUT or gate line" "$dir/comment.bench"
+refused "an empty model" "nothing.aag: the model is empty: it has no inputs, latches, outputs or bad-state properties" "$dir/nothing.aag"
+refused "aag without a space" "nospace.aag:1: not an AIGER file: it must begin with \"aag \" or \"aig \"" "$dir/nospace.aag"
+refused "equivalence of /dev/null" "/dev/null: an empty file is neither" --equiv /dev/null /dev/null
+refused "equivalence of empty models" "the first netlist is empty: it has no inputs, latches, outputs or bad-state properties" --equiv "$dir/nothing.aag" "$dir/nothing.aag"
+# A netlist whose first signal's name starts like a header is still a netlist.
+printf 'INPUT(aig)\nOUTPUT(y)\ny = not(aig)\n' >"$dir/aig.bench"
+expect "a netlist with a signal called aig" 10 "$(printf '1\nb0\n\n0\n.')" --quiet "$dir/aig.bench"
+printf 'aigx = not(a)\nINPUT(a)\nOUTPUT(aigx)\n' >"$dir/aigx.bench"
+expect "a netlist that starts with aig" 10 "$(printf '1\nb0\n\n0\n.')" --quiet "$dir/aigx.bench"
+
+# The limits bound the reading too: /dev/zero ends at the memory limit, a
+# FIFO that no one writes at the time limit, each an unknown answer (the
+# memory is capped and the wait bounded, so a reader that ignored them
+# fails here rather than taking the machine's memory or hanging; under
+# the address sanitizer, which reserves more address space than any cap,
+# its own bound on resident memory stands in for the cap).
+# limited NAME STDOUT REASON ARGS...: status 0, STDOUT, REASON on standard error.
+sanitized=0
+ldd "$tool" 2>/dev/null | grep -q libasan && sanitized=1
+limited() {
+    local name=$1 want=$2 reason=$3
+    shift 3
+    local got rc
+    got=$(if [ $sanitized = 1 ]; then
+              export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=2000"
+          else
+              ulimit -v 2000000
+          fi
+          timeout 30 "$tool" "$@" 2>"$dir/err")
+    rc=$?
+    [ "$rc" = 0 ] || fail "$name: status $rc, not 0 ($(head -c 300 "$dir/err"))"
+    [ "$got" = "$want" ] || fail "$name: printed [$got], not [$want]"
+    grep -qF -- "$reason" "$dir/err" || fail "$name: no '$reason' in [$(head -c 300 "$dir/err")]"
+}
+limited "/dev/zero" "2" "/dev/zero: memory limit while reading" --memory 100 /dev/zero
+limited "/dev/zero to compare" "unknown" "/dev/zero: memory limit while reading" --memory 100 --equiv /dev/zero "$dir/one.bench"
+mkfifo "$dir/fifo"
+started=$(date +%s%N)
+limited "a FIFO that no one writes" "2" "fifo: time limit while reading" --timeout 0.5 "$dir/fifo"
+waited=$((($(date +%s%N) - started) / 1000000))
+[ "$waited" -ge 500 ] && [ "$waited" -lt 10000 ] || fail "a FIFO: the wait took $waited ms for a limit of 500"
+# A FIFO is read once: its first bytes are not lost to the look at its format.
+(cat "$dir/unsafe.aag" >"$dir/fifo") &
+expect "a model through a FIFO" 10 "$(printf '1\nb0\n00\n\n\n\n\n.')" --quiet --timeout 20 "$dir/fifo"
+wait
+
 [ "$failures" = 0 ] && echo "all passed"
 exit $((failures > 0))

@@ -225,6 +225,8 @@ TEST(AigerRead, RefusesMalformedFilesNamingTheirPlace) {
         {"other magic", "aig\n", 1, 0, "not an AIGER file: it must begin with \"aag \" or \"aig \""},
         {"four numbers", "aag 1 1 0 0\n2\n", 1, -1, "the header has 4 numbers; it needs at least M I L O A"},
         {"ten numbers", "aag 0 0 0 0 0 0 0 0 0 0\n", 1, -1, "the header: more than 9 numbers on its line"},
+        {"one number", "aag 1\n", 1, -1, "the header has 1 number; it needs at least M I L O A"},
+        {"two literals for an input", "aag 1 1 0 0 0\n2 3\n", 2, -1, "input 0: more than 1 number on its line"},
         {"not a number", "aag 1 x 0 0 0\n", 1, -1, "the header: expected a number, found 'x'"},
         {"two spaces", "aag 1  1 0 0 0\n", 1, -1, "the header: expected a number, found ' '"},
         {"number too large", "aag 4294967296 0 0 0 0\n", 1, -1, "the header: number too large"},

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/aiger.hpp"
@@ -342,28 +343,55 @@ std::string equalWords(int n) {
     return a.text();
 }
 
-TEST(CheckReach, AMemoryLimitIsAnsweredAsUnknown) {
-    const zt::Aiger m = parse(equalWords(26));
-    zorle_check_options o;
-    zorle_check_defaults(&o);
-    // The inputs in their order, which sifting would repair.
-    o.static_order = 0;
-    o.reorder_threshold = 0;
-    o.memory_mb = 200;
-    o.timeout = 60;
-    const Reach r(*m, &o);
-    ASSERT_EQ(r.ran, 1);
-    EXPECT_EQ(r[0].answer, ZORLE_CHECK_UNKNOWN);
-    EXPECT_STREQ(r.r.message, "memory limit");
-#ifndef __SANITIZE_ADDRESS__
-    // The process stayed near the limit (the sanitizers' own memory aside).
+// The process's peak resident memory in KiB, or 0 under the sanitizers,
+// whose own memory no limit covers.
+long peakResidentKiB() {
+#ifdef __SANITIZE_ADDRESS__
+    return 0;
+#else
     std::ifstream status("/proc/self/status");
     std::string line;
     long peak = 0;
     while (std::getline(status, line))
         if (line.rfind("VmHWM:", 0) == 0) peak = std::atol(line.c_str() + 6);
-    EXPECT_LT(peak, (200 + 32) * 1024) << "peak resident memory " << peak << " kB";
+    return peak;
 #endif
+}
+
+// A memory limit holds within a tenth, and its end is an unknown answer:
+// a small limit (the first node block sized to it), the equivalence of
+// c6288 with itself, whose multiplier grows past any limit with sifting all
+// the while, and a reachability without sifting in a poor order.  The
+// limits go up, so that each run's peak is the process's.
+TEST(CheckReach, AMemoryLimitIsAnsweredAsUnknown) {
+    zorle_aiger_error error;
+    const zt::Aiger c6288(zorle_model_read((std::string(ZORLE_CIRCUITS_DIR) + "/c6288.bench").c_str(), &error));
+    ASSERT_NE(c6288, nullptr) << error.message;
+    const zt::Aiger words = parse(equalWords(26));
+    for (const double mb : {40.0, 200.0}) {
+        SCOPED_TRACE(std::to_string(int(mb)) + " MiB");
+        zorle_check_options o;
+        zorle_check_defaults(&o);
+        o.memory_mb = mb;
+        o.timeout = 60;
+        if (mb < 100) {
+            zorle_equiv_result e;
+            ASSERT_EQ(zorle_check_equiv(c6288.get(), c6288.get(), 0, &o, &e), 1) << e.message;
+            EXPECT_EQ(e.answer, ZORLE_CHECK_UNKNOWN);
+            EXPECT_STREQ(e.message, "memory limit");
+            zorle_equiv_result_free(&e);
+        } else {
+            // The inputs in their order, which sifting would repair.
+            o.static_order = 0;
+            o.reorder_threshold = 0;
+            const Reach r(*words, &o);
+            ASSERT_EQ(r.ran, 1);
+            EXPECT_EQ(r[0].answer, ZORLE_CHECK_UNKNOWN);
+            EXPECT_STREQ(r.r.message, "memory limit");
+        }
+        const long peak = peakResidentKiB();
+        EXPECT_LE(peak, long(mb * 1.1 * 1024)) << "peak resident memory " << peak << " KiB";
+    }
 }
 
 // ---- loading ---------------------------------------------------------------------------------
@@ -470,7 +498,7 @@ TEST(CheckTrace, WrongTracesAreRefusedWithTheirReason) {
         {{1, 1, 0, zero, zero}, 0, "the trace has no step"},
         {{1, 1, 2, nullptr, zero}, 0, "the trace's values are missing (NULL)"},
         {{1, 1, 2, zero, nullptr}, 0, "the trace's values are missing (NULL)"},
-        {{2, 1, 1, zero, zero}, 0, "the trace is for a model of 2 latches and 1 inputs"},
+        {{2, 1, 1, zero, zero}, 0, "the trace is for a model of 2 latches and 1 input"},
         {{1, 1, 1, zero, zero}, 1, "there is no property 1"},
     };
     for (const auto &w : wrong) {
@@ -699,13 +727,16 @@ TEST(CheckEquiv, ADifferenceThatSimulationMissesIsFound) {
 }
 
 TEST(CheckEquiv, NetlistsThatCannotBeMatchedAreRefused) {
-    Aig a, b, c, d;
+    Aig a, b, c, d, e2;
     a.output(a.input("x"), "o");
     b.output(b.input("z"), "o");
     c.output(c.input(), "o");
     d.output(d.input("x"), "o");
     d.input("w");
-    const zt::Aiger ma = parse(a.text()), mb = parse(b.text()), mc = parse(c.text()), md = parse(d.text());
+    e2.output(e2.input("x"), "o");
+    e2.output(1, "p");
+    const zt::Aiger ma = parse(a.text()), mb = parse(b.text()), mc = parse(c.text()), md = parse(d.text()),
+                    me = parse(e2.text());
     const struct {
         const zorle_aiger *second;
         bool byPosition;
@@ -713,8 +744,10 @@ TEST(CheckEquiv, NetlistsThatCannotBeMatchedAreRefused) {
     } cases[] = {
         {mb.get(), false, "input \"x\" of the first netlist has no partner in the second"},
         {mc.get(), false, "input 0 of the second netlist has no name; match by position"},
-        {md.get(), false, "the first netlist has 1 inputs, the second 2"},
-        {md.get(), true, "the first netlist has 1 inputs, the second 2"},
+        {md.get(), false, "the first netlist has 1 input, the second 2"},
+        {md.get(), true, "the first netlist has 1 input, the second 2"},
+        {me.get(), false, "the first netlist has 1 output, the second 2"},
+        {me.get(), true, "the first netlist has 1 output, the second 2"},
     };
     for (const auto &c2 : cases) {
         const Equiv e(*ma, *c2.second, c2.byPosition);
@@ -780,6 +813,109 @@ TEST(CheckEquiv, NetlistsWithLatchesAreComparedByReachability) {
         }
     }
     EXPECT_NE(sa.lit(counter->outputs[0]), sb.lit(seven->outputs[0]));
+}
+
+// A latch of one netlist and the latch of the same name in the other start
+// with one value: an uninitialised pair takes either value, but the same
+// one; an uninitialised latch whose partner has a reset starts at it.  A
+// latch without a partner starts at either value on its own, every choice
+// is compared, and the note says so.
+TEST(CheckEquiv, LatchesOfTheSameNameStartTogether) {
+    const auto held = [](int reset, const std::string &name) {
+        Aig a;
+        const uint32_t l = a.latch(reset, name);
+        a.next(l, l);
+        a.output(l, "o");
+        return a.text();
+    };
+    const zt::Aiger freeU = parse(held(-1, "u")), zeroU = parse(held(0, "u")), oneU = parse(held(1, "u")),
+                    freeW = parse(held(-1, "w")), unnamed = parse(held(-1, ""));
+    const struct {
+        const char *name;
+        const zorle_aiger *a, *b;
+        zorle_check_answer answer;
+        const char *note;
+    } cases[] = {
+        {"itself", freeU.get(), freeU.get(), ZORLE_CHECK_SAFE, ""},
+        {"a reset for its partner", freeU.get(), zeroU.get(), ZORLE_CHECK_SAFE, ""},
+        {"the partner's reset", oneU.get(), freeU.get(), ZORLE_CHECK_SAFE, ""},
+        {"other resets", zeroU.get(), oneU.get(), ZORLE_CHECK_UNSAFE, ""},
+        {"no partner", freeU.get(), freeW.get(), ZORLE_CHECK_UNSAFE,
+         "uninitialised latches without a partner of the same name start at either value each, every choice "
+         "compared: \"u\" of the first netlist, \"w\" of the second"},
+        {"no names", unnamed.get(), unnamed.get(), ZORLE_CHECK_UNSAFE,
+         "uninitialised latches without a partner of the same name start at either value each, every choice "
+         "compared: latch 0 of the first netlist, latch 0 of the second"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Equiv e(*c.a, *c.b);
+        ASSERT_EQ(e.ran, 1) << e.r.message;
+        EXPECT_EQ(e.r.answer, c.answer) << e.r.message;
+        EXPECT_STREQ(e.r.note, c.note);
+        if (e.r.answer != ZORLE_CHECK_UNSAFE) continue;
+        EXPECT_EQ(e.r.depth, 0);
+        ASSERT_EQ(e.r.trace.nlatches, 2u);
+        EXPECT_NE(e.r.trace.initial[0], e.r.trace.initial[1]);
+    }
+}
+
+// Invariant constraints restrict the inputs compared, with latches or
+// without: y = x under the constraint x is y = 1, and a difference is shown
+// by inputs that keep every constraint of both netlists.
+TEST(CheckEquiv, ConstraintsHoldOnBothPaths) {
+    for (const bool sequential : {false, true}) {
+        SCOPED_TRACE(sequential ? "with a latch" : "without latches");
+        const auto net = [&](int y, bool constrained) {
+            Aig a;
+            const uint32_t x = a.input("x");
+            if (sequential) {
+                const uint32_t l = a.latch(0, "l");
+                a.next(l, l);
+            }
+            a.output(y < 0 ? x : uint32_t(y), "y");
+            if (constrained) a.constraint(x);
+            return a.text();
+        };
+        const zt::Aiger copy = parse(net(-1, true)), one = parse(net(1, false)), zero = parse(net(0, false));
+        const Equiv e(*copy, *one), f(*one, *copy);
+        ASSERT_EQ(e.ran, 1) << e.r.message;
+        EXPECT_EQ(e.r.answer, ZORLE_CHECK_SAFE);
+        EXPECT_EQ(f.r.answer, ZORLE_CHECK_SAFE);
+        const Equiv g(*zero, *copy);
+        ASSERT_EQ(g.r.answer, ZORLE_CHECK_UNSAFE);
+        EXPECT_EQ(g.r.trace.inputs[g.r.trace.length - 1], 1) << "x = 0 breaks the constraint";
+    }
+}
+
+// Netlists without outputs compare their bad-state properties in their
+// place, matched as outputs are; with neither there is nothing to compare.
+TEST(CheckEquiv, BadStatePropertiesStandInForMissingOutputs) {
+    const auto net = [](int which) {
+        Aig a;
+        const uint32_t x = a.input("x"), y = a.input("y");
+        if (which == 0) a.bad(a.conj(x, y), "both");
+        if (which == 1) a.bad(a.conj(y, x), "both");
+        if (which == 2) a.bad(x, "both");
+        return a.text();
+    };
+    const zt::Aiger both = parse(net(0)), same = parse(net(1)), other = parse(net(2)), none = parse(net(3));
+    const Equiv e(*both, *same);
+    ASSERT_EQ(e.ran, 1) << e.r.message;
+    EXPECT_EQ(e.r.answer, ZORLE_CHECK_SAFE);
+    EXPECT_EQ(e.r.compared_properties, 1);
+    EXPECT_STREQ(e.r.note, "neither netlist has outputs: their bad-state properties are compared in their place");
+    const Equiv f(*both, *other);
+    ASSERT_EQ(f.r.answer, ZORLE_CHECK_UNSAFE);
+    EXPECT_EQ(f.r.output_a, 0u);
+    EXPECT_EQ(f.r.trace.inputs[0], 1);
+    EXPECT_EQ(f.r.trace.inputs[1], 0);
+    const Equiv g(*none, *none);
+    EXPECT_EQ(g.ran, 0);
+    EXPECT_STREQ(g.r.message, "nothing to compare: neither netlist has outputs or bad-state properties");
+    const Equiv h(*both, *none);
+    EXPECT_EQ(h.ran, 0);
+    EXPECT_STREQ(h.r.message, "the first netlist has 1 bad-state property, the second 0");
 }
 
 // A netlist with DFF gates is a model with latches (reset 0), its outputs
@@ -862,6 +998,17 @@ TEST_F(CheckFiles, TheCxxInterfaceRunsTheJobs) {
     std::fclose(out);
     EXPECT_EQ(std::string(text, size), "1\nb1\n000\n\n\n.\n");
     std::free(text);
+
+    // Reading within limits: a FIFO that no one writes ends at the timeout.
+    const std::string fifo = dir_ + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    zorle::check_options limits;
+    limits.timeout = 0.2;
+    const zorle::model waited = zorle::model::read(fifo, limits);
+    EXPECT_FALSE(waited);
+    EXPECT_TRUE(waited.stopped());
+    EXPECT_EQ(waited.error(), fifo + ": time limit while reading");
+    EXPECT_FALSE(bad.stopped());
 
     const zorle::model c = zorle::model::read(circuitPath("c17"));
     const zorle::equiv_answer e = zorle::equivalent(c, c);

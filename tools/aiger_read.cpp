@@ -115,7 +115,8 @@ private:
             if (pos_ >= size_ || !isDigit(p_[pos_]))
                 failAt(pos_, "%s: expected a number, found %s", label(what, index).c_str(),
                        pos_ >= size_ ? "the end of the file" : shownByte(p_[pos_]).c_str());
-            if (n == max) failAt(pos_, "%s: more than %d numbers on its line", label(what, index).c_str(), max);
+            if (n == max)
+                failAt(pos_, "%s: more than %d number%s on its line", label(what, index).c_str(), max, max == 1 ? "" : "s");
             at[n] = pos_;
             uint64_t v = 0;
             while (pos_ < size_ && isDigit(p_[pos_])) {
@@ -148,7 +149,7 @@ private:
         uint64_t h[9] = {};
         size_t at[9];
         const int n = numbers(h, at, 9, "the header", -1);
-        if (n < 5) failAt(at[0], "the header has %d numbers; it needs at least M I L O A", n);
+        if (n < 5) failAt(at[0], "the header has %d number%s; it needs at least M I L O A", n, n == 1 ? "" : "s");
         const uint64_t M = h[0], I = h[1], L = h[2], O = h[3], A = h[4], B = h[5], C = h[6], J = h[7], F = h[8];
         if (M > kMaxVar) failAt(at[0], "M = %" PRIu64 " is too large: literals must fit 32 bits", M);
         if (J != 0) failAt(at[7], "justice properties are not supported (J = %" PRIu64 ")", J);

@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "circuit_parse.hpp"
 #include "zorle_tools.h"
 
 namespace {
@@ -456,6 +457,14 @@ zorle_circuit *readPath(const char *path, zorle_circuit_error *error, bool seque
 }
 
 } // namespace
+
+namespace zorle::tools::circuit {
+
+zorle_circuit *parseText(std::string_view text, const char *source, zorle_circuit_error *error, bool sequential) {
+    return parseView(text, source, error, sequential);
+}
+
+} // namespace zorle::tools::circuit
 
 extern "C" {
 

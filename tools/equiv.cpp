@@ -1,9 +1,12 @@
-// equiv.cpp -- equivalence of two netlists: their inputs and outputs
-// matched by name or by position; without latches each output pair built
-// over shared variables and compared, after random simulation has looked
-// for a quick difference; with latches the two side by side as one net
-// whose properties are the output pairs that differ, for the reachability
-// engine.  Every difference is replayed on both netlists.
+// equiv.cpp -- equivalence of two netlists: their inputs and outputs (or,
+// when neither has outputs, their bad-state properties) matched by name or
+// by position, their latches by name; without latches each output pair
+// built over shared variables and compared on the inputs that keep every
+// invariant constraint, after random simulation has looked for a quick
+// difference; with latches the two side by side as one net whose
+// properties are the output pairs that differ, latches of the same name
+// starting together, for the reachability engine.  Every difference is
+// replayed on both netlists.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,33 +16,43 @@
 #include <string>
 #include <unordered_map>
 
+#include "counted.hpp"
 #include "reach.hpp"
 
 namespace zorle::tools::check {
 
 namespace {
 
+using zorle::tools::counted;
+
 struct Matching {
     std::vector<uint32_t> inputOfB;  // per input of b: its partner in a
     std::vector<uint32_t> outputOfA; // per output of a: its partner in b
 };
 
+// What the outputs' place holds: outputs, or bad-state properties.
+struct Kind {
+    const char *one, *many;
+};
+constexpr Kind kInputs{"input", "inputs"}, kOutputs{"output", "outputs"},
+    kProperties{"bad-state property", "bad-state properties"};
+
 // Matches the items of one kind by name; false with the reason.
-bool matchNames(const std::vector<std::string> &a, const std::vector<std::string> &b, const char *kind,
+bool matchNames(const std::vector<std::string> &a, const std::vector<std::string> &b, const Kind &kind,
                 std::vector<uint32_t> &partner, std::string &why) {
     if (a.size() != b.size()) {
-        why = "the first netlist has " + std::to_string(a.size()) + " " + kind + "s, the second " +
+        why = "the first netlist has " + counted(a.size(), kind.one, kind.many) + ", the second " +
               std::to_string(b.size());
         return false;
     }
     std::unordered_map<std::string, uint32_t> inB;
     for (uint32_t j = 0; j < b.size(); ++j) {
         if (b[j].empty()) {
-            why = std::string(kind) + " " + std::to_string(j) + " of the second netlist has no name; match by position";
+            why = std::string(kind.one) + " " + std::to_string(j) + " of the second netlist has no name; match by position";
             return false;
         }
         if (!inB.emplace(b[j], j).second) {
-            why = "two " + std::string(kind) + "s of the second netlist are called \"" + b[j] + "\"";
+            why = "two " + std::string(kind.many) + " of the second netlist are called \"" + b[j] + "\"";
             return false;
         }
     }
@@ -47,16 +60,16 @@ bool matchNames(const std::vector<std::string> &a, const std::vector<std::string
     std::vector<char> taken(b.size(), 0);
     for (uint32_t i = 0; i < a.size(); ++i) {
         if (a[i].empty()) {
-            why = std::string(kind) + " " + std::to_string(i) + " of the first netlist has no name; match by position";
+            why = std::string(kind.one) + " " + std::to_string(i) + " of the first netlist has no name; match by position";
             return false;
         }
         const auto it = inB.find(a[i]);
         if (it == inB.end()) {
-            why = std::string(kind) + " \"" + a[i] + "\" of the first netlist has no partner in the second";
+            why = std::string(kind.one) + " \"" + a[i] + "\" of the first netlist has no partner in the second";
             return false;
         }
         if (taken[it->second] != 0) {
-            why = "two " + std::string(kind) + "s of the first netlist are called \"" + a[i] + "\"";
+            why = "two " + std::string(kind.many) + " of the first netlist are called \"" + a[i] + "\"";
             return false;
         }
         taken[it->second] = 1;
@@ -65,15 +78,14 @@ bool matchNames(const std::vector<std::string> &a, const std::vector<std::string
     return true;
 }
 
-bool match(const Net &a, const Net &b, bool byPosition, Matching &m, std::string &why) {
+bool match(const Net &a, const Net &b, bool byPosition, const Kind &kind, Matching &m, std::string &why) {
     if (byPosition) {
         if (a.ninputs != b.ninputs) {
-            why = "the first netlist has " + std::to_string(a.ninputs) + " inputs, the second " +
-                  std::to_string(b.ninputs);
+            why = "the first netlist has " + counted(a.ninputs, "input") + ", the second " + std::to_string(b.ninputs);
             return false;
         }
         if (a.outputs.size() != b.outputs.size()) {
-            why = "the first netlist has " + std::to_string(a.outputs.size()) + " outputs, the second " +
+            why = "the first netlist has " + counted(a.outputs.size(), kind.one, kind.many) + ", the second " +
                   std::to_string(b.outputs.size());
             return false;
         }
@@ -84,35 +96,82 @@ bool match(const Net &a, const Net &b, bool byPosition, Matching &m, std::string
         return true;
     }
     std::vector<uint32_t> inputOfA;
-    if (!matchNames(a.inputNames, b.inputNames, "input", inputOfA, why)) return false;
+    if (!matchNames(a.inputNames, b.inputNames, kInputs, inputOfA, why)) return false;
     m.inputOfB.assign(b.ninputs, 0);
     for (uint32_t i = 0; i < a.ninputs; ++i) m.inputOfB[inputOfA[i]] = i;
-    return matchNames(a.outputNames, b.outputNames, "output", m.outputOfA, why);
+    return matchNames(a.outputNames, b.outputNames, kind, m.outputOfA, why);
 }
 
-// The values of net's outputs in the last step of a run from initial
-// with inputs (length steps).
-std::vector<uint8_t> outputsAtEnd(const Net &net, const uint8_t *initial, const std::vector<uint8_t> &inputs,
-                                  uint32_t length, const std::vector<uint32_t> *inputOf) {
+// Where neither netlist has outputs, their bad-state properties take the
+// outputs' place, with their names; false when there are none either.
+bool compareProperties(Net &a, Net &b, const zorle_aiger &ma, const zorle_aiger &mb, std::string &why) {
+    if (a.properties.empty() && b.properties.empty()) {
+        why = "nothing to compare: neither netlist has outputs or bad-state properties";
+        return false;
+    }
+    const auto take = [](Net &n, const zorle_aiger &m) {
+        n.outputs = n.properties;
+        n.outputNames.assign(n.outputs.size(), std::string());
+        if (m.bad_names != nullptr)
+            for (uint32_t i = 0; i < m.nbad; ++i)
+                if (m.bad_names[i] != nullptr) n.outputNames[i] = m.bad_names[i];
+    };
+    take(a, ma);
+    take(b, mb);
+    return true;
+}
+
+// Per latch of a, its partner of the same name in b, or kNoPartner: a name
+// that stands once in each netlist pairs its two latches.
+constexpr uint32_t kNoPartner = UINT32_MAX;
+std::vector<uint32_t> latchPartners(const Net &a, const Net &b) {
+    const auto once = [](const std::vector<std::string> &names) {
+        std::unordered_map<std::string, uint32_t> at;
+        for (uint32_t i = 0; i < names.size(); ++i) {
+            if (names[i].empty()) continue;
+            const auto [it, fresh] = at.emplace(names[i], i);
+            if (!fresh) it->second = kNoPartner;
+        }
+        return at;
+    };
+    const auto inA = once(a.latchNames), inB = once(b.latchNames);
+    std::vector<uint32_t> partner(a.nlatches, kNoPartner);
+    for (uint32_t i = 0; i < a.nlatches; ++i) {
+        if (a.latchNames[i].empty() || inA.at(a.latchNames[i]) != i) continue;
+        const auto it = inB.find(a.latchNames[i]);
+        if (it != inB.end()) partner[i] = it->second;
+    }
+    return partner;
+}
+
+// A run of net from initial with inputs (length steps): its outputs in the
+// last step, and whether every step kept the invariant constraints.
+struct Run {
+    std::vector<uint8_t> outputs;
+    bool valid = true;
+};
+Run runToEnd(const Net &net, const uint8_t *initial, const std::vector<uint8_t> &inputs, uint32_t length,
+             const std::vector<uint32_t> *inputOf) {
     Simulator sim(net);
     for (uint32_t i = 0; i < net.nlatches; ++i) sim.latch(i) = initial[i];
     const size_t ni = inputs.size() / length;
-    std::vector<uint8_t> out;
+    Run run;
     for (uint32_t s = 0; s < length; ++s) {
         for (uint32_t j = 0; j < net.ninputs; ++j)
             sim.input(j) = inputs[s * ni + (inputOf != nullptr ? (*inputOf)[j] : j)];
         sim.evaluate();
+        for (const Lit c : net.constraints) run.valid = run.valid && (sim.value(c) & 1) != 0;
         if (s + 1 < length) sim.step();
     }
-    for (const Lit o : net.outputs) out.push_back(static_cast<uint8_t>(sim.value(o) & 1));
-    return out;
+    for (const Lit o : net.outputs) run.outputs.push_back(static_cast<uint8_t>(sim.value(o) & 1));
+    return run;
 }
 
 class Equivalence {
 public:
     Equivalence(const Net &a, const Net &b, const Matching &m, const zorle_check_options &o, double start,
                 zorle_equiv_result &r)
-        : a_(a), b_(b), m_(m), o_(o), start_(start), r_(r) {}
+        : a_(a), b_(b), m_(m), o_(o), start_(start), r_(r), partnerOfA_(latchPartners(a, b)) {}
 
     void run() {
         r_.sequential = a_.nlatches + b_.nlatches > 0 ? 1 : 0;
@@ -120,9 +179,42 @@ public:
         else combinational();
     }
 
+    // The uninitialised latches without a partner, each of which starts at
+    // either value on its own: "" when there are none.
+    std::string unpairedNote() const {
+        std::vector<char> pairedB(b_.nlatches, 0);
+        for (const uint32_t j : partnerOfA_)
+            if (j != kNoPartner) pairedB[j] = 1;
+        std::vector<std::string> items;
+        const auto list = [&](const Net &n, const char *which, const auto &paired) {
+            for (uint32_t i = 0; i < n.nlatches; ++i)
+                if (n.reset[i] == kResetFree && !paired(i))
+                    items.push_back((n.latchNames[i].empty() ? "latch " + std::to_string(i) : "\"" + n.latchNames[i] + "\"") +
+                                    " of " + which);
+        };
+        list(a_, "the first netlist", [&](uint32_t i) { return partnerOfA_[i] != kNoPartner; });
+        list(b_, "the second", [&](uint32_t j) { return pairedB[j] != 0; });
+        if (items.empty()) return "";
+        std::string note = "uninitialised latches without a partner of the same name start at either value each, "
+                           "every choice compared: ";
+        constexpr size_t kShown = 4;
+        for (size_t k = 0; k < std::min(items.size(), kShown); ++k) note += (k > 0 ? ", " : "") + items[k];
+        if (items.size() > kShown) note += " and " + std::to_string(items.size() - kShown) + " more";
+        return note;
+    }
+
 private:
-    // The first output pair a random input tells apart, or none: 64
-    // patterns at a time for a while, the inputs of b through the matching.
+    // Whether every constraint of both netlists holds, 64 patterns at once.
+    uint64_t valid(const Simulator &sa, const Simulator &sb) const {
+        uint64_t v = ~uint64_t{0};
+        for (const Lit c : a_.constraints) v &= sa.value(c);
+        for (const Lit c : b_.constraints) v &= sb.value(c);
+        return v;
+    }
+
+    // The first output pair a random input that keeps the constraints
+    // tells apart, or none: 64 patterns at a time for a while, the inputs
+    // of b through the matching.
     bool simulate(uint32_t &output, std::vector<uint8_t> &vector) {
         Simulator sa(a_), sb(b_);
         std::mt19937_64 rng(0x5eed);
@@ -131,8 +223,9 @@ private:
             for (uint32_t j = 0; j < b_.ninputs; ++j) sb.input(j) = sa.input(m_.inputOfB[j]);
             sa.evaluate();
             sb.evaluate();
+            const uint64_t kept = valid(sa, sb);
             for (uint32_t k = 0; k < a_.outputs.size(); ++k) {
-                const uint64_t d = sa.value(a_.outputs[k]) ^ sb.value(b_.outputs[m_.outputOfA[k]]);
+                const uint64_t d = (sa.value(a_.outputs[k]) ^ sb.value(b_.outputs[m_.outputOfA[k]])) & kept;
                 if (d == 0) continue;
                 const int bit = __builtin_ctzll(d);
                 output = k;
@@ -160,28 +253,39 @@ private:
                 leavesB(b_.firstAnd(), Zorle_Edge{nullptr, 0});
             for (uint32_t i = 0; i < a_.ninputs; ++i) leavesA[1 + i] = Session::term(x[i]);
             for (uint32_t j = 0; j < b_.ninputs; ++j) leavesB[1 + j] = Session::term(x[m_.inputOfB[j]]);
-            std::vector<Lit> targetsA(a_.outputs.begin(), a_.outputs.begin() + upto), targetsB;
+            // The constraints first, then the output pairs.
+            std::vector<Lit> targetsA(a_.constraints), targetsB(b_.constraints);
+            targetsA.insert(targetsA.end(), a_.outputs.begin(), a_.outputs.begin() + upto);
             for (uint32_t k = 0; k < upto; ++k) targetsB.push_back(b_.outputs[m_.outputOfA[k]]);
             NetBuilder ba(s, a_, std::move(leavesA), targetsA), bb(s, b_, std::move(leavesB), targetsB);
+            // The inputs that keep every constraint.
+            Zorle_Edge care = zorle_termTrue;
+            const Hold holdCare(s, &care);
+            for (size_t c = 0; c < a_.constraints.size(); ++c) care = s.conj(care, ba.build(c));
+            for (size_t c = 0; c < b_.constraints.size(); ++c) care = s.conj(care, bb.build(c));
+            const size_t firstA = a_.constraints.size(), firstB = b_.constraints.size();
             std::vector<Zorle_Edge> pair(2, Zorle_Edge{nullptr, 0});
             const Hold hold(s, &pair);
             for (uint32_t k = 0; k < upto; ++k) {
-                pair[0] = ba.build(k);
-                pair[1] = bb.build(k);
+                pair[0] = ba.build(firstA + k);
+                pair[1] = bb.build(firstB + k);
                 if (o_.progress != nullptr)
-                    std::fprintf(o_.progress, "output %u: %d and %d nodes, %d live nodes, %.2f s\n", k,
-                                 Zorle_NodeNumber(pair[0]), Zorle_NodeNumber(pair[1]), zorleNodeTable.num,
-                                 s.elapsed());
+                    std::fprintf(o_.progress, "output %u: %d and %s, %s, %.2f s\n", k, Zorle_NodeNumber(pair[0]),
+                                 counted(Zorle_NodeNumber(pair[1]), "node").c_str(),
+                                 counted(zorleNodeTable.num, "live node").c_str(), s.elapsed());
                 if (!sameEdge(pair[0], pair[1])) {
-                    const Zorle_Edge d = s.exor(pair[0], pair[1]);
-                    const int32_t n = zorleVariableTable.size - 1;
-                    std::vector<signed char> values(static_cast<size_t>(n), -1);
-                    zorle_sat_one(d, n, values.data());
-                    std::vector<uint8_t> v(a_.ninputs, 0);
-                    for (uint32_t i = 0; i < a_.ninputs; ++i)
-                        v[i] = values[static_cast<size_t>(orderOf(x[i]))] == 1 ? 1 : 0;
-                    report(k, v);
-                    return;
+                    Zorle_Edge d = s.exor(pair[0], pair[1]);
+                    if (!sameEdge(care, zorle_termTrue)) d = s.conj(d, care);
+                    if (!sameEdge(d, zorle_termFalse)) {
+                        const int32_t n = zorleVariableTable.size - 1;
+                        std::vector<signed char> values(static_cast<size_t>(n), -1);
+                        zorle_sat_one(d, n, values.data());
+                        std::vector<uint8_t> v(a_.ninputs, 0);
+                        for (uint32_t i = 0; i < a_.ninputs; ++i)
+                            v[i] = values[static_cast<size_t>(orderOf(x[i]))] == 1 ? 1 : 0;
+                        report(k, v);
+                        return;
+                    }
                 }
                 pair[0] = pair[1] = Zorle_Edge{nullptr, 0};
                 s.safePoint();
@@ -208,10 +312,9 @@ private:
     }
 
     void finish(uint32_t k, const Trace &t) {
-        const std::vector<uint8_t> va = outputsAtEnd(a_, t.initial.data(), t.inputs, t.length, nullptr);
-        const std::vector<uint8_t> vb =
-            outputsAtEnd(b_, t.initial.data() + a_.nlatches, t.inputs, t.length, &m_.inputOfB);
-        if (va[k] == vb[m_.outputOfA[k]]) {
+        const Run ra = runToEnd(a_, t.initial.data(), t.inputs, t.length, nullptr);
+        const Run rb = runToEnd(b_, t.initial.data() + a_.nlatches, t.inputs, t.length, &m_.inputOfB);
+        if (!ra.valid || !rb.valid || ra.outputs[k] == rb.outputs[m_.outputOfA[k]]) {
             unknown("internal error: the difference found does not replay");
             return;
         }
@@ -230,7 +333,10 @@ private:
     }
 
     // The two netlists side by side: a's inputs, a's latches then b's, a's
-    // gates then b's, and per output pair a property that they differ.
+    // gates then b's, and per output pair a property that they differ.  A
+    // pair of latches of the same name starts with one value: either one
+    // when both are uninitialised, the reset of the one that has it
+    // otherwise (two different resets each keep their own).
     Net product() const {
         Net p;
         p.ninputs = a_.ninputs;
@@ -266,6 +372,14 @@ private:
         };
         for (uint32_t i = 0; i < a_.nlatches; ++i) p.next.push_back(fromA(a_.next[i])), p.reset.push_back(a_.reset[i]);
         for (uint32_t i = 0; i < b_.nlatches; ++i) p.next.push_back(fromB(b_.next[i])), p.reset.push_back(b_.reset[i]);
+        for (uint32_t i = 0; i < a_.nlatches; ++i) {
+            const uint32_t j = partnerOfA_[i];
+            if (j == kNoPartner) continue;
+            uint8_t &ra = p.reset[i], &rb = p.reset[a_.nlatches + j];
+            if (ra == kResetFree && rb == kResetFree) p.sameStart.push_back({i, a_.nlatches + j});
+            else if (ra == kResetFree) ra = rb;
+            else if (rb == kResetFree) rb = ra;
+        }
         for (const Lit c : a_.constraints) p.constraints.push_back(fromA(c));
         for (const Lit c : b_.constraints) p.constraints.push_back(fromB(c));
         for (uint32_t k = 0; k < a_.outputs.size(); ++k) {
@@ -281,9 +395,6 @@ private:
         const Net p = product();
         std::vector<uint32_t> order = o_.static_order != 0 ? reachOrder(p) : plainOrder(p);
         // Latches of the same name next to each other: b's after a's.
-        std::unordered_map<std::string, uint32_t> inB;
-        for (uint32_t j = 0; j < b_.nlatches; ++j)
-            if (!b_.latchNames[j].empty()) inB.emplace(b_.latchNames[j], p.firstLatch() + a_.nlatches + j);
         std::vector<char> placed(p.firstAnd(), 0);
         std::vector<uint32_t> paired;
         for (const uint32_t n : order) {
@@ -291,10 +402,11 @@ private:
             paired.push_back(n);
             placed[n] = 1;
             if (!p.isLatch(n) || n >= p.firstLatch() + a_.nlatches) continue;
-            const auto it = inB.find(a_.latchNames[n - p.firstLatch()]);
-            if (it != inB.end() && placed[it->second] == 0) {
-                paired.push_back(it->second);
-                placed[it->second] = 1;
+            const uint32_t j = partnerOfA_[n - p.firstLatch()];
+            const uint32_t partner = p.firstLatch() + a_.nlatches + j;
+            if (j != kNoPartner && placed[partner] == 0) {
+                paired.push_back(partner);
+                placed[partner] = 1;
             }
         }
         ReachOutcome out;
@@ -321,7 +433,10 @@ private:
     const zorle_check_options &o_;
     double start_;
     zorle_equiv_result &r_;
+    std::vector<uint32_t> partnerOfA_;
 };
+
+void setText(char (&to)[256], const std::string &text) { std::snprintf(to, sizeof to, "%s", text.c_str()); }
 
 } // namespace
 
@@ -347,22 +462,36 @@ ZORLE_TOOLS_API int zorle_check_equiv(const zorle_aiger *a, const zorle_aiger *b
         Net na, nb;
         std::string why;
         Matching m;
+        const bool properties = a->noutputs == 0 && b->noutputs == 0;
         if (!netOf(*a, na, why)) {
             why = "the first netlist is refused: " + why;
             ran = 0;
         } else if (!netOf(*b, nb, why)) {
             why = "the second netlist is refused: " + why;
             ran = 0;
-        } else if (!match(na, nb, by_position != 0, m, why)) {
+        } else if (emptyModel(*a) || emptyModel(*b)) {
+            why = std::string(emptyModel(*a) ? "the first" : "the second") + " netlist is empty: " + kEmptyModel;
+            ran = 0;
+        } else if (properties && !compareProperties(na, nb, *a, *b, why)) {
+            ran = 0;
+        } else if (!match(na, nb, by_position != 0, properties ? kProperties : kOutputs, m, why)) {
             ran = 0;
         } else {
-            Equivalence(na, nb, m, o, start, *result).run();
+            result->compared_properties = properties ? 1 : 0;
+            Equivalence job(na, nb, m, o, start, *result);
+            std::string note = properties
+                                   ? "neither netlist has outputs: their bad-state properties are compared in their place"
+                                   : "";
+            const std::string unpaired = job.unpairedNote();
+            if (!unpaired.empty()) note += (note.empty() ? "" : "; ") + unpaired;
+            setText(result->note, note);
+            job.run();
         }
-        if (ran == 0) std::snprintf(result->message, sizeof result->message, "%s", why.c_str());
+        if (ran == 0) setText(result->message, why);
     } catch (const std::bad_alloc &) {
         zorle_trace_free(&result->trace);
         result->answer = ZORLE_CHECK_UNKNOWN;
-        std::snprintf(result->message, sizeof result->message, "out of memory");
+        setText(result->message, "out of memory");
     }
     result->seconds = now() - start;
     return ran;

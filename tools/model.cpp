@@ -1,5 +1,6 @@
 // model.cpp -- models for the checking jobs: loading one from an AIGER file
-// or a .bench netlist (zorle_model_read), the dense and-inverter graph the
+// or a .bench netlist (zorle_model_read, within limits
+// zorle_model_read_limited), the dense and-inverter graph the
 // jobs walk, the gates that form an exclusive or, simulation, and the
 // static variable orders.
 #include <algorithm>
@@ -9,10 +10,12 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "aiger_model.hpp"
+#include "circuit_parse.hpp"
+#include "clock.hpp"
 #include "model.hpp"
+#include "read_file.hpp"
+#include "resident.hpp"
 #include "zorle_tools.h"
 
 namespace zorle::tools::check {
@@ -275,24 +278,36 @@ static zorle_aiger *modelOfCircuit(const zorle_circuit &c) {
 
 using namespace zorle::tools::check;
 
-extern "C" {
+namespace {
 
-ZORLE_TOOLS_API zorle_aiger *zorle_model_read(const char *path, zorle_aiger_error *error) {
-    // AIGER files say so in their first bytes; anything else is a netlist.
-    // The AIGER reader also reports the paths that cannot be read.
-    char head[4] = {0, 0, 0, 0};
-    struct stat st;
-    bool netlist = false;
-    if (path != nullptr && stat(path, &st) == 0 && !S_ISDIR(st.st_mode)) {
-        if (std::FILE *f = std::fopen(path, "rb")) {
-            const size_t n = std::fread(head, 1, sizeof head, f);
-            std::fclose(f);
-            netlist = !(n == 4 && (std::memcmp(head, "aag ", 4) == 0 || std::memcmp(head, "aig ", 4) == 0));
-        }
+// An AIGER file starts with its header: "aag" or "aig", a space and the
+// counts.  A first line that starts with those letters but holds no '=' is
+// no netlist's (a gate's line holds one, and no keyword starts so), so it
+// goes to the AIGER reader, whose message names the header.
+bool aigerHeader(const unsigned char *b, size_t size) {
+    if (size < 3 || b[0] != 'a' || (b[1] != 'a' && b[1] != 'i') || b[2] != 'g') return false;
+    const unsigned char *end = std::find(b, b + size, '\n');
+    return std::find(b, end, '=') == end;
+}
+
+void fillError(zorle_aiger_error *error, const char *path, const char *what) {
+    if (error == nullptr) return;
+    error->line = 0;
+    error->offset = -1;
+    std::snprintf(error->message, sizeof error->message, "%s: %s", path, what);
+}
+
+// The model of a file's bytes: AIGER when the header says so, else a
+// netlist with at least one INPUT, OUTPUT or gate line.
+zorle_aiger *modelOfBytes(const zorle::tools::FileBytes &bytes, const char *path, zorle_aiger_error *error) {
+    if (bytes.empty()) {
+        fillError(error, path, "an empty file is neither an AIGER model nor a .bench netlist");
+        return nullptr;
     }
-    if (!netlist) return zorle_aiger_read(path, error);
+    if (aigerHeader(bytes.data(), bytes.size())) return zorle_aiger_parse(bytes.data(), bytes.size(), path, error);
     zorle_circuit_error why;
-    zorle_circuit *c = zorle_circuit_read_sequential(path, &why);
+    const std::string_view text(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    zorle_circuit *c = zorle::tools::circuit::parseText(text, path, &why, true);
     if (c == nullptr) {
         if (error != nullptr) {
             error->line = why.line;
@@ -301,14 +316,64 @@ ZORLE_TOOLS_API zorle_aiger *zorle_model_read(const char *path, zorle_aiger_erro
         }
         return nullptr;
     }
+    if (c->ninputs == 0 && c->noutputs == 0 && c->ngates == 0 && c->nlatches == 0) {
+        zorle_circuit_free(c);
+        fillError(error, path, "neither an AIGER model nor a .bench netlist: no INPUT, OUTPUT or gate line");
+        return nullptr;
+    }
     zorle_aiger *m = modelOfCircuit(*c);
     zorle_circuit_free(c);
-    if (m == nullptr && error != nullptr) {
-        error->line = 0;
-        error->offset = -1;
-        std::snprintf(error->message, sizeof error->message, "%s: out of memory", path);
+    if (m == nullptr) fillError(error, path, "out of memory");
+    return m;
+}
+
+zorle_aiger *readModel(const char *path, double timeout, double memoryMb, int *stopped, zorle_aiger_error *error) {
+    if (stopped != nullptr) *stopped = 0;
+    if (path == nullptr) {
+        fillError(error, "<no path>", "no file named");
+        return nullptr;
+    }
+    const auto stop = [&](const char *why) -> zorle_aiger * {
+        if (stopped != nullptr) *stopped = 1;
+        fillError(error, path, why);
+        return nullptr;
+    };
+    const double deadline = timeout > 0 ? zorle::tools::now() + timeout : 0.0;
+    size_t maxBytes = 0;
+    const double limit = memoryMb * 1048576.0;
+    if (memoryMb > 0) {
+        const double room = limit - double(zorle::tools::residentBytes());
+        if (room < 1) return stop("memory limit while reading");
+        maxBytes = static_cast<size_t>(std::min(room, 1e18));
+    }
+    zorle::tools::FileBytes bytes;
+    std::string why;
+    switch (zorle::tools::readWholeFile(path, deadline, maxBytes, bytes, why)) {
+    case zorle::tools::ReadEnd::Whole: break;
+    case zorle::tools::ReadEnd::Failed: fillError(error, path, why.c_str()); return nullptr;
+    case zorle::tools::ReadEnd::TimeLimit: return stop("time limit while reading");
+    case zorle::tools::ReadEnd::MemoryLimit: return stop("memory limit while reading");
+    }
+    zorle_aiger *m = modelOfBytes(bytes, path, error);
+    if (m != nullptr && memoryMb > 0 && double(zorle::tools::residentBytes()) > limit) {
+        zorle_aiger_free(m);
+        return stop("memory limit while reading");
     }
     return m;
+}
+
+} // namespace
+
+extern "C" {
+
+ZORLE_TOOLS_API zorle_aiger *zorle_model_read(const char *path, zorle_aiger_error *error) {
+    return readModel(path, 0.0, 0.0, nullptr, error);
+}
+
+ZORLE_TOOLS_API zorle_aiger *zorle_model_read_limited(const char *path, const zorle_check_options *options,
+                                                      int *stopped, zorle_aiger_error *error) {
+    return options == nullptr ? readModel(path, 0.0, 0.0, stopped, error)
+                              : readModel(path, options->timeout, options->memory_mb, stopped, error);
 }
 
 } // extern "C"

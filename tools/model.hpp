@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zorle_aiger.h"
@@ -30,6 +31,8 @@ struct Net {
     std::vector<uint8_t> reset;      // per latch: kResetZero, kResetOne or kResetFree
     std::vector<Lit> properties;     // the bad-state properties, else the outputs
     std::vector<Lit> constraints;    // invariant constraints
+    // Pairs of uninitialised latches that start with one value, either.
+    std::vector<std::pair<uint32_t, uint32_t>> sameStart;
     std::vector<Lit> outputs;
     std::vector<std::string> inputNames, latchNames, outputNames; // "" where there is none
 
@@ -47,6 +50,13 @@ struct Net {
 // The net of model, or false with the reason for a model that its reader
 // would refuse.
 bool netOf(const zorle_aiger &model, Net &net, std::string &why);
+
+// Whether model has nothing to check: no inputs, latches, outputs or
+// bad-state properties.
+inline bool emptyModel(const zorle_aiger &m) {
+    return m.ninputs == 0 && m.nlatches == 0 && m.noutputs == 0 && m.nbad == 0;
+}
+inline constexpr const char *kEmptyModel = "it has no inputs, latches, outputs or bad-state properties";
 
 // How a gate is built: an AND of two literals, or the exclusive or of two
 // literals where the gate is not(x and y) and not(not x and not y).

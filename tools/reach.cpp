@@ -16,11 +16,14 @@
 #include <cstring>
 #include <new>
 
+#include "counted.hpp"
 #include "reach.hpp"
 
 namespace zorle::tools::check {
 
 namespace {
+
+using zorle::tools::counted;
 
 const Zorle_Edge kNone{nullptr, 0};
 
@@ -203,10 +206,10 @@ private:
         if (s_.options().progress != nullptr) {
             int64_t nodes = 0;
             for (const Zorle_Edge c : clusters_) nodes += Zorle_NodeNumber(c);
-            std::fprintf(s_.options().progress,
-                         "relation: %u latches, %u inputs, %zu partitions in %zu clusters of %lld nodes, %.2f s\n",
-                         net_.nlatches, net_.ninputs, n, clusters_.size(), static_cast<long long>(nodes),
-                         s_.elapsed());
+            std::fprintf(s_.options().progress, "relation: %s, %s, %s in %s of %s, %.2f s\n",
+                         counted(net_.nlatches, "latch", "latches").c_str(), counted(net_.ninputs, "input").c_str(),
+                         counted(n, "partition").c_str(), counted(clusters_.size(), "cluster").c_str(),
+                         counted(uint64_t(nodes), "node").c_str(), s_.elapsed());
         }
         s_.safePoint();
     }
@@ -259,7 +262,12 @@ private:
         size_t open = np;
         // The initial states.
         std::vector<uint8_t> resets(net_.reset.begin(), net_.reset.end());
-        const Zorle_Edge init = cubeOf(sv_, resets);
+        Zorle_Edge init = cubeOf(sv_, resets);
+        {
+            const Hold hold(s_, &init);
+            for (const auto &[i, j] : net_.sameStart)
+                init = s_.conj(init, complement(s_.exor(Session::term(sv_[i]), Session::term(sv_[j]))));
+        }
         s_.keepPassive(init);
         frontiers_.push_back(init);
         reached_ = init;
@@ -320,9 +328,10 @@ private:
         std::FILE *out = s_.options().progress;
         if (out == nullptr) return;
         const double log2 = zorle_sat_count_log2(reached_, nvars()) - double(nvars() - int32_t(net_.nlatches));
-        std::fprintf(out, "step %d: frontier %d nodes, reached 2^%.2f states in %d nodes, %d live nodes, %.2f s\n",
-                     step, Zorle_NodeNumber(frontier), log2, Zorle_NodeNumber(reached_), zorleNodeTable.num,
-                     s_.elapsed());
+        std::fprintf(out, "step %d: frontier %s, reached 2^%.2f states in %s, %s, %.2f s\n", step,
+                     counted(Zorle_NodeNumber(frontier), "node").c_str(), log2,
+                     counted(Zorle_NodeNumber(reached_), "node").c_str(),
+                     counted(zorleNodeTable.num, "live node").c_str(), s_.elapsed());
         std::fflush(out);
     }
 
@@ -482,6 +491,10 @@ ZORLE_TOOLS_API int zorle_check_reach(const zorle_aiger *model, const zorle_chec
     try {
         if (!netOf(*model, net, why)) {
             setMessage(result->message, "the model is refused: " + why);
+            return 0;
+        }
+        if (emptyModel(*model)) {
+            setMessage(result->message, std::string("the model is empty: ") + kEmptyModel);
             return 0;
         }
         const uint32_t np = static_cast<uint32_t>(net.properties.size());

@@ -264,6 +264,21 @@ void Engine::findInteractions(const std::vector<Zorle_Node *> &tops) {
     scratchBytes_ += matrixBytes;
 }
 
+size_t workspaceBytes(int64_t nodes, int32_t variables) {
+    const size_t n = static_cast<size_t>(std::max<int64_t>(nodes, 0)), v = static_cast<size_t>(std::max(variables, 0));
+    const size_t words = v / 64 + 1;
+    // While the store is taken apart: the level tables' buckets (8 bytes a
+    // node, 16 while a table grows), the levels' arrays of their nodes (as
+    // much), the functions at the top (8 a node at most), the supports (none
+    // beyond their budget) and the matrix.  While sifting, the tables kept
+    // small between moves (shrinkTables) and the nodes a swap rewrites take
+    // about as much as the first two.
+    const size_t supports = n * words * sizeof(uint64_t) <= kInteractionBytes ? n * words * sizeof(uint64_t) : 0;
+    const size_t matrix = supports != 0 ? (v + 1) * words * sizeof(uint64_t) : 0;
+    return n * (16 + 16 + 8) + (v + 1) * (sizeof(std::vector<Zorle_Node *>) + sizeof(int64_t) + 8 * sizeof(Zorle_Node *)) +
+           supports + matrix;
+}
+
 bool Engine::interacts(Zorle_Variable x, Zorle_Variable y) const {
     const int32_t i = index_[static_cast<size_t>(x)], j = index_[static_cast<size_t>(y)];
     if (i < 0 || j < 0) return false;
@@ -319,13 +334,35 @@ void Engine::remove(Level &l, Zorle_Node *n) {
     l.nodes.pop_back();
 }
 
+// Tables that the swaps since the last call left far larger than their
+// nodes are made small again, so that the buckets take at most 32 bytes a
+// node between moves, not the sum of each level's largest size.
+void Engine::shrinkTables() {
+    for (const Zorle_Variable v : touched_) {
+        Level &l = levels_[static_cast<size_t>(v)];
+        if (l.buckets.size() <= 8 || static_cast<int64_t>(l.buckets.size()) <= 4 * l.keys()) continue;
+        size_t size = 8;
+        while (static_cast<int64_t>(size) < l.keys()) size *= 2;
+        rehash(l, size, false);
+    }
+    touched_.clear();
+}
+
 // Doubles the buckets; pending: the last node of the array is not in a
 // chain yet.
-void Engine::grow(Level &l, bool pending) {
-    std::vector<Zorle_Node *> old(std::max<size_t>(8, 2 * l.buckets.size()), nullptr);
-    const size_t added = (old.size() - l.buckets.size()) * sizeof(Zorle_Node *);
-    scratch().add(added);
-    scratchBytes_ += added;
+void Engine::grow(Level &l, bool pending) { rehash(l, std::max<size_t>(8, 2 * l.buckets.size()), pending); }
+
+void Engine::rehash(Level &l, size_t size, bool pending) {
+    std::vector<Zorle_Node *> old(size, nullptr);
+    if (size >= l.buckets.size()) {
+        const size_t added = (size - l.buckets.size()) * sizeof(Zorle_Node *);
+        scratch().add(added);
+        scratchBytes_ += added;
+    } else {
+        const size_t freed = (l.buckets.size() - size) * sizeof(Zorle_Node *);
+        scratch().sub(freed);
+        scratchBytes_ -= freed;
+    }
     old.swap(l.buckets);
     for (size_t i = 0; i + (pending ? 1 : 0) < l.nodes.size(); ++i) {
         Zorle_Node *n = l.nodes[i];
@@ -413,6 +450,8 @@ void Engine::swap(int32_t level) {
         // they are, now one level lower.  The look at each node's children
         // is what a swap costs: the nodes and then their children are
         // fetched a few steps ahead of the test.
+        touched_.push_back(x);
+        touched_.push_back(y);
         rewrite_.clear();
         Zorle_Node *const *nodes = upper.nodes.data();
         const size_t count = upper.nodes.size();
@@ -735,6 +774,7 @@ bool Engine::sift(const SiftLimits &limits) {
                 if (first + k < end_ && joinAt(first + k - 1, limits.join)) std::tie(first, k) = blockOf(v);
             }
             for (int32_t l = first; l < first + k; ++l) done[static_cast<size_t>(at_[static_cast<size_t>(l)])] = 1;
+            shrinkTables();
         }
         again = limits.converge && keys_ < before;
     }

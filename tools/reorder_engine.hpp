@@ -66,6 +66,12 @@ Scratch &scratch();
 // The interaction test's support sets and matrix together.
 constexpr size_t kInteractionBytes = size_t{256} << 20;
 
+// The most an engine allocates beside the node records, for a store of
+// nodes nodes over variables variables: the level tables, the functions at
+// the top, the supports and the interaction matrix of findInteractions.
+// The checking jobs count it within their memory limit before they sift.
+size_t workspaceBytes(int64_t nodes, int32_t variables);
+
 class Engine {
 public:
     // Takes the store apart.  Obsolete nodes are collected first; every
@@ -132,6 +138,8 @@ private:
     void remove(Level &l, Zorle_Node *n);
     void reindex();
     void grow(Level &l, bool pending);
+    void rehash(Level &l, size_t size, bool pending);
+    void shrinkTables();
     Zorle_Edge find(Zorle_Variable v, Zorle_Edge e, Zorle_Edge t);
     Zorle_Node *takeRecord();
     void release(Zorle_Node *n);
@@ -174,6 +182,7 @@ private:
     std::vector<Quad> quads_;             // and their cofactors
     std::vector<char> used_;              // by variable: some node other than its own uses it
     std::vector<int32_t> index_;          // by variable, its place among the used ones; -1: unused
+    std::vector<Zorle_Variable> touched_; // variables whose tables swaps changed, for shrinkTables
     std::vector<uint64_t> interact_;      // by used variable, a bit set of used variables; empty: all
     size_t words_ = 1;
     int32_t end_ = 0;                     // the levels that swaps and sifting range over

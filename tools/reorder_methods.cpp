@@ -173,6 +173,7 @@ bool Engine::window(int32_t size, const SiftLimits &limits) {
             for (int32_t l = first; l < end_ && m < size; l += blockOf(at_[static_cast<size_t>(l)]).second) ++m;
             if (m < 2) break;
             complete = windowAt(first, m, limits);
+            shrinkTables();
             // The next window starts one block further down.
             first += blockOf(at_[static_cast<size_t>(first)]).second;
             (void)k;
@@ -263,6 +264,7 @@ bool Engine::exact(const SiftLimits &limits) {
         const int32_t m = static_cast<int32_t>(std::min<size_t>(kExactBlocks, starts.size() - i));
         if (m < 2) break;
         if (!exactRun(starts[i], m, limits)) complete = false;
+        shrinkTables();
     }
     putBack();
     return complete;

@@ -4,40 +4,69 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
+#include "cache.hpp"
+#include "counted.hpp"
+#include "reorder_engine.hpp"
+#include "resident.hpp"
 #include "session.hpp"
 
 namespace zorle::tools::check {
 
 namespace {
 
-// The process's resident memory in bytes (0 when it cannot be read).
-uint64_t residentBytes() {
-    std::FILE *f = std::fopen("/proc/self/statm", "r");
-    if (f == nullptr) return 0;
-    unsigned long pages = 0, resident = 0;
-    const int n = std::fscanf(f, "%lu %lu", &pages, &resident);
-    std::fclose(f);
-    return n == 2 ? uint64_t(resident) * uint64_t(sysconf(_SC_PAGESIZE)) : 0;
-}
+using zorle::tools::counted;
+using zorle::tools::residentBytes;
 
 constexpr int32_t kFirstCache = 1 << 18;
 constexpr int32_t kLargestCache = 1 << 23;
+constexpr double kRecord = double(sizeof(Zorle_Node));
+// Within a memory limit: the share of it that the tools' table may take,
+// the first block and the buckets together, and the slack left for what
+// no count covers (stacks, small vectors, the heap's own overhead).
+constexpr double kCacheShare = 1.0 / 16, kFirstBlockShare = 1.0 / 4, kSlackShare = 1.0 / 50;
+// Bytes per record for what the walks keep beside the node blocks (the
+// counts of zorle_sat_count, the maps of a renaming), which come and go
+// between the readings of resident memory.
+constexpr double kBesideRecord = 8;
+// A sifting's moves overshoot the growth they allow by up to one exchange
+// of levels, counted as a tenth of the live nodes; below this growth the
+// limit leaves no room to sift.
+constexpr double kOvershoot = 1.1, kLeastGrowth = 1.01;
+
+void giveBackHeap() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
 Session::Session(const zorle_check_options &options, double start)
     : options_(options), start_(start), deadline_(options.timeout > 0 ? start + options.timeout : 0.0),
-      ops_(nullptr) {
-    zorleBlockSize = std::max(options.table_size, 2);
+      limitBytes_(options.memory_mb > 0 ? options.memory_mb * 1048576.0 : 0.0), ops_(nullptr) {
+    int32_t first = std::max(options.table_size, 2);
+    largestCache_ = kLargestCache;
+    if (limitBytes_ > 0) {
+        // The first block and the buckets take at most a share of what the
+        // limit leaves, the tools' table at most its share of the limit.
+        const double left = std::max(0.0, limitBytes_ - double(residentBytes()));
+        const double fit = std::floor(left * kFirstBlockShare / (kRecord + double(sizeof(Zorle_Node *))));
+        first = static_cast<int32_t>(std::clamp<double>(fit, 1024.0, double(first)));
+        while (largestCache_ > 4096 && double(largestCache_) * sizeof(zorle_cache::Entry) > limitBytes_ * kCacheShare)
+            largestCache_ /= 2;
+    }
+    zorleBlockSize = first;
     zorleIteCacheSize = 65521;
     zorleEAxCacheSize = 0;
     Zorle_Init();
     // Later node blocks are a quarter of the first, so that the table grows
     // in smaller steps (and within a memory limit more closely).
-    zorleBlockSize = std::max(options.table_size / 4, 1);
-    cache_ = zorle_cache_new(kFirstCache);
+    zorleBlockSize = std::max(first / 4, 1);
+    cache_ = zorle_cache_new(std::min(kFirstCache, largestCache_));
     ops_.setCache(cache_);
     reorderNext_ = options.reorder_threshold > 0 ? options.reorder_threshold : 0;
     updateMemory();
@@ -95,39 +124,65 @@ double Session::remaining() const { return deadline_ > 0 ? std::max(deadline_ - 
 
 void Session::checkLimits() {
     if (deadline_ > 0 && now() > deadline_) throw Stop{"time limit"};
-    if (options_.memory_mb > 0 && residentBytes() > uint64_t(options_.memory_mb * 1048576.0)) {
+    if (limitBytes_ <= 0) return;
+    updateMemory();
+    if (zorleNodeTable.num >= memoryNodes_) {
         // The node records are kept once allocated; what the collection
         // gives back is used again, so only the live nodes count.
         Zorle_Garbage();
         updateMemory();
-        if (memoryNodes_ > 0 && zorleNodeTable.num >= memoryNodes_) throw Stop{"memory limit"};
+        if (zorleNodeTable.num >= memoryNodes_) throw Stop{"memory limit"};
     }
 }
 
-// Room for nodes: the records allocated, and the further blocks that fit
-// whole in the memory left over.
+double Session::cacheBytes() const { return double(zorle_cache_size(cache_)) * double(sizeof(zorle_cache::Entry)); }
+
+// The records the memory limit leaves room for.  What the job holds beside
+// the records (the buckets, the computed tables, the model, the working
+// vectors) is read as the resident memory they leave over; the tools'
+// table counts whole, since its pages fill in as it is used, and so do a
+// slack and a share per record for the walks' memos.  The records
+// allocated stay; a further block is made only when it fits whole.
 void Session::updateMemory() {
-    if (options_.memory_mb <= 0) {
+    if (limitBytes_ <= 0) {
         memoryNodes_ = 0;
         return;
     }
-    const double limit = options_.memory_mb * 1048576.0, used = double(residentBytes());
-    const double block = double(zorleBlockSize) * double(sizeof(Zorle_Node));
-    const double blocks = std::max(0.0, std::floor((limit - used) / block));
-    memoryNodes_ = std::max<int64_t>(1, int64_t(std::min(double(zorleNodeTable.generated) + blocks * zorleBlockSize, 2e9)));
+    const double generated = double(zorleNodeTable.generated);
+    const double beside = std::max(0.0, double(residentBytes()) - generated * kRecord);
+    const double room = limitBytes_ * (1 - kSlackShare) - beside - cacheBytes();
+    double fit = std::floor(std::max(0.0, room) / (kRecord + kBesideRecord));
+    if (fit > generated) fit = generated + std::floor((fit - generated) / zorleBlockSize) * zorleBlockSize;
+    memoryNodes_ = std::max<int64_t>(1, int64_t(std::min(fit, 2e9)));
 }
 
-// A table of about four entries per live node, within bounds and a part
-// of the memory limit.
+// The growth of the table (as a sifting's max_growth), up to wanted, that a
+// sifting may allow itself within the memory limit: the engine's workspace
+// and the records its moves add, overshoot included, in what the limit
+// leaves.
+double Session::siftGrowth(double wanted) const {
+    if (limitBytes_ <= 0) return wanted;
+    const double live = std::max(1.0, double(zorleNodeTable.num - 1));
+    const double workspace =
+        double(zorle::tools::reorder::workspaceBytes(int64_t(live), zorleVariableTable.size - 1));
+    const double left = limitBytes_ * (1 - kSlackShare) - double(residentBytes()) - cacheBytes() - workspace;
+    if (left < 0) return 0.0;
+    const double block = double(zorleBlockSize);
+    const double addable = std::floor(std::max(0.0, left) / (block * kRecord)) * block;
+    const double headroom = double(zorleNodeTable.generated - zorleNodeTable.num) + addable;
+    return std::min(wanted, (live + headroom) / (kOvershoot * live));
+}
+
+// A table of about four entries per live node, within bounds and within
+// its share of the memory limit.
 void Session::resizeCache() {
-    int64_t want = kFirstCache;
-    while (want < kLargestCache && want < 2 * int64_t(zorleNodeTable.num)) want *= 2;
-    if (options_.memory_mb > 0)
-        while (want > kFirstCache && double(want) * 32.0 > options_.memory_mb * 1048576.0 / 8) want /= 2;
+    int64_t want = std::min(kFirstCache, largestCache_);
+    while (want < largestCache_ && want < 2 * int64_t(zorleNodeTable.num)) want *= 2;
     if (want <= zorle_cache_size(cache_)) return;
     zorle_cache_free(cache_);
     cache_ = zorle_cache_new(static_cast<int32_t>(want));
     ops_.setCache(cache_);
+    updateMemory();
 }
 
 // Sifts when the live nodes, the passive ones kept since the last sifting
@@ -145,12 +200,23 @@ void Session::maybeSift() {
 
 void Session::sift() {
     if (reorderNext_ <= 0 || zorleVariableTable.size <= 2) return;
-    std::vector<Zorle_Edge> all;
-    roots(all);
     zorle_reorder_options o;
     zorle_reorder_defaults(&o);
+    o.max_growth = siftGrowth(o.max_growth);
+    if (o.max_growth < kLeastGrowth) {
+        // No room to sift: the next try waits as if it had.
+        reorderNext_ = std::max<int64_t>(options_.reorder_threshold, 2 * int64_t(zorleNodeTable.num));
+        passiveNodes_ = 0;
+        if (options_.progress != nullptr)
+            std::fprintf(options_.progress, "sifting skipped: the memory limit leaves no room for it, %.2f s\n",
+                         elapsed());
+        return;
+    }
+    std::vector<Zorle_Edge> all;
+    roots(all);
     o.max_seconds = remaining();
     const int64_t live = zorle_sift(all.data(), static_cast<int32_t>(all.size()), &o);
+    giveBackHeap();
     ++sifts_;
     // Twice what the sifting left, as automatic sifting has it; passive
     // functions kept from now on come on top.
@@ -158,7 +224,7 @@ void Session::sift() {
     collectedAt_ = live;
     reorderNext_ = std::max<int64_t>(options_.reorder_threshold, 2 * live);
     if (options_.progress != nullptr)
-        std::fprintf(options_.progress, "sifted: %lld nodes, next at %lld, %.2f s\n", static_cast<long long>(live),
+        std::fprintf(options_.progress, "sifted: %s, next at %lld, %.2f s\n", counted(uint64_t(live), "node").c_str(),
                      static_cast<long long>(reorderNext_), elapsed());
 }
 
@@ -171,16 +237,22 @@ Session::Order Session::order() const {
 }
 
 void Session::restore(const Order &o) {
+    // Going back through the levels has no bound on its growth: within a
+    // memory limit only with a sifting's full room.
+    zorle_reorder_options full;
+    zorle_reorder_defaults(&full);
+    if (siftGrowth(full.max_growth) < full.max_growth) return;
     refresh();
     std::vector<Zorle_Edge> all;
     roots(all);
     zorle_order_set(o.levels.data(), static_cast<int32_t>(o.levels.size()), all.data(), static_cast<int32_t>(all.size()),
                     nullptr);
+    giveBackHeap();
     reorderNext_ = std::max<int64_t>(options_.reorder_threshold, 4 * int64_t(zorleNodeTable.num));
     passiveNodes_ = 0;
     if (options_.progress != nullptr)
-        std::fprintf(options_.progress, "order restored: %d nodes, next sifting at %lld, %.2f s\n", zorleNodeTable.num,
-                     static_cast<long long>(reorderNext_), elapsed());
+        std::fprintf(options_.progress, "order restored: %s, next sifting at %lld, %.2f s\n",
+                     counted(zorleNodeTable.num, "node").c_str(), static_cast<long long>(reorderNext_), elapsed());
 }
 
 void Session::safePoint() {

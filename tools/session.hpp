@@ -94,11 +94,15 @@ private:
     void maybeSift();
     void sift();
     void updateMemory();
+    double cacheBytes() const;
+    double siftGrowth(double wanted) const;
     void resizeCache();
 
     zorle_check_options options_;
     double start_;
     double deadline_;
+    double limitBytes_;           // the memory limit; 0: none
+    int32_t largestCache_ = 0;    // entries the tools' table may grow to
     zorle_cache *cache_ = nullptr;
     Limited ops_;
     std::vector<Zorle_Edge> kept_;

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "counted.hpp"
 #include "reach.hpp"
 
 namespace zorle::tools::check {
@@ -23,6 +24,9 @@ std::string replay(const Net &net, uint32_t property, const Trace &trace) {
             return "latch " + std::to_string(i) + " starts at " + std::to_string(v) + ", not at its reset";
         sim.latch(i) = v;
     }
+    for (const auto &[i, j] : net.sameStart)
+        if (trace.initial[i] != trace.initial[j])
+            return "latches " + std::to_string(i) + " and " + std::to_string(j) + " start apart, not with one value";
     for (uint32_t step = 0; step < trace.length; ++step) {
         for (uint32_t i = 0; i < net.ninputs; ++i) {
             const uint8_t v = trace.inputs[size_t(step) * net.ninputs + i];
@@ -75,8 +79,8 @@ ZORLE_TOOLS_API int zorle_trace_check(const zorle_aiger *model, uint32_t propert
         if (!netOf(*model, net, fault)) {
             fault = "the model is refused: " + fault;
         } else if (trace->nlatches != net.nlatches || trace->ninputs != net.ninputs) {
-            fault = "the trace is for a model of " + std::to_string(trace->nlatches) + " latches and " +
-                    std::to_string(trace->ninputs) + " inputs";
+            fault = "the trace is for a model of " + zorle::tools::counted(trace->nlatches, "latch", "latches") + " and " +
+                    zorle::tools::counted(trace->ninputs, "input");
         } else if ((trace->nlatches > 0 && trace->initial == nullptr) ||
                    (size_t(trace->length) * trace->ninputs > 0 && trace->inputs == nullptr)) {
             fault = "the trace's values are missing (NULL)";

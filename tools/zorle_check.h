@@ -52,15 +52,22 @@ extern "C" {
 
 /* ---- models ---------------------------------------------------------------- */
 
-/** Reads the model at path: an AIGER file in either form when the file
- * starts with "aag " or "aig ", a .bench netlist otherwise (INPUT, OUTPUT,
- * the gates of zorle_circuit_read, and q = DFF(d), a latch with next state
- * d and reset 0).  A netlist becomes an and-inverter graph with the
- * signals' names as symbols: its outputs are the model's outputs (and so
- * its properties).  Returns the model, to be released with
- * zorle_aiger_free, or NULL with *error filled in (when error is not NULL)
- * as the two readers fill it in: the line of the fault for ASCII AIGER and
- * .bench files, the byte offset for binary AIGER. */
+/** Reads the model at path, read once whatever the file is (a FIFO too):
+ * an AIGER file in either form when the file starts with "aag" or "aig"
+ * and its first line holds no '=' (a header without its space gets the
+ * AIGER reader's message); else a .bench netlist (INPUT, OUTPUT, the gates
+ * of zorle_circuit_read, and q = DFF(d), a latch with next state d and
+ * reset 0), which must hold at least one INPUT, OUTPUT or gate line.  An
+ * empty file and a netlist of comments and blank lines alone are refused
+ * ("PATH: an empty file is neither an AIGER model nor a .bench netlist",
+ * "PATH: neither an AIGER model nor a .bench netlist: no INPUT, OUTPUT or
+ * gate line").  A netlist becomes an and-inverter graph with the signals'
+ * names as symbols: its outputs are the model's outputs (and so its
+ * properties).  Returns the model, to be released with zorle_aiger_free,
+ * or NULL with *error filled in (when error is not NULL) as the two
+ * readers fill it in: the line of the fault for ASCII AIGER and .bench
+ * files, the byte offset for binary AIGER, neither (line 0, offset -1) for
+ * a file that cannot be read or holds no model. */
 ZORLE_TOOLS_API zorle_aiger *zorle_model_read(const char *path, zorle_aiger_error *error);
 
 /* ---- answers and traces ------------------------------------------------------ */
@@ -110,8 +117,13 @@ typedef struct zorle_check_options {
     double timeout;          /**< seconds of the whole job, read every 1024 steps of an
                                   operation and between operations; 0: none (0) */
     double memory_mb;        /**< MiB of the process's resident memory, read between
-                                  operations; a node block is added only when it fits
-                                  whole below the limit; 0: none (0) */
+                                  operations, with room kept for what comes and goes
+                                  in them: the tools' computed table at its full size,
+                                  the sifting's workspace, the walks' memos.  A node
+                                  block is added only when it fits whole, a sifting
+                                  runs only when its workspace and growth fit, and the
+                                  first block and the tables are sized to the limit;
+                                  0: none (0) */
     FILE *progress;          /**< a line per step goes here; NULL: none (NULL) */
     int32_t cluster_limit;   /**< nodes a cluster of the transition relation may grow to (5000) */
     int32_t reorder_threshold; /**< live nodes at the first automatic sifting, then twice what
@@ -119,12 +131,23 @@ typedef struct zorle_check_options {
     int static_order;        /**< 1: start from an order found in the model's structure;
                                   0: inputs, then latches, in the model's order (1) */
     int32_t table_size;      /**< buckets of the package's unique table and records of
-                                  its first node block (524287) */
+                                  its first node block, within a memory limit at most
+                                  what a quarter of it holds (524287) */
     int stop_at_first;       /**< 1: stop once one property is unsafe, the others unknown (0) */
 } zorle_check_options;
 
 /** The defaults shown above. */
 ZORLE_TOOLS_API void zorle_check_defaults(zorle_check_options *options);
+
+/** As zorle_model_read, within options' limits (NULL: none): the reading,
+ * the wait for a FIFO's writer included, ends at timeout seconds from the
+ * call, and the file's bytes must fit in what memory_mb leaves of the
+ * process's resident memory, which must also hold the model once it is
+ * read.  When a limit ends it, returns NULL with *stopped set to 1 (when
+ * stopped is not NULL) and error's message "PATH: time limit while
+ * reading" or "PATH: memory limit while reading"; otherwise *stopped is 0. */
+ZORLE_TOOLS_API zorle_aiger *zorle_model_read_limited(const char *path, const zorle_check_options *options,
+                                                      int *stopped, zorle_aiger_error *error);
 
 /* ---- reachability -------------------------------------------------------------- */
 
@@ -163,7 +186,9 @@ typedef struct zorle_reach_result {
  * which limit.  options may be NULL (the defaults).
  *
  * Returns 1 with result filled in, or 0 (result's message saying why, no
- * property answered) for a model its reader would refuse.  Release result
+ * property answered) for a model its reader would refuse and for an empty
+ * one ("the model is empty: it has no inputs, latches, outputs or
+ * bad-state properties"), which has nothing to check.  Release result
  * with zorle_reach_result_free in both cases.  Runs a package run of its
  * own (see above); no package may be running. */
 ZORLE_TOOLS_API int zorle_check_reach(const zorle_aiger *model, const zorle_check_options *options,
@@ -185,23 +210,42 @@ typedef struct zorle_equiv_result {
     int32_t depth;             /**< UNSAFE: the step where the outputs differ (trace.length - 1) */
     double seconds;            /**< time of the job */
     char message[256];         /**< UNKNOWN: the limit; refused: why */
+    int compared_properties;   /**< 1 when neither netlist has outputs and their bad-state
+                                    properties were compared in their place (output_a and
+                                    output_b then index those) */
+    char note[256];            /**< what was compared that the names alone do not say: the
+                                    bad-state properties in the outputs' place, the
+                                    uninitialised latches without a partner; else "" */
 } zorle_equiv_result;
 
 /** Compares two netlists: their inputs and outputs matched by name (every
  * input and output of each must have a name, and each name its partner in
  * the other), or with by_position by their places (the counts must agree).
+ * When neither netlist has outputs, their bad-state properties are
+ * compared in the outputs' place, matched in the same way; when neither
+ * has those either there is nothing to compare, and the netlists are
+ * refused.  Only the inputs (in every step, with latches) that keep the
+ * invariant constraints of both netlists are compared.
+ *
  * Without latches, each output pair is built over shared input variables
  * and compared; with latches (either netlist), the question is whether
- * some trace from both netlists' resets makes an output pair differ, and
- * the reachability of zorle_check_reach answers it on the two netlists
- * side by side, their latches of the same name next to each other in the
- * order.  A difference found is replayed on both netlists before it is
- * handed out; the first differing pair in a's output order is reported
- * (with latches, the first among those that differ soonest).
+ * some trace from both netlists' initial states makes an output pair
+ * differ, and the reachability of zorle_check_reach answers it on the two
+ * netlists side by side, their latches of the same name next to each other
+ * in the order.  Latches are matched by name, with or without by_position:
+ * a name that stands once in each netlist makes a pair, and a pair starts
+ * with one value (both uninitialised: either value, the same for both; one
+ * uninitialised: the other's reset; two different resets: each its own).
+ * Every other uninitialised latch starts at either value on its own, every
+ * choice compared, and note lists them.  A difference found is replayed on
+ * both netlists before it is handed out; the first differing pair in a's
+ * output order is reported (with latches, the first among those that
+ * differ soonest).
  *
  * Returns 1 with result filled in, or 0 with result's message saying why
  * the netlists cannot be compared (a name without its partner, different
- * counts, a model its reader would refuse).  Release result with
+ * counts, nothing to compare, a model its reader would refuse, an empty
+ * model as zorle_check_reach has it).  Release result with
  * zorle_equiv_result_free.  options may be NULL; its stop_at_first is not
  * read.  Runs a package run of its own (see above). */
 ZORLE_TOOLS_API int zorle_check_equiv(const zorle_aiger *a, const zorle_aiger *b, int by_position,

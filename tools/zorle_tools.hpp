@@ -409,12 +409,25 @@ public:
         if (!m.model_) m.error_ = error.message;
         return m;
     }
+    /// As read, within the timeout and memory_mb of limits
+    /// (zorle_model_read_limited): stopped() says whether a limit ended it.
+    static model read(const std::string &path, const zorle_check_options &limits) {
+        model m;
+        zorle_aiger_error error;
+        int stopped = 0;
+        m.model_.reset(zorle_model_read_limited(path.c_str(), &limits, &stopped, &error));
+        if (!m.model_) m.error_ = error.message;
+        m.stopped_ = stopped != 0;
+        return m;
+    }
     /// Takes over a model from the AIGER reader or zorle_model_read.
     explicit model(zorle_aiger *owned = nullptr) noexcept : model_(owned) {}
 
     explicit operator bool() const noexcept { return model_ != nullptr; }
     const zorle_aiger *get() const noexcept { return model_.get(); }
     const std::string &error() const noexcept { return error_; }
+    /// Whether a limit of read's ended the reading (the model is then empty).
+    bool stopped() const noexcept { return stopped_; }
     /// The properties: the bad-state properties, else the outputs.
     uint32_t property_count() const noexcept {
         return model_ ? zorle_aiger_properties(model_.get(), nullptr, nullptr) : 0;
@@ -426,6 +439,7 @@ private:
     };
     std::unique_ptr<zorle_aiger, release> model_;
     std::string error_;
+    bool stopped_ = false;
 };
 
 /// The options of a job, with the defaults of zorle_check_defaults.
@@ -469,6 +483,8 @@ struct equiv_answer {
     trace difference; ///< UNSAFE: a's inputs; initial: a's latches, then b's
     double seconds = 0.0;
     std::string message;
+    bool compared_properties = false; ///< the bad-state properties stood in for the outputs
+    std::string note;                 ///< what was compared beyond the names, or ""
 };
 
 namespace detail {
@@ -529,6 +545,8 @@ inline equiv_answer equivalent(const model &a, const model &b, bool by_position 
     e.depth = r.depth;
     e.difference = detail::trace_of(r.trace);
     e.seconds = r.seconds;
+    e.compared_properties = r.compared_properties != 0;
+    e.note = r.note;
     e.message = r.message;
     zorle_equiv_result_free(&r);
     return e;
