@@ -109,7 +109,7 @@ enum class binary_op { conjunction, disjunction, exclusive_or };
 // The companion library's side of automatic sifting, which zorle_tools.hpp
 // supplies through options::automatic_reordering.
 struct sifting {
-    void (*start)(int32_t threshold, double max_growth); // at start-up
+    void (*start)(int32_t threshold, double max_growth, const char *method); // at start-up
     void (*safe_point)();                                // before an operation, once due
     Zorle_Edge (*apply)(binary_op op, Zorle_Edge f, Zorle_Edge g); // &, | and ^
 };
@@ -520,6 +520,9 @@ struct options {
     detail::reordering_switch automatic_reordering{};
     int32_t reorder_threshold = 4004; ///< the table size of the first sifting
     double reorder_max_growth = 1.2;  ///< see zorle_reorder_options
+    /// The method of automatic reordering, by its name in
+    /// zorle_reorder_method_name ("sift", "group-converge", "window3", ...).
+    const char *reorder_method = "sift";
 };
 
 namespace detail {
@@ -585,7 +588,7 @@ public:
         detail::state.tool_cache_size = o.tool_cache_size;
         if (const detail::sifting *sifting = o.automatic_reordering.hooks()) {
             detail::state.sift = sifting;
-            sifting->start(std::max(o.reorder_threshold, 1), o.reorder_max_growth);
+            sifting->start(std::max(o.reorder_threshold, 1), o.reorder_max_growth, o.reorder_method);
         }
     }
     ~package() {
@@ -691,7 +694,14 @@ public:
     /// Every bdd object keeps its function and its edge.
     template <class T = void>
     int64_t reorder(double max_growth = 1.2) noexcept {
-        return detail::tools<T>::reorder(max_growth);
+        return detail::tools<T>::reorder("sift", max_growth);
+    }
+    /// Reorders now with the method of that name (zorle_reorder_method_name:
+    /// "sift", "symmetric", "window4-converge", "exact", ...); an unknown
+    /// name ends the process with a message that lists the names.
+    template <class T = void>
+    int64_t reorder(const char *method, double max_growth = 1.2) noexcept {
+        return detail::tools<T>::reorder(method, max_growth);
     }
     /// The tools' computed table that the members use by default (a
     /// zorle_cache *), made now if no member has needed it yet.

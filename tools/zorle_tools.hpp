@@ -257,21 +257,35 @@ struct tools<void> {
     static void group(std::span<const variable> vars) noexcept {
         zorle_reorder_group(vars.data(), static_cast<int32_t>(vars.size()));
     }
-    static int64_t reorder(double max_growth) noexcept {
+    // The method of that name; an unknown one ends the process.
+    static zorle_reorder_method method_named(const char *name, const char *member) noexcept {
+        zorle_reorder_method m = ZORLE_REORDER_SIFT;
+        if (zorle_reorder_method_parse(name, &m) == 0) {
+            std::string message = std::string(member) + ": no reordering method \"" + (name != nullptr ? name : "(null)") +
+                                  "\"; the methods:";
+            for (int i = 0; i < ZORLE_REORDER_METHODS; ++i)
+                message += std::string(" ") + zorle_reorder_method_name(static_cast<zorle_reorder_method>(i));
+            fatal((message + "\n").c_str());
+        }
+        return m;
+    }
+    static int64_t reorder(const char *method, double max_growth) noexcept {
+        const zorle_reorder_method m = method_named(method, "zorle::package::reorder");
         new_generation();
         const std::vector<Zorle_Edge> held = root_edges();
         zorle_reorder_options o;
         zorle_reorder_defaults(&o);
         o.max_growth = max_growth;
-        return zorle_sift(held.data(), static_cast<int32_t>(held.size()), &o);
+        return zorle_reorder(m, held.data(), static_cast<int32_t>(held.size()), &o);
     }
 
     // Automatic sifting, through options::automatic_reordering.
-    static void start_sifting(int32_t threshold, double max_growth) {
+    static void start_sifting(int32_t threshold, double max_growth, const char *method) {
+        const zorle_reorder_method m = method_named(method, "zorle::options::reorder_method");
         zorle_reorder_options r;
         zorle_reorder_defaults(&r);
         r.max_growth = max_growth;
-        zorle_reorder_automatic(threshold, &r);
+        zorle_reorder_automatic_method(m, threshold, &r);
         state.reorder_at = threshold;
         state.tools_exit = &release;
     }

@@ -36,6 +36,7 @@ Manager::Manager(const Settings &s) : settings_(s) {
     o.automatic_reordering = s.reordering;
     o.reorder_threshold = s.reorder_threshold;
     o.reorder_max_growth = s.max_growth;
+    o.reorder_method = zorle_reorder_method_name(s.reorder_method);
     package_ = std::make_unique<zorle::package>(o);
     open_manager = this;
 }
@@ -158,12 +159,13 @@ void Manager::configure(const Settings &s) {
     settings_.reordering = s.reordering;
     settings_.reorder_threshold = s.reorder_threshold;
     settings_.max_growth = s.max_growth;
+    settings_.reorder_method = s.reorder_method;
     // zorle::package switches automatic sifting at start-up only; this
     // does what its constructor and destructor do, at run time.
     if (s.reordering) {
         const zorle::detail::sifting *sifting = zorle::detail::reordering_switch(true).hooks();
         zorle::detail::state.sift = sifting;
-        sifting->start(std::max(s.reorder_threshold, 1), s.max_growth);
+        sifting->start(std::max(s.reorder_threshold, 1), s.max_growth, zorle_reorder_method_name(s.reorder_method));
     } else if (was_on) {
         zorle_reorder_automatic(0, nullptr);
         zorle::detail::state.reorder_at = INT32_MAX;

@@ -63,6 +63,7 @@ struct Settings {
     bool reordering = false;
     int32_t reorder_threshold = zorle::options{}.reorder_threshold;
     double max_growth = zorle::options{}.reorder_max_growth;
+    zorle_reorder_method reorder_method = ZORLE_REORDER_SIFT; // of automatic reordering
 };
 
 // The most variables a package can have: the variable table's size, an
