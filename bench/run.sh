@@ -76,6 +76,7 @@ peer_flags=()
 while read -r peer root; do
     case $peer in
     cudd) peer_flags+=("-DZORLE_BENCH_CUDD_ROOT=$root") ;;
+    cudd-count) peer_flags+=("-DZORLE_BENCH_CUDD_COUNT_ROOT=$root") ;;
     sylvan) peer_flags+=("-DZORLE_BENCH_SYLVAN_ROOT=$root") ;;
     esac
 done < <(bash bench/peers.sh build-bench)
@@ -83,7 +84,7 @@ done < <(bash bench/peers.sh build-bench)
 echo "== building the benchmark drivers in build-bench/"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZORLE_BUILD_BENCH=ON \
     -DZORLE_BUILD_TESTS=OFF -DZORLE_BUILD_EXAMPLES=OFF \
-    -DZORLE_BENCH_CUDD_ROOT= -DZORLE_BENCH_SYLVAN_ROOT= "${peer_flags[@]}" >/dev/null
+    -DZORLE_BENCH_CUDD_ROOT= -DZORLE_BENCH_CUDD_COUNT_ROOT= -DZORLE_BENCH_SYLVAN_ROOT= "${peer_flags[@]}" >/dev/null
 cmake --build build-bench -j "$(nproc)" >/dev/null
 
 if part compare; then

@@ -149,7 +149,10 @@ int64_t sift(const char *tool, const Zorle_Edge *roots, int32_t nroots, const zo
     return reorderWith(tool, ZORLE_REORDER_SIFT, roots, nroots, options);
 }
 
-// Automatic sifting, for the package run in which it was turned on.
+// Automatic sifting, for the package run in which it was turned on.  A
+// later reordering is due at no fewer live nodes than this, or than the
+// threshold when it is lower.
+constexpr int64_t kLeastNext = 1000;
 struct Automatic {
     int32_t threshold = 0; // 0: off
     zorle_reorder_method method = ZORLE_REORDER_SIFT;
@@ -324,7 +327,10 @@ ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nr
     }
     if (zorleNodeTable.num - obsolete < automatic.next) return 0;
     const int64_t live = reorderWith("zorle_reorder_checkpoint", automatic.method, roots, nroots, &automatic.options);
-    automatic.next = std::max<int64_t>(automatic.threshold, 2 * live);
+    // Due again when the live nodes have doubled since: the threshold sets
+    // the first reordering only, so that a high one does not hold back
+    // the reorderings of a table that the first made small.
+    automatic.next = std::max<int64_t>(std::min<int64_t>(automatic.threshold, kLeastNext), 2 * live);
     return 1;
 } catch (...) {
     entryFailed("zorle_reorder_checkpoint");

@@ -481,7 +481,8 @@ ZORLE_TOOLS_API void zorle_reorder_ungroup(void);
  * zorle_reorder_checkpoint sifts once the table holds threshold live nodes
  * or more (the constant and the fresh and fortified nodes: obsolete ones do
  * not count), and then waits until it holds twice what that sifting left
- * (at least threshold) before the next.  0 turns it off (the default).  options may be
+ * (at least 1000, or threshold when it is lower) before the next: the
+ * threshold sets the first sifting only.  0 turns it off (the default).  options may be
  * NULL (the defaults).  The setting lasts until Zorle_Exit, as groups do: after
  * the next Zorle_Init automatic sifting is off. */
 ZORLE_TOOLS_API void zorle_reorder_automatic(int32_t threshold, const zorle_reorder_options *options);
