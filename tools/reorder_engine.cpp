@@ -684,31 +684,44 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
         }
         return true;
     };
+    // Swaps in a row that rewrote no node: the block passes variables that
+    // none of its nodes depends on, which changes no size.  A move stops
+    // after kIdleSwaps of them, which only orders of more levels than that
+    // can reach.
+    int64_t still = 0;
+    const auto idle = [&](int64_t rewrote, int64_t swaps) {
+        still = rewritten_ == rewrote ? still + swaps : 0;
+        return still >= kIdleSwaps;
+    };
     const auto down = [&] {
+        still = 0;
         int64_t left = behind(0, at), rest = ahead(at + k, end_);
         while (at + k < end_) {
             const int32_t m = blockOf(at_[static_cast<size_t>(at + k)]).second;
             if (!allowed(m, at + m)) break;
             rest -= ahead(at + k, at + k + m);
+            const int64_t rewrote = rewritten_;
             exchange(at, k, m);
             left += behind(at, at + m);
             at += m;
             note();
-            if (grown() || left + rest + k >= best) break;
+            if (grown() || left + rest + k >= best || idle(rewrote, k * m)) break;
         }
     };
     const auto up = [&] {
+        still = 0;
         int64_t left = behind(at + k, end_), rest = ahead(0, at);
         while (at > 0) {
             const int32_t first = blockOf(at_[static_cast<size_t>(at) - 1]).first;
             const int32_t m = at - first;
             if (!allowed(m, first)) break;
             rest -= ahead(first, at);
+            const int64_t rewrote = rewritten_;
             exchange(first, m, k);
             at = first;
             left += behind(at + k, at + k + m);
             note();
-            if (grown() || left + rest + k >= best) break;
+            if (grown() || left + rest + k >= best || idle(rewrote, k * m)) break;
         }
     };
     // The nearer end first.
@@ -761,11 +774,26 @@ bool Engine::sift(const SiftLimits &limits) {
         // A block sifted once in the pass, though it was joined to another
         // since the list was made.
         std::vector<char> done(static_cast<size_t>(nvars_) + 1, 0);
+        // The gain and the swaps of the last kIdleBlocks blocks: past the
+        // first kSteadyBlocks, once they gained less than a node per
+        // kSwapsPerNode swaps, the smaller blocks that are left are not
+        // sifted in this pass.
+        std::vector<std::pair<int64_t, int64_t>> recent;
+        int64_t recentGain = 0, recentSwaps = 0;
         for (const auto &[keys, v] : blocks) {
             if (done[static_cast<size_t>(v)] != 0) continue;
+            const int64_t size = keys_, swapsBefore = swaps_;
             if (!siftBlock(v, limits)) {
                 complete = false;
                 break;
+            }
+            recent.push_back({size - keys_, swaps_ - swapsBefore});
+            recentGain += recent.back().first;
+            recentSwaps += recent.back().second;
+            if (recent.size() > static_cast<size_t>(kIdleBlocks)) {
+                const auto [gain, swaps] = recent[recent.size() - static_cast<size_t>(kIdleBlocks) - 1];
+                recentGain -= gain;
+                recentSwaps -= swaps;
             }
             auto [first, k] = blockOf(v);
             if (limits.join != SiftLimits::Join::none) {
@@ -775,6 +803,7 @@ bool Engine::sift(const SiftLimits &limits) {
             }
             for (int32_t l = first; l < first + k; ++l) done[static_cast<size_t>(at_[static_cast<size_t>(l)])] = 1;
             shrinkTables();
+            if (recent.size() >= static_cast<size_t>(kSteadyBlocks) && recentGain * kSwapsPerNode < recentSwaps) break;
         }
         again = limits.converge && keys_ < before;
     }

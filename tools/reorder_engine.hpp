@@ -42,6 +42,16 @@ struct SiftLimits {
     enum class Join { none, symmetric, group } join = Join::none;
 };
 
+// Sifting's stops for orders of many levels: a move ends after kIdleSwaps
+// swaps in a row that rewrote no node, and a pass once the last
+// kIdleBlocks blocks sifted gained less than a node per kSwapsPerNode
+// swaps, after the first kSteadyBlocks of the pass (every block of an
+// order of fewer).
+constexpr int64_t kIdleSwaps = 512;
+constexpr int32_t kIdleBlocks = 64;
+constexpr int32_t kSteadyBlocks = 256;
+constexpr int64_t kSwapsPerNode = 100;
+
 // The blocks an exact reordering puts in their best order at once.
 constexpr int32_t kExactBlocks = 10;
 
