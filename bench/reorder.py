@@ -37,7 +37,7 @@ Then, with every gate kept and automatic reordering from the INPUT order
            (Cudd_AutodynEnable with CUDD_REORDER_SIFT, _SIFT_CONVERGE,
            _SYMM_SIFT, _SYMM_SIFT_CONV, _GROUP_SIFT, _GROUP_SIFT_CONV,
            _WINDOW2 .. 4 and their _CONV forms), RUNS times after a warm-up
-           within 20 s and 8 GiB each
+           within 20 s (the windows and exact 10 s) and 8 GiB each
   spread   sifting with the first reordering at 1000, 2000, 4004, 8000,
            16000, 32000 and 50000 live nodes (libzorle's threshold,
            CUDD's Cudd_SetNextReordering), RUNS times each after a warm-up
@@ -345,7 +345,7 @@ def checked(circuit, label, c, reference):
 
 
 def methods_part(circuits, drivers, runs):
-    print("\n== every method, automatic from the INPUT order (20 s, 8 GiB)")
+    print("\n== every method, automatic from the INPUT order (20 s, windows and exact 10 s; 8 GiB)")
     rows = []
     for circuit in circuits:
         reference = None
@@ -353,7 +353,8 @@ def methods_part(circuits, drivers, runs):
             if backend not in drivers:
                 continue
             for method in methods:
-                c = cell(*repeated(drivers[backend], reorder_args(circuit, method, backend), runs, 20, 8))
+                bound = 20 if "window" not in method and method != "exact" else 10
+                c = cell(*repeated(drivers[backend], reorder_args(circuit, method, backend), runs, bound, 8))
                 reference = checked(circuit, f"{package} {method}", c, reference)
                 rows.append({"circuit": circuit, "package": package, "method": method, **c})
                 print(f"{circuit:<6} {package:<8} {method:<18} " +
@@ -442,7 +443,8 @@ def write_extra(folder, host, runs, extra, fresh):
                 "and the same sizes for the peers, every gate kept.\n")
         if "methods" in extra:
             rows = extra["methods"]
-            f.write(f"\nEvery method (median of {runs} runs after a warm-up, within 20 s and 8 GiB; build time in "
+            f.write(f"\nEvery method (median of {runs} runs after a warm-up, within 20 s, the windows and exact within "
+                    f"10 s, and 8 GiB; build time in "
                     "seconds and table nodes after the build):\n\n")
             circuits = list(dict.fromkeys(r["circuit"] for r in rows))
             head = ["method"] + [f"{c} {p}" for c in circuits for p in ("libzorle", "CUDD")]

@@ -97,7 +97,8 @@ int main(int argc, char **argv) {
         for (int32_t i = m; i-- > 0;) {
             const Zorle_Edge left = i > 0 ? x[static_cast<size_t>(i - 1)] : zorle_termFalse;
             const Zorle_Edge right = i + 1 < m ? x[static_cast<size_t>(i + 1)] : zorle_termFalse;
-            const Zorle_Edge next = Zorle_ITE(x[static_cast<size_t>(i)], Zorle_NOT(Zorle_ITE(left, right, zorle_termFalse)),
+            const Zorle_Edge next = Zorle_ITE(x[static_cast<size_t>(i)],
+                                              Zorle_NOT(Zorle_ITE(left, right, zorle_termFalse)),
                                               Zorle_ITE(left, right, zorle_termFalse));
             const Zorle_Edge conjunct = Zorle_ITE(y[static_cast<size_t>(i)], next, Zorle_NOT(next));
             t = Zorle_ITE(t, conjunct, zorle_termFalse);
