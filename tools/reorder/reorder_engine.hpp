@@ -1,7 +1,8 @@
 // reorder_engine.hpp -- the engine of dynamic variable reordering: the
 // store taken apart into one hash table per variable with reference counts,
 // in-place swaps of adjacent levels, sifting and set permutations on top of
-// them, and the store put back together.  Internal to the companion library.
+// them (the other methods are in reorder_methods.cpp), and the store put
+// back together.  Internal to the companion library.
 //
 // While an engine lives, no operation of the package may run: the records'
 // chain and list fields serve the engine.  For every node in a level table:
@@ -9,7 +10,8 @@
 //   prev   its reference count, as an integer: the edges from other nodes
 //          plus one for each reason to keep it (a root, a variable's own
 //          node, no parent)
-//   list   scratch
+//   list   its place in its level's array of nodes (scratch while the
+//          engine sets up)
 //   count  its stamp, untouched; nodes the engine makes are fresh until the
 //          end, when those below a fortified node are fortified
 // A node whose count drops to 0 goes at once, and its children lose its
