@@ -8,6 +8,10 @@
 #include "support/package.hpp"
 #include "zorle_tools.h"
 
+// A method as a C client passes it (methods_from_c.c).
+extern "C" int64_t zt_reorder_with_value(int method);
+extern "C" void zt_reorder_automatic_with_value(int method);
+
 namespace {
 
 using zt::Pause;
@@ -96,17 +100,8 @@ const Case cases[] = {
          (void)zorle_sift(&f, 1, nullptr);
      },
      "ERROR (zorle_sift): Bad root\n"},
-    {"reorder_bad_method",
-     [] {
-         int bad = 99; // no enumerator
-         (void)zorle_reorder(static_cast<zorle_reorder_method>(bad), nullptr, 0, nullptr);
-     },
-     "ERROR (zorle_reorder): Bad method = 99\n"},
-    {"reorder_automatic_bad_method",
-     [] {
-         int bad = -1;
-         zorle_reorder_automatic_method(static_cast<zorle_reorder_method>(bad), 4004, nullptr);
-     },
+    {"reorder_bad_method", [] { (void)zt_reorder_with_value(99); }, "ERROR (zorle_reorder): Bad method = 99\n"},
+    {"reorder_automatic_bad_method", [] { zt_reorder_automatic_with_value(-1); },
      "ERROR (zorle_reorder_automatic): Bad method = -1\n"},
     {"reorder_exact_bad_root",
      [] {

@@ -126,14 +126,22 @@ void apply(Engine &engine, zorle_reorder_method method, SiftLimits limits) {
     }
 }
 
-void checkMethod(zorle_reorder_method method, const char *tool) {
-    const int m = static_cast<int>(method);
+// The value a caller passed as a method, read as an int: a value that is
+// no method (C passes any int) may not be read as the enum.
+int methodValue(const zorle_reorder_method *method) {
+    int m = 0;
+    static_assert(sizeof m == sizeof *method);
+    std::memcpy(&m, method, sizeof m);
+    return m;
+}
+
+void checkMethod(const zorle_reorder_method *method, const char *tool) {
+    const int m = methodValue(method);
     if (m < 0 || m >= ZORLE_REORDER_METHODS) argumentError("ERROR (%s): Bad method = %d\n", tool, m);
 }
 
 int64_t reorderWith(const char *tool, zorle_reorder_method method, const Zorle_Edge *roots, int32_t nroots,
                     const zorle_reorder_options *options) {
-    checkMethod(method, tool);
     checkRoots(roots, nroots, tool);
     checkOptions(options, tool);
     int64_t live = zorleNodeTable.num - 1;
@@ -265,7 +273,7 @@ ZORLE_TOOLS_API void zorle_reorder_ungroup(void) {
 }
 
 ZORLE_TOOLS_API const char *zorle_reorder_method_name(zorle_reorder_method method) {
-    const int m = static_cast<int>(method);
+    const int m = methodValue(&method);
     return m >= 0 && m < ZORLE_REORDER_METHODS ? kMethodNames[m] : nullptr;
 }
 
@@ -282,6 +290,7 @@ ZORLE_TOOLS_API int zorle_reorder_method_parse(const char *name, zorle_reorder_m
 
 ZORLE_TOOLS_API int64_t zorle_reorder(zorle_reorder_method method, const Zorle_Edge *roots, int32_t nroots,
                                       const zorle_reorder_options *options) try {
+    checkMethod(&method, "zorle_reorder");
     return reorderWith("zorle_reorder", method, roots, nroots, options);
 } catch (...) {
     entryFailed("zorle_reorder");
@@ -293,7 +302,7 @@ ZORLE_TOOLS_API void zorle_reorder_automatic(int32_t threshold, const zorle_reor
 
 ZORLE_TOOLS_API void zorle_reorder_automatic_method(zorle_reorder_method method, int32_t threshold,
                                                     const zorle_reorder_options *options) {
-    checkMethod(method, "zorle_reorder_automatic");
+    checkMethod(&method, "zorle_reorder_automatic");
     checkOptions(options, "zorle_reorder_automatic");
     if (threshold < 0) argumentError("ERROR (zorle_reorder_automatic): Bad threshold = %d\n", threshold);
     automatic.method = method;
