@@ -94,6 +94,7 @@ struct Settings {
     bool reordering = false;
     int32_t reorder_threshold = 4004; // zorle::reorder_automatically's defaults
     double max_growth = 1.2;
+    zorle_reorder_method reorder_method = ZORLE_REORDER_SIFT; // of automatic reordering
     int64_t max_swaps = -1; // a sifting's swaps, 0: no limit; -1: the companion library's default
     int32_t max_vars = -1;  // variables sifted per pass, 0: all; -1: the companion library's default
 };
@@ -193,7 +194,7 @@ public:
     // when none ran since the last call.
     static void settle();
     // Sifts the view's variables; the other views' stay as they are.
-    void sift();
+    void sift(zorle_reorder_method method = ZORLE_REORDER_SIFT);
     // Makes at_level[k] the view's variable at its level k: a permutation
     // of the view's variables.
     void set_order(const std::vector<Zorle_Variable> &at_level);
