@@ -98,8 +98,10 @@ public:
         return v;
     }
     std::string sizes() const {
-        return "Cudd_Init(" + std::string(own_ ? "0" : std::to_string(Cudd_ReadSize(dd_))) + ", 0, " + std::to_string(slots_) + ", " + std::to_string(cache_) + ", 0)" +
-               (own_ ? std::string(", growth as CUDD decides") : ", Cudd_SetMaxCacheHard(" + std::to_string(cache_) + ")");
+        return "Cudd_Init(" + std::string(own_ ? "0" : std::to_string(Cudd_ReadSize(dd_))) + ", 0, " +
+               std::to_string(slots_) + ", " + std::to_string(cache_) + ", 0)" +
+               (own_ ? std::string(", growth as CUDD decides")
+                     : ", Cudd_SetMaxCacheHard(" + std::to_string(cache_) + ")");
     }
 
     void declare(int n) {
@@ -126,7 +128,9 @@ public:
         std::vector<int> v(vars);
         return CuddFn::adopt(Cudd_IndicesToCube(dd_, v.data(), int(v.size())));
     }
-    Fn existsSet(const Fn &f, const Set &s) const { return CuddFn::adopt(Cudd_bddExistAbstract(dd_, f.get(), s.get())); }
+    Fn existsSet(const Fn &f, const Set &s) const {
+        return CuddFn::adopt(Cudd_bddExistAbstract(dd_, f.get(), s.get()));
+    }
     Fn relprod(const Fn &f, const Fn &g, const Set &s) const {
         return CuddFn::adopt(Cudd_bddAndAbstract(dd_, f.get(), g.get(), s.get()));
     }
@@ -152,7 +156,31 @@ public:
     void checkpoint(const Fn &) const {}
 
     std::vector<Fn> circuit(const zorle_circuit &c, const CircuitWay &way) { return buildCircuit(*this, c, way); }
-    void sift() { Cudd_AutodynEnable(dd_, CUDD_REORDER_SIFT); }
+    // The methods by libzorle's names; CUDD's exact reordering is over
+    // every variable, not runs of 10, and is left out.
+    bool sift(const CircuitWay &way) {
+        static const std::pair<const char *, Cudd_ReorderingType> methods[] = {
+            {"sift", CUDD_REORDER_SIFT},
+            {"sift-converge", CUDD_REORDER_SIFT_CONVERGE},
+            {"symmetric", CUDD_REORDER_SYMM_SIFT},
+            {"symmetric-converge", CUDD_REORDER_SYMM_SIFT_CONV},
+            {"group", CUDD_REORDER_GROUP_SIFT},
+            {"group-converge", CUDD_REORDER_GROUP_SIFT_CONV},
+            {"window2", CUDD_REORDER_WINDOW2},
+            {"window3", CUDD_REORDER_WINDOW3},
+            {"window4", CUDD_REORDER_WINDOW4},
+            {"window2-converge", CUDD_REORDER_WINDOW2_CONV},
+            {"window3-converge", CUDD_REORDER_WINDOW3_CONV},
+            {"window4-converge", CUDD_REORDER_WINDOW4_CONV},
+        };
+        for (const auto &[name, type] : methods) {
+            if (way.method != name) continue;
+            Cudd_AutodynEnable(dd_, type);
+            if (way.peerThreshold) Cudd_SetNextReordering(dd_, unsigned(way.threshold));
+            return true;
+        }
+        return false;
+    }
 
     int64_t nodes(const Fn &f) const { return Cudd_DagSize(f.get()); }
     Count count(const Fn &f) const { return Count{satcount(f), false, 0}; }
@@ -164,6 +192,11 @@ public:
     // counted.
     int64_t tableNodes() const { return Cudd_ReadNodeCount(dd_); }
     int64_t reorderings() const { return Cudd_ReadReorderings(dd_); }
+    // Swaps are not counted by CUDD; its swap steps only in a build with
+    // DD_COUNT (-1 otherwise).
+    int64_t reorderSwaps() const { return -1; }
+    double swapSteps() const { return Cudd_ReadSwapSteps(dd_); }
+    double reorderSeconds() const { return double(Cudd_ReadReorderingTime(dd_)) / 1000.0; }
 
 private:
     DdManager *dd_ = nullptr;

@@ -116,7 +116,9 @@ public:
         return Fn(mtbdd_set_from_array(v.data(), v.size()));
     }
     Fn existsSet(const Fn &f, const Set &s) const { return Fn(sylvan_exists(f.get(), s.get())); }
-    Fn relprod(const Fn &f, const Fn &g, const Set &s) const { return Fn(sylvan_and_exists(f.get(), g.get(), s.get())); }
+    Fn relprod(const Fn &f, const Fn &g, const Set &s) const {
+        return Fn(sylvan_and_exists(f.get(), g.get(), s.get()));
+    }
     // A map from each first variable to the second one's function.
     Renaming renaming(const std::vector<std::pair<int, int>> &pairs) {
         maps_.emplace_back(sylvan_map_empty());
@@ -133,7 +135,7 @@ public:
     void checkpoint(const Fn &) const {}
 
     std::vector<Fn> circuit(const zorle_circuit &c, const CircuitWay &way) { return buildCircuit(*this, c, way); }
-    void sift() {} // Sylvan 1.8 does not reorder; the driver refuses to ask it
+    bool sift(const CircuitWay &) { return false; } // Sylvan 1.8 does not reorder; the driver refuses to ask it
 
     int64_t nodes(const Fn &f) const { return int64_t(mtbdd_nodecount(f.get())); }
     Count count(const Fn &f) const { return Count{satcount(f), false, 0}; }

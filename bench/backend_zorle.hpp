@@ -65,7 +65,14 @@ inline std::string zorleInputName(const zorle_circuit &c, int32_t i) {
 // asked for, each finished output reported as the builder finishes its gate.
 inline std::vector<Zorle_Edge> zorleCircuit(const zorle_circuit &c, const CircuitWay &way) {
     for (const int32_t input : way.order) Zorle_FoaTerminal(zorleInputName(c, input).c_str());
-    if (way.sift) zorle_reorder_automatic(way.threshold, nullptr);
+    if (way.sift) {
+        zorle_reorder_method method;
+        if (zorle_reorder_method_parse(way.method.c_str(), &method) == 0) {
+            std::fprintf(stderr, "libzorle: no reordering method %s\n", way.method.c_str());
+            std::exit(2);
+        }
+        zorle_reorder_automatic_method(method, way.threshold, nullptr);
+    }
     std::vector<Zorle_Edge> signals(size_t(c.ninputs + c.ngates));
     if (way.progress) {
         OutputProgress progress(c, true);
@@ -77,11 +84,12 @@ inline std::vector<Zorle_Edge> zorleCircuit(const zorle_circuit &c, const Circui
     return signals;
 }
 
-inline int64_t zorleReorderings() {
+inline zorle_reorder_stats zorleReorderStatistics() {
     zorle_reorder_stats stats;
     zorle_reorder_statistics(&stats);
-    return stats.reorderings;
+    return stats;
 }
+inline int64_t zorleReorderings() { return zorleReorderStatistics().reorderings; }
 
 class ZorleBackend {
 public:
@@ -181,6 +189,9 @@ public:
     int64_t peakNodes() const { return Zorle_NodeTableMax(); }
     int64_t tableNodes() const { return Zorle_NodeTableNum(); }
     int64_t reorderings() const { return zorleReorderings(); }
+    int64_t reorderSwaps() const { return zorleReorderStatistics().swaps; }
+    double swapSteps() const { return double(zorleReorderStatistics().nodes_rewritten); }
+    double reorderSeconds() const { return zorleReorderStatistics().seconds; }
 
 private:
     bool parallel_;

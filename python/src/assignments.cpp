@@ -16,9 +16,7 @@ namespace zorle::python {
 namespace {
 
 // The variables f depends on, in the order.
-std::vector<Zorle_Variable> support_of(const Function &f) {
-    return f.f.support();
-}
+std::vector<Zorle_Variable> support_of(const Function &f) { return zorle::support(f.f); }
 
 // The levels that hold every variable of vars: the deepest one's level + 1.
 int32_t levels_covering(const std::vector<Zorle_Variable> &vars) {
@@ -28,32 +26,39 @@ int32_t levels_covering(const std::vector<Zorle_Variable> &vars) {
 }
 
 py::object int_of(const mpz_class &n) {
-    if (mpz_fits_ulong_p(n.get_mpz_t()) != 0) return py::reinterpret_steal<py::object>(PyLong_FromUnsignedLong(mpz_get_ui(n.get_mpz_t())));
+    if (mpz_fits_ulong_p(n.get_mpz_t()) != 0)
+        return py::reinterpret_steal<py::object>(PyLong_FromUnsignedLong(mpz_get_ui(n.get_mpz_t())));
     const std::string hex = n.get_str(16);
     PyObject *value = PyLong_FromString(hex.c_str(), nullptr, 16);
     if (value == nullptr) throw py::error_already_set();
     return py::reinterpret_steal<py::object>(value);
 }
 
-// The care set of pick and pick_iter: care_vars, or the support; it must
-// hold the support.  Sorted by level.
+// The care set of pick and pick_iter: care_vars, or the support, sorted by
+// level.  A support variable that care_vars lacks is added to it, and
+// logged as a warning on the logger "zorle", as dd does.
 std::vector<Zorle_Variable> care_set(const Function &f, py::handle care_vars, const char *who) {
     Manager &m = owner_of(f);
     std::vector<Zorle_Variable> support = support_of(f);
     if (care_vars.is_none()) return support;
     std::vector<Zorle_Variable> care = m.variables(care_vars, who);
-    std::sort(care.begin(), care.end(), [](Zorle_Variable a, Zorle_Variable b) { return level_of(a) < level_of(b); });
+    const auto by_level = [](Zorle_Variable a, Zorle_Variable b) { return level_of(a) < level_of(b); };
+    std::sort(care.begin(), care.end(), by_level);
     care.erase(std::unique(care.begin(), care.end()), care.end());
     std::vector<Zorle_Variable> missing;
     for (const Zorle_Variable v : support)
-        if (!std::binary_search(care.begin(), care.end(), v,
-                                [](Zorle_Variable a, Zorle_Variable b) { return level_of(a) < level_of(b); }))
-            missing.push_back(v);
+        if (!std::binary_search(care.begin(), care.end(), v, by_level)) missing.push_back(v);
     if (!missing.empty()) {
         py::list names;
         for (const Zorle_Variable v : missing) names.append(name_to_python(variable_name(v)));
-        throw py::value_error(std::string(who) + ": care_vars must hold the support of the function; missing " +
-                              std::string(py::repr(names)));
+        const std::string text = std::string(who) +
+                                 ": care_vars lacks variables of the support, which are "
+                                 "enumerated too: " +
+                                 std::string(py::repr(names));
+        py::module_::import("logging").attr("getLogger")("zorle").attr("warning")(text_to_python(text));
+        m.check_open();
+        care.insert(care.end(), missing.begin(), missing.end());
+        std::sort(care.begin(), care.end(), by_level);
     }
     return care;
 }
@@ -144,12 +149,12 @@ private:
 
     Manager *owner_;
     py::object keep_;
-    std::vector<Zorle_Variable> care_;  // by level
-    std::vector<int32_t> position_;     // by variable: its place in care_, or -1
-    std::vector<signed char> values_;   // by place in care_: 1, 0, or -1 unassigned
-    std::vector<int32_t> trail_;        // places assigned along the path
+    std::vector<Zorle_Variable> care_; // by level
+    std::vector<int32_t> position_;    // by variable: its place in care_, or -1
+    std::vector<signed char> values_;  // by place in care_: 1, 0, or -1 unassigned
+    std::vector<int32_t> trail_;       // places assigned along the path
     std::vector<Frame> stack_;
-    std::vector<int32_t> free_;         // places the current path leaves free
+    std::vector<int32_t> free_; // places the current path leaves free
     bool counting_ = false;
 };
 
@@ -188,13 +193,15 @@ py::object pick(const Function &f, py::handle care_vars) {
     const std::vector<Zorle_Variable> care = care_set(f, care_vars, "pick");
     if (f.f.is_false()) return py::none();
     const int32_t levels = levels_covering(support_of(f));
-    const std::optional<zorle::assignment> path = f.f.sat_one(levels);
+    const std::optional<zorle::assignment> path = zorle::sat_one(f.f, levels);
     std::vector<Zorle_Variable> at_level(static_cast<size_t>(levels));
     zorle_order_get(at_level.data(), levels);
     std::vector<signed char> value(static_cast<size_t>(zorleVariableTable.size), -1);
-    for (int32_t k = 0; k < levels; ++k) value[static_cast<size_t>(at_level[static_cast<size_t>(k)])] = (*path)[static_cast<size_t>(k)];
+    for (int32_t k = 0; k < levels; ++k)
+        value[static_cast<size_t>(at_level[static_cast<size_t>(k)])] = (*path)[static_cast<size_t>(k)];
     py::dict d;
-    for (const Zorle_Variable v : care) d[name_to_python(variable_name(v))] = py::bool_(value[static_cast<size_t>(v)] == 1);
+    for (const Zorle_Variable v : care)
+        d[name_to_python(variable_name(v))] = py::bool_(value[static_cast<size_t>(v)] == 1);
     return d;
 }
 

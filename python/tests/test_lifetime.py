@@ -62,14 +62,18 @@ def test_a_function_keeps_its_bdd_open():
         return b.var('x')
     f = make()
     assert not f.bdd.closed
-    with pytest.raises(RuntimeError, match='already open'):
-        zorle.BDD()
+    with zorle.BDD(**SMALL) as other:
+        other.declare('y')
+        assert other.vars == {'y': 0} and other.statistics()['blocks'] == f.bdd.statistics()['blocks']
     assert f.bdd.count(f) == 1
-    # Dropping the last function (and the BDD) shuts the package down.
+    # Dropping the last function (and the BDD) shuts the package down: the
+    # next BDD starts another, at its first generation.
+    f.bdd.collect_garbage()
+    assert f.bdd.statistics()['generation'] > 1
     del f
     gc.collect()
     with zorle.BDD(**SMALL) as b:
-        assert b.vars == {}
+        assert b.vars == {} and b.statistics()['generation'] == 1
 
 
 def test_close_ends_the_bdd_even_while_functions_live():
@@ -171,3 +175,36 @@ def test_with_nothing_set_the_tables_start_small_and_grow():
         for x, y in zip(xs, ys):
             f = f & ~(bdd.var(x) ^ bdd.var(y))
         assert bdd.statistics()['node_table_size'] == 1009
+
+
+METHODS = ['sift', 'sift-converge', 'symmetric', 'symmetric-converge', 'group', 'group-converge', 'window2',
+           'window3', 'window4', 'window2-converge', 'window3-converge', 'window4-converge', 'exact']
+
+
+@pytest.mark.parametrize('method', METHODS)
+def test_every_method_by_name_keeps_the_functions(method):
+    with zorle.BDD(block_size=101) as bdd:
+        board = queens(bdd, 5)
+        names = list(bdd.vars)
+        bdd.reorder(list(reversed(names)))
+        before = bdd.count(board)
+        bdd.reorder(method=method)
+        assert bdd.count(board) == before == 10
+        assert sorted(bdd.vars.values()) == list(range(len(names)))
+        # Automatic reordering with the method builds the same function.
+        bdd.configure(reordering=True, reorder_threshold=50, reorder_method=method)
+        assert bdd.configure()['reorder_method'] == method
+        assert queens(bdd, 5) == board
+
+
+def test_a_method_is_named_by_a_known_str():
+    with zorle.BDD() as bdd:
+        bdd.declare('a', 'b')
+        with pytest.raises(ValueError, match="no method 'window5'; the methods: sift, sift-converge"):
+            bdd.reorder(method='window5')
+        with pytest.raises(TypeError, match='must be a method'):
+            bdd.reorder(method=3)
+        with pytest.raises(TypeError, match='not both'):
+            bdd.reorder(['a', 'b'], method='sift')
+        with pytest.raises(ValueError, match='reorder_method: no method'):
+            bdd.configure(reorder_method='Sift')

@@ -71,10 +71,13 @@ uint32_t foundAtReview = 0;
 bool hitsOften = false;
 
 // A review judges no sooner than after as many lookups as there are
-// entries, or kLookupsJudged, which tell the hit rate well enough.  When a quarter of them or more hit, the table takes one entry
-// per node record at once (c499, 47 % hits: 3.2 times as long with 50021
-// entries, grown by doubling, as with 200003); when an eighth does, it
-// doubles; below that (N-queens, 3 %) more entries would only cost misses.
+// entries, or kLookupsJudged, which tell the hit rate well enough.  When a
+// quarter of them or more hit, the table takes up to one entry per node
+// record at once (c499, 47 % hits: 0.040 s with the table doubled up to
+// 50021 entries, 0.022 s with the jump to 100043); when an eighth does, it
+// doubles (a table kept at 50021 made 11-queens slower: 7.08 s against
+// 6.18 s); below that (N-queens in all, 3 %) more entries would only cost
+// misses.
 constexpr uint32_t kLookupsJudged = 16384;
 constexpr uint32_t kJumpShareInverse = 4;
 constexpr uint32_t kDoubleShareInverse = 8;

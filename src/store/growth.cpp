@@ -16,8 +16,8 @@ namespace {
 // the first size of the series that has a bucket for each of them.  Every
 // chain node that a search passes is a miss in the processor's caches
 // once the table outgrows them, and a bucket costs 8 bytes where a node
-// takes 72: c499 with up to 1.35 nodes per bucket passed 1.4 chain nodes
-// per find-or-add and took 1.7 times as long as with 0.34.
+// takes 72: c499, grown at two records per bucket, passed 1.4 chain nodes
+// per find-or-add, and 0.8 at one.
 constexpr int64_t kNodesPerBucket = 1;
 
 } // namespace

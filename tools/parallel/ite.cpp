@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "../../src/ops/ite_rules.hpp"
-#include "../../src/store/large_stack.hpp"
-#include "../graph.hpp"
+#include "large_stack.hpp"
+#include "graph.hpp"
 #include "operations.hpp"
 #include "recursion.hpp"
 #include "store.hpp"

@@ -1,21 +1,23 @@
 // operations.hpp -- the companion library's operations on several workers,
 // as its C entry points call them once they have checked their arguments
 // and found more than one worker set (zorle_workers).  Internal to the
-// companion library.
+// companion libraries: the model checker's image computations call the
+// marked ones (ZORLE_TOOLS_INTERNAL).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
-#include "../cache.hpp"
-#include "../substitution.hpp"
+#include "ops/cache.hpp"
+#include "ops/substitution.hpp"
 #include "pool.hpp"
+#include "visibility.hpp"
 
 namespace zorle::par {
 
 // Whether the operations run on more than one worker: the pool exists only
 // once zorle_workers has asked for more than one.
-extern int32_t workersSet;
+ZORLE_TOOLS_INTERNAL extern int32_t workersSet;
 inline bool parallel() noexcept { return workersSet > 1; }
 
 // zorle_ite, zorle_exists (vars a positive cube), zorle_relprod,
@@ -26,7 +28,7 @@ inline bool parallel() noexcept { return workersSet > 1; }
 // worker reads now and then; timedOut tells which.
 class Limits {
 public:
-    Limits(int32_t nodes, double deadline) noexcept;
+    ZORLE_TOOLS_INTERNAL Limits(int32_t nodes, double deadline) noexcept;
     bool over(Worker &w) noexcept;
     bool timedOut() const noexcept { return timedOut_.load(std::memory_order_relaxed); }
 
@@ -39,8 +41,9 @@ private:
 
 // With limits, a result without node when they were reached.
 Zorle_Edge iteOnWorkers(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, Limits *limits = nullptr);
-Zorle_Edge exists(zorle_cache &cache, Zorle_Edge f, Zorle_Edge vars, Limits *limits = nullptr);
-Zorle_Edge relprod(zorle_cache &cache, Zorle_Edge f, Zorle_Edge g, Zorle_Edge vars, Limits *limits = nullptr);
+ZORLE_TOOLS_INTERNAL Zorle_Edge exists(zorle_cache &cache, Zorle_Edge f, Zorle_Edge vars, Limits *limits = nullptr);
+ZORLE_TOOLS_INTERNAL Zorle_Edge relprod(zorle_cache &cache, Zorle_Edge f, Zorle_Edge g, Zorle_Edge vars,
+                                        Limits *limits = nullptr);
 Zorle_Edge restrictCube(zorle_cache &cache, Zorle_Edge f, Zorle_Edge cube);
 Zorle_Edge composeVector(zorle_cache &cache, const zorle_substitution &s, int32_t last, Zorle_Edge f);
 

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <new>
 
-#include "../../src/store/large_stack.hpp"
-#include "../graph.hpp"
+#include "large_stack.hpp"
+#include "graph.hpp"
 
 namespace zorle::par {
 

@@ -6,8 +6,8 @@
 // checking jobs' image computations run here with limits (Limits): the
 // walk gives up at a node count or a deadline, as ../check/limited.cpp's
 // does, though the or of two cofactors' results runs to its end.
-#include "../clock.hpp"
-#include "../cubes.hpp"
+#include "clock.hpp"
+#include "ops/cubes.hpp"
 #include "operations.hpp"
 #include "recursion.hpp"
 #include "table.hpp"

@@ -3,8 +3,8 @@
 // under a variable, and the start of one operation on the pool (run()).
 #pragma once
 
-#include "../../src/store/large_stack.hpp"
-#include "../graph.hpp"
+#include "large_stack.hpp"
+#include "graph.hpp"
 #include "pool.hpp"
 #include "store.hpp"
 

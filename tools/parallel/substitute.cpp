@@ -3,7 +3,7 @@
 // ../restrict.cpp and ../substitute.cpp: the same cases and the same
 // entries of the tools' table, with the two successors' calls of a step
 // forked.
-#include "../cubes.hpp"
+#include "ops/cubes.hpp"
 #include "operations.hpp"
 #include "recursion.hpp"
 #include "table.hpp"

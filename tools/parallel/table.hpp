@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "../cache.hpp"
+#include "ops/cache.hpp"
 #include "store.hpp"
 
 namespace zorle::par {

@@ -2,7 +2,7 @@
 // parallel operations run on.
 #include <thread>
 
-#include "../graph.hpp"
+#include "graph.hpp"
 #include "operations.hpp"
 #include "pool.hpp"
 #include "zorle_tools.h"

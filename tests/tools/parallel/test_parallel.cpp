@@ -1,0 +1,293 @@
+// test_parallel.cpp -- the operations on several workers
+// (tools/parallel/): with 1, 2, 4 and one worker per core, results against
+// truth tables, the very edge one worker gives within the same package, the
+// store checker after operations that share chains, take blocks and stop
+// every worker for the unique table's growth, and collections and growth
+// between operations.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/invariants.hpp"
+#include "support/package.hpp"
+#include "support/random_function.hpp"
+#include "support/truth.hpp"
+#include "zorle_growth.h"
+#include "zorle_tools.h"
+#include "zorle_tools.hpp"
+
+namespace {
+
+int32_t allCores() { return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency())); }
+
+// The N-queens constraint over n*n variables, every conjunction on the
+// workers: large enough that every worker gets subproblems.
+Zorle_Edge queens(int n, const std::vector<Zorle_Edge> &x) {
+    const auto at = [&](int r, int c) { return x[static_cast<size_t>(r * n + c)]; };
+    Zorle_Edge all = zorle_termTrue;
+    for (int r = 0; r < n; ++r) {
+        Zorle_Edge row = zorle_termFalse;
+        for (int c = 0; c < n; ++c) row = zorle_apply(ZORLE_OP_OR, row, at(r, c));
+        all = zorle_apply(ZORLE_OP_AND, all, row);
+    }
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            Zorle_Edge none = zorle_termTrue;
+            for (int r2 = 0; r2 < n; ++r2)
+                for (int c2 = 0; c2 < n; ++c2) {
+                    if (r2 == r && c2 == c) continue;
+                    if (r2 == r || c2 == c || r2 - c2 == r - c || r2 + c2 == r + c)
+                        none = zorle_apply(ZORLE_OP_AND, none, Zorle_NOT(at(r2, c2)));
+                }
+            all = zorle_apply(ZORLE_OP_AND, all, zorle_apply(ZORLE_OP_OR, Zorle_NOT(at(r, c)), none));
+        }
+    return all;
+}
+
+std::vector<Zorle_Edge> boardVariables(int n) {
+    std::vector<Zorle_Edge> x;
+    for (int i = 0; i < n * n; ++i) x.push_back(Zorle_FoaTerminal(("q" + std::to_string(i)).c_str()));
+    return x;
+}
+
+class Parallel : public ::testing::TestWithParam<int32_t> {
+protected:
+    void SetUp() override {
+        zorle_workers(GetParam());
+        zt::start();
+    }
+    void TearDown() override {
+        Zorle_Exit();
+        zt::restoreDefaults();
+        zorle_table_growth(0);
+        zorle_workers(1);
+    }
+};
+
+// Random formulas over eight variables: each operation's result has the
+// truth table of its operands' and is the edge Zorle_ITE gives.
+TEST_P(Parallel, OperationsMatchTruthTablesAndOneThreadsEdges) {
+    const std::vector<Zorle_Edge> vars = zt::makeVariables();
+    zt::RandomTables random(20261231 + static_cast<uint64_t>(GetParam()));
+    std::vector<Zorle_Edge> pool;
+    std::vector<zt::Table> tables;
+    for (int v = 1; v <= zt::kMaxVars; ++v) {
+        pool.push_back(vars[static_cast<size_t>(v)]);
+        tables.push_back(zt::variableTable(v));
+    }
+    for (int step = 0; step < 400; ++step) {
+        const size_t a = random.pick(pool.size()), b = random.pick(pool.size()), c = random.pick(pool.size());
+        const auto kind = random.pick(4);
+        Zorle_Edge r;
+        zt::Table t;
+        if (kind == 3) {
+            r = zorle_ite(pool[a], pool[b], pool[c]);
+            t = zt::ite(tables[a], tables[b], tables[c]);
+            EXPECT_EQ(r, Zorle_ITE(pool[a], pool[b], pool[c]));
+        } else {
+            const auto op = static_cast<zorle_binary_op>(kind);
+            r = zorle_apply(op, pool[a], pool[b]);
+            t = op == ZORLE_OP_AND  ? (tables[a] & tables[b])
+                : op == ZORLE_OP_OR ? (tables[a] | tables[b])
+                                    : (tables[a] ^ tables[b]);
+        }
+        ASSERT_EQ(zt::tableOf(r), t) << "step " << step;
+        pool.push_back(random.pick(2) == 0 ? r : Zorle_NOT(r));
+        tables.push_back(pool.back() == r ? t : ~t);
+    }
+    EXPECT_EQ(zt::checkInvariants(), "");
+}
+
+// The tools' operations on random functions: each result has the truth
+// table its operands give, and is the edge the same call gives on one
+// worker afterwards, with a table of its own.
+TEST_P(Parallel, ToolsMatchTruthTablesAndOneWorkersEdges) {
+    const std::vector<Zorle_Edge> vars = zt::makeVariables();
+    zt::RandomTables random(777 + static_cast<uint64_t>(GetParam()));
+    zorle_cache *table = zorle_cache_new(4096);
+    struct Call {
+        const char *what;
+        Zorle_Edge many;
+        std::function<Zorle_Edge(zorle_cache *)> again;
+    };
+    std::vector<Call> calls;
+    std::vector<zorle_substitution *> substitutions;
+    for (int round = 0; round < 60; ++round) {
+        const zt::Table ft = random.next(), gt = random.next(), ht = random.next();
+        const Zorle_Edge f = zt::build(ft), g = zt::build(gt), h = zt::build(ht);
+        std::vector<int> picked;
+        for (int v = 1; v <= zt::kMaxVars; ++v)
+            if (random.pick(2) == 0) picked.push_back(v);
+        std::vector<Zorle_Variable> set(picked.begin(), picked.end());
+        const Zorle_Edge cube = zorle_cube(set.data(), static_cast<int32_t>(set.size()));
+
+        const Zorle_Edge e = zorle_exists(table, f, cube);
+        ASSERT_EQ(zt::tableOf(e), zt::existsAll(ft, picked)) << "exists, round " << round;
+        const Zorle_Edge a = zorle_forall(table, f, cube);
+        ASSERT_EQ(zt::tableOf(a), zt::forallAll(ft, picked)) << "forall, round " << round;
+        const Zorle_Edge p = zorle_relprod(table, f, g, cube);
+        ASSERT_EQ(zt::tableOf(p), zt::existsAll(ft & gt, picked)) << "relprod, round " << round;
+
+        // A cube of literals: the picked variables, every other one negated.
+        Zorle_Edge literals = zorle_termTrue;
+        zt::Table restricted = ft;
+        for (size_t i = 0; i < picked.size(); ++i) {
+            const bool positive = i % 2 == 0;
+            const Zorle_Edge x = vars[static_cast<size_t>(picked[i])];
+            literals = Zorle_ITE(positive ? x : Zorle_NOT(x), literals, zorle_termFalse);
+            restricted = zt::restrict(restricted, picked[i], positive);
+        }
+        const Zorle_Edge r = zorle_restrict_cube(table, f, literals);
+        ASSERT_EQ(zt::tableOf(r), restricted) << "restrict, round " << round;
+
+        // g for the first picked variable, h for the second, at once.
+        std::vector<Zorle_Edge> by;
+        zt::Table composed = ft;
+        if (picked.size() >= 2) {
+            set.resize(2);
+            by = {g, h};
+            zt::Table out;
+            for (uint32_t bits = 0; bits < out.size(); ++bits) {
+                uint32_t at = bits;
+                at = gt[bits] ? at | (1u << (picked[0] - 1)) : at & ~(1u << (picked[0] - 1));
+                at = ht[bits] ? at | (1u << (picked[1] - 1)) : at & ~(1u << (picked[1] - 1));
+                out[bits] = ft[at];
+            }
+            composed = out;
+        } else {
+            set.clear();
+        }
+        substitutions.push_back(zorle_substitution_new(set.data(), by.data(), static_cast<int32_t>(set.size())));
+        zorle_substitution *sub = substitutions.back();
+        const Zorle_Edge c = zorle_compose_vector(table, f, sub);
+        ASSERT_EQ(zt::tableOf(c), composed) << "compose, round " << round;
+        Zorle_Fortify(f);
+        Zorle_Fortify(g);
+        Zorle_Fortify(cube);
+        Zorle_Fortify(literals);
+        for (const Zorle_Edge x : {e, a, p, r, c}) Zorle_Fortify(x);
+        calls.push_back({"exists", e, [=](zorle_cache *t) { return zorle_exists(t, f, cube); }});
+        calls.push_back({"forall", a, [=](zorle_cache *t) { return zorle_forall(t, f, cube); }});
+        calls.push_back({"relprod", p, [=](zorle_cache *t) { return zorle_relprod(t, f, g, cube); }});
+        calls.push_back({"restrict", r, [=](zorle_cache *t) { return zorle_restrict_cube(t, f, literals); }});
+        calls.push_back({"compose", c, [=](zorle_cache *t) { return zorle_compose_vector(t, f, sub); }});
+    }
+    EXPECT_EQ(zt::checkInvariants(), "");
+    zorle_workers(1);
+    zorle_cache *fresh = zorle_cache_new(4096);
+    for (const Call &call : calls) EXPECT_EQ(call.again(fresh), call.many) << call.what;
+    zorle_cache_free(fresh);
+    zorle_cache_free(table);
+    for (zorle_substitution *sub : substitutions) zorle_substitution_free(sub);
+}
+
+// A large function, built on the workers, then on one worker in the same
+// package: the same edge, and a store the checker finds whole.
+TEST_P(Parallel, LargeFunctionIsTheOneWorkersEdge) {
+    const std::vector<Zorle_Edge> x = boardVariables(7);
+    const Zorle_Edge many = queens(7, x);
+    EXPECT_EQ(zt::checkInvariants(), "");
+    zorle_workers(1);
+    Zorle_IncCounter();
+    Zorle_Fresh(many);
+    Zorle_Garbage();
+    const Zorle_Edge one = queens(7, x);
+    EXPECT_EQ(many, one);
+    EXPECT_EQ(zorle_sat_count(one, 49), 40.0); // the 7-queens solutions
+    EXPECT_EQ(zt::checkInvariants(), "");
+}
+
+// With growth on from small tables, the operations take blocks and stop
+// every worker for the unique table's growth; between them, a generation
+// ends and a collection frees what is not fortified, and the function
+// built again on the workers is the fortified edge.
+TEST_P(Parallel, GrowthInsideAndCollectionsBetweenOperations) {
+    Zorle_Exit();
+    zorle_table_growth(1);
+    zt::start({1009, 1009, 101});
+    const std::vector<Zorle_Edge> x = boardVariables(7);
+    const Zorle_Edge kept = queens(7, x);
+    EXPECT_GT(zorleNodeTable.size, 1009);
+    EXPECT_GT(zorleNodeTable.blocknumber, 1);
+    EXPECT_EQ(zt::checkInvariants(), "");
+    Zorle_Fortify(kept);
+    for (int round = 0; round < 2; ++round) {
+        Zorle_IncCounter();
+        Zorle_Garbage();
+        zt::CheckOptions after;
+        after.afterCollection = true;
+        EXPECT_EQ(zt::checkInvariants(after), "") << "round " << round;
+        EXPECT_EQ(queens(7, x), kept) << "round " << round;
+        EXPECT_EQ(zt::checkInvariants(), "") << "round " << round;
+    }
+}
+
+// zorle_apply_limited on the workers gives up at its limit and otherwise
+// gives the edge of the unlimited operation.
+TEST_P(Parallel, LimitedApplyGivesUpAtItsLimit) {
+    const std::vector<Zorle_Edge> x = boardVariables(6);
+    Zorle_Edge rows = zorle_termTrue, columns = zorle_termTrue;
+    for (int i = 0; i < 6; ++i) {
+        Zorle_Edge row = zorle_termFalse, column = zorle_termFalse;
+        for (int j = 0; j < 6; ++j) {
+            row = zorle_apply(ZORLE_OP_OR, row, x[static_cast<size_t>(6 * i + j)]);
+            column = zorle_apply(ZORLE_OP_XOR, column, x[static_cast<size_t>(6 * j + i)]);
+        }
+        rows = zorle_apply(ZORLE_OP_AND, rows, row);
+        columns = zorle_apply(ZORLE_OP_AND, columns, column);
+    }
+    const int32_t before = zorleNodeTable.num;
+    EXPECT_EQ(zorle_apply_limited(nullptr, ZORLE_OP_AND, rows, columns, before + 10).node, nullptr);
+    const Zorle_Edge whole = zorle_apply_limited(nullptr, ZORLE_OP_AND, rows, columns, 0);
+    EXPECT_EQ(whole, Zorle_ITE(rows, columns, zorle_termFalse));
+    EXPECT_EQ(zt::checkInvariants(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, Parallel, ::testing::Values(1, 2, 4, allCores()),
+                         [](const ::testing::TestParamInfo<int32_t> &p) {
+                             return std::to_string(p.param) + "workers";
+                         });
+
+// The C++ package on several workers, with automatic sifting: its &, |
+// and ^ give up at the sifting's threshold on the workers, the package
+// sifts between operations, and the function is the one one worker builds.
+TEST(ParallelCxx, OptionsWorkersWithAutomaticSifting) {
+    const auto build = [](int32_t workers) {
+        zorle::options o;
+        o.workers = workers;
+        zorle::package p(o);
+        zorle::reorder_automatically(p, 2000);
+        EXPECT_EQ(zorle_worker_count(), workers);
+        std::vector<zorle::bdd> x;
+        for (int i = 0; i < 49; ++i) x.push_back(p.var("q" + std::to_string(i)));
+        zorle::bdd all = zorle::bdd::one();
+        for (int r = 0; r < 7; ++r)
+            for (int c = 0; c < 7; ++c) {
+                zorle::bdd none = zorle::bdd::one();
+                for (int r2 = 0; r2 < 7; ++r2)
+                    for (int c2 = 0; c2 < 7; ++c2)
+                        if ((r2 == r) != (c2 == c) || (r2 != r && (r2 - c2 == r - c || r2 + c2 == r + c)))
+                            none &= ~x[static_cast<size_t>(7 * r2 + c2)];
+                all &= ~x[static_cast<size_t>(7 * r + c)] | none;
+            }
+        for (int r = 0; r < 7; ++r) {
+            zorle::bdd row = zorle::bdd::zero();
+            for (int c = 0; c < 7; ++c) row |= x[static_cast<size_t>(7 * r + c)];
+            all &= row;
+        }
+        zorle_reorder_stats stats;
+        zorle_reorder_statistics(&stats);
+        EXPECT_GT(stats.reorderings, 0);
+        return sat_count(all, 49);
+    };
+    EXPECT_EQ(build(4), 40.0);
+    EXPECT_EQ(zorle_worker_count(), 1); // the package's end set one worker again
+    EXPECT_EQ(build(1), 40.0);
+}
+
+} // namespace
