@@ -145,6 +145,9 @@ def test_closing_one_bdd_leaves_the_others_and_the_last_ends_the_package():
 def test_the_sizes_are_those_of_the_running_package(two):
     with pytest.raises(ValueError, match='sizes .* are the package'):
         zorle.BDD(block_size=101)
+    # The workers are the package's too.
+    with pytest.raises(ValueError, match='workers are the package'):
+        zorle.BDD(**dict(SMALL, workers=SMALL.get('workers', 1) + 2))
     with zorle.BDD(**SMALL) as c:
         assert c.vars == {}
 
