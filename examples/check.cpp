@@ -3,6 +3,7 @@
 //
 //   zorle-check [OPTIONS] MODEL
 //   zorle-check [OPTIONS] --equiv A B [--by-position]
+//   zorle-check --write FORMAT MODEL
 //
 // MODEL, A and B are AIGER files (either form) or .bench netlists.  With a
 // model, every property is checked by reachability and the answer printed
@@ -19,6 +20,8 @@
 //                       (30000; 0: none)
 //   --cluster-limit N   nodes a cluster of the transition relation may
 //                       grow to (5000)
+// --write aag|aig|blif|bench writes the model to standard output in that
+// form (ASCII or binary AIGER, BLIF, .bench) and checks nothing.
 // The limits cover the reading of the files too: a limit that ends it is
 // an unknown answer.  A file that cannot be read or compared, one that
 // holds no model, and a bad command line end the program with a message
@@ -39,7 +42,8 @@ namespace {
 
 const char kUsage[] = "usage: zorle-check [--timeout SECONDS] [--memory MB] [--quiet] [--reorder-threshold N]\n"
                       "                   [--cluster-limit N] MODEL\n"
-                      "       zorle-check [OPTIONS] --equiv A B [--by-position]\n";
+                      "       zorle-check [OPTIONS] --equiv A B [--by-position]\n"
+                      "       zorle-check --write aag|aig|blif|bench MODEL\n";
 
 [[noreturn]] void usage(const std::string &why) {
     std::fprintf(stderr, "zorle-check: %s\n%s", why.c_str(), kUsage);
@@ -187,6 +191,26 @@ int checkEquivalence(const char *pathA, const char *pathB, bool byPosition, zorl
     return status;
 }
 
+// The model at path written to standard output in format.
+int writeModel(const char *path, const std::string &format) {
+    zorle_aiger_error error;
+    zorle_aiger *m = zorle_model_read(path, &error);
+    if (m == nullptr) {
+        std::fprintf(stderr, "zorle-check: %s\n", error.message);
+        return 1;
+    }
+    int ok = 0;
+    if (format == "aag" || format == "aig")
+        ok = zorle_aiger_write(stdout, m, format == "aag" ? ZORLE_AIGER_ASCII : ZORLE_AIGER_BINARY, &error);
+    else if (format == "blif")
+        ok = zorle_model_write_blif(stdout, m, nullptr, &error);
+    else
+        ok = zorle_model_write_bench(stdout, m, &error);
+    zorle_aiger_free(m);
+    if (ok == 0) std::fprintf(stderr, "zorle-check: %s: %s\n", path, error.message);
+    return ok != 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -195,6 +219,7 @@ int main(int argc, char **argv) {
     o.progress = stderr;
     bool equiv = false, byPosition = false, timeout = false, memory = false, quiet = false;
     bool reorderThreshold = false, clusterLimit = false;
+    std::string write;
     std::vector<const char *> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -224,6 +249,11 @@ int main(int argc, char **argv) {
             o.progress = nullptr;
         } else if (arg == "--equiv") {
             once(equiv);
+        } else if (arg == "--write") {
+            if (!write.empty()) usage(arg + " is given twice");
+            write = value();
+            if (write != "aag" && write != "aig" && write != "blif" && write != "bench")
+                usage("--write takes aag, aig, blif or bench, not '" + write + "'");
         } else if (arg == "--by-position") {
             once(byPosition);
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -233,6 +263,11 @@ int main(int argc, char **argv) {
         }
     }
     if (byPosition && !equiv) usage("--by-position goes with --equiv");
+    if (!write.empty()) {
+        if (equiv) usage("--write converts one model; it does not go with --equiv");
+        if (files.size() != 1) usage(files.empty() ? "no model named" : "--write converts one model at a time");
+        return writeModel(files[0], write);
+    }
     if (equiv) {
         if (files.size() != 2) usage("--equiv compares two files");
         return checkEquivalence(files[0], files[1], byPosition, o);

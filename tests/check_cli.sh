@@ -143,9 +143,9 @@ expect "bad-state properties" 10 "$(printf 'not equivalent\nproperty 0 both (0 b
 printf '# nothing but a comment\n\n' >"$dir/comment.bench"
 printf 'aag 0 0 0 0 0\n' >"$dir/nothing.aag"
 printf 'aag5 1 0 0 1\n' >"$dir/nospace.aag"
-refused "an empty file" "empty.aag: an empty file is neither an AIGER model nor a .bench netlist" "$dir/empty.aag"
+refused "an empty file" "empty.aag: an empty file is neither an AIGER model, a BLIF model nor a .bench netlist" "$dir/empty.aag"
 refused "/dev/null" "/dev/null: an empty file is neither" /dev/null
-refused "a comment alone" "comment.bench: neither an AIGER model nor a .bench netlist: no INPUT, OUTPUT or gate line" "$dir/comment.bench"
+refused "a comment alone" "comment.bench: neither an AIGER model, a BLIF model nor a .bench netlist: no directive, INPUT, OUTPUT or gate line" "$dir/comment.bench"
 refused "an empty model" "nothing.aag: the model is empty: it has no inputs, latches, outputs or bad-state properties" "$dir/nothing.aag"
 refused "aag without a space" "nospace.aag:1: not an AIGER file: it must begin with \"aag \" or \"aig \"" "$dir/nospace.aag"
 refused "equivalence of /dev/null" "/dev/null: an empty file is neither" --equiv /dev/null /dev/null

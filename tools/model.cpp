@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "aiger_model.hpp"
+#include "check/blif.hpp"
 #include "circuit_parse.hpp"
 #include "clock.hpp"
 #include "model.hpp"
@@ -301,12 +302,13 @@ void fillError(zorle_aiger_error *error, const char *path, const char *what) {
 // netlist with at least one INPUT, OUTPUT or gate line.
 zorle_aiger *modelOfBytes(const zorle::tools::FileBytes &bytes, const char *path, zorle_aiger_error *error) {
     if (bytes.empty()) {
-        fillError(error, path, "an empty file is neither an AIGER model nor a .bench netlist");
+        fillError(error, path, "an empty file is neither an AIGER model, a BLIF model nor a .bench netlist");
         return nullptr;
     }
     if (aigerHeader(bytes.data(), bytes.size())) return zorle_aiger_parse(bytes.data(), bytes.size(), path, error);
-    zorle_circuit_error why;
     const std::string_view text(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    if (looksLikeBlif(text)) return parseBlif(text, path, error);
+    zorle_circuit_error why;
     zorle_circuit *c = zorle::tools::circuit::parseText(text, path, &why, true);
     if (c == nullptr) {
         if (error != nullptr) {
@@ -318,7 +320,7 @@ zorle_aiger *modelOfBytes(const zorle::tools::FileBytes &bytes, const char *path
     }
     if (c->ninputs == 0 && c->noutputs == 0 && c->ngates == 0 && c->nlatches == 0) {
         zorle_circuit_free(c);
-        fillError(error, path, "neither an AIGER model nor a .bench netlist: no INPUT, OUTPUT or gate line");
+        fillError(error, path, "neither an AIGER model, a BLIF model nor a .bench netlist: no directive, INPUT, OUTPUT or gate line");
         return nullptr;
     }
     zorle_aiger *m = modelOfCircuit(*c);

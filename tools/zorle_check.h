@@ -55,20 +55,61 @@ extern "C" {
 /** Reads the model at path, read once whatever the file is (a FIFO too):
  * an AIGER file in either form when the file starts with "aag" or "aig"
  * and its first line holds no '=' (a header without its space gets the
- * AIGER reader's message); else a .bench netlist (INPUT, OUTPUT, the gates
- * of zorle_circuit_read, and q = DFF(d), a latch with next state d and
- * reset 0), which must hold at least one INPUT, OUTPUT or gate line.  An
- * empty file and a netlist of comments and blank lines alone are refused
- * ("PATH: an empty file is neither an AIGER model nor a .bench netlist",
- * "PATH: neither an AIGER model nor a .bench netlist: no INPUT, OUTPUT or
- * gate line").  A netlist becomes an and-inverter graph with the signals'
+ * AIGER reader's message); a BLIF file when its first line that is
+ * neither blank nor a comment starts with a directive ('.'); else a .bench
+ * netlist (INPUT, OUTPUT, the gates of zorle_circuit_read, and q = DFF(d),
+ * a latch with next state d and reset 0), which must hold at least one
+ * INPUT, OUTPUT or gate line.
+ *
+ * BLIF as the synthesis tools write it: the first .model of the file,
+ * with .inputs, .outputs, .names covers (on-set or off-set rows, '-' for
+ * don't care), .latch with its initial value (0, 1, or 2 and 3 for an
+ * uninitialised latch; the type and control are read and set aside),
+ * .subckt instances of the file's other models flattened (the signals of
+ * an instance named "MODEL#K/NAME", K its place among its parent's
+ * .subckt lines), .conn as a buffer, .exdc sections skipped, timing and
+ * annotation directives (.clock, .area, .delay, .cname, .attr, .param and
+ * the arrival, required, drive and load ones) set aside; continuation
+ * lines end in '\' and '#' starts a comment.  Refused with the line:
+ * .gate and .mlatch (a mapped netlist needs its cell library), .start_kiss
+ * and the other state-machine directives, .search, unknown directives,
+ * black boxes instantiated, covers that mix on-set and off-set rows,
+ * signals defined twice or used and never defined, combinational cycles.
+ *
+ * An empty file and a netlist of comments and blank lines alone are
+ * refused ("PATH: an empty file is neither an AIGER model, a BLIF model
+ * nor a .bench netlist", "PATH: neither an AIGER model, a BLIF model nor
+ * a .bench netlist: no directive, INPUT, OUTPUT or gate line").  A BLIF
+ * model or a netlist becomes an and-inverter graph with the signals'
  * names as symbols: its outputs are the model's outputs (and so its
  * properties).  Returns the model, to be released with zorle_aiger_free,
- * or NULL with *error filled in (when error is not NULL) as the two
- * readers fill it in: the line of the fault for ASCII AIGER and .bench
+ * or NULL with *error filled in (when error is not NULL) as the readers
+ * fill it in: the line of the fault for ASCII AIGER, BLIF and .bench
  * files, the byte offset for binary AIGER, neither (line 0, offset -1) for
  * a file that cannot be read or holds no model. */
 ZORLE_TOOLS_API zorle_aiger *zorle_model_read(const char *path, zorle_aiger_error *error);
+
+/** Writes the model as BLIF: ".model NAME" (name NULL: "model"), its
+ * inputs, its outputs (where it has none, its bad-state properties in
+ * their place), one .latch per latch (initial value 0, 1, or 2 for an
+ * uninitialised one) and one .names per AND gate, inverter and output that
+ * its source does not name already; a signal takes its symbol's name, and
+ * those without one "i3", "l0", "o1" and "n12" (the AND gate of variable
+ * 12), with '_' added until every name is its own.  Refused (0, with
+ * error's message): a model with invariant constraints, which BLIF cannot
+ * hold, one with both outputs and bad-state properties, two outputs of one
+ * name, a model its reader would refuse, and a failed write.  Returns 1 on
+ * success. */
+ZORLE_TOOLS_API int zorle_model_write_blif(FILE *out, const zorle_aiger *model, const char *name,
+                                           zorle_aiger_error *error);
+
+/** Writes the model as a .bench netlist: INPUT and OUTPUT lines (the
+ * bad-state properties in the outputs' place where it has none), a DFF per
+ * latch, an AND per gate and a NOT per inverted literal, named as
+ * zorle_model_write_blif names them.  Refused as zorle_model_write_blif
+ * refuses, and also for a latch whose reset is not 0, which a DFF cannot
+ * hold.  Returns 1 on success. */
+ZORLE_TOOLS_API int zorle_model_write_bench(FILE *out, const zorle_aiger *model, zorle_aiger_error *error);
 
 /* ---- answers and traces ------------------------------------------------------ */
 
