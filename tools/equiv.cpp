@@ -16,6 +16,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "check/miter.hpp"
+#include "check/sweep.hpp"
+#include "clock.hpp"
 #include "counted.hpp"
 #include "reach.hpp"
 
@@ -24,6 +27,7 @@ namespace zorle::tools::check {
 namespace {
 
 using zorle::tools::counted;
+using zorle::tools::now;
 
 struct Matching {
     std::vector<uint32_t> inputOfB;  // per input of b: its partner in a
@@ -237,66 +241,38 @@ private:
         return false;
     }
 
+    // Both netlists in one structurally hashed miter, simulated, swept
+    // and decided (sweep.cpp); a difference is replayed on both.
     void combinational() {
-        uint32_t simulated = 0;
-        std::vector<uint8_t> simVector;
-        const bool found = simulate(simulated, simVector);
-        const uint32_t upto = found ? simulated : static_cast<uint32_t>(a_.outputs.size());
+        const Miter miter = buildMiter(a_, b_, m_.inputOfB, m_.outputOfA);
+        zorle_check_options o = o_;
+        o.reorder_threshold = 0;
+        SweepOutcome out;
         try {
-            Session s(o_, start_);
-            std::vector<Zorle_Variable> x(a_.ninputs, 0);
-            const std::vector<uint32_t> order =
-                o_.static_order != 0 ? weightOrder(a_, a_.outputs) : plainOrder(a_);
-            for (const uint32_t n : order)
-                if (a_.isInput(n)) x[n - 1] = s.variable("i" + std::to_string(n - 1));
-            std::vector<Zorle_Edge> leavesA(a_.firstAnd(), Zorle_Edge{nullptr, 0}),
-                leavesB(b_.firstAnd(), Zorle_Edge{nullptr, 0});
-            for (uint32_t i = 0; i < a_.ninputs; ++i) leavesA[1 + i] = Session::term(x[i]);
-            for (uint32_t j = 0; j < b_.ninputs; ++j) leavesB[1 + j] = Session::term(x[m_.inputOfB[j]]);
-            // The constraints first, then the output pairs.
-            std::vector<Lit> targetsA(a_.constraints), targetsB(b_.constraints);
-            targetsA.insert(targetsA.end(), a_.outputs.begin(), a_.outputs.begin() + upto);
-            for (uint32_t k = 0; k < upto; ++k) targetsB.push_back(b_.outputs[m_.outputOfA[k]]);
-            NetBuilder ba(s, a_, std::move(leavesA), targetsA), bb(s, b_, std::move(leavesB), targetsB);
-            // The inputs that keep every constraint.
-            Zorle_Edge care = zorle_termTrue;
-            const Hold holdCare(s, &care);
-            for (size_t c = 0; c < a_.constraints.size(); ++c) care = s.conj(care, ba.build(c));
-            for (size_t c = 0; c < b_.constraints.size(); ++c) care = s.conj(care, bb.build(c));
-            const size_t firstA = a_.constraints.size(), firstB = b_.constraints.size();
-            std::vector<Zorle_Edge> pair(2, Zorle_Edge{nullptr, 0});
-            const Hold hold(s, &pair);
-            for (uint32_t k = 0; k < upto; ++k) {
-                pair[0] = ba.build(firstA + k);
-                pair[1] = bb.build(firstB + k);
-                if (o_.progress != nullptr)
-                    std::fprintf(o_.progress, "output %u: %d and %s, %s, %.2f s\n", k, Zorle_NodeNumber(pair[0]),
-                                 counted(Zorle_NodeNumber(pair[1]), "node").c_str(),
-                                 counted(zorleNodeTable.num, "live node").c_str(), s.elapsed());
-                if (!sameEdge(pair[0], pair[1])) {
-                    Zorle_Edge d = s.exor(pair[0], pair[1]);
-                    if (!sameEdge(care, zorle_termTrue)) d = s.conj(d, care);
-                    if (!sameEdge(d, zorle_termFalse)) {
-                        const int32_t n = zorleVariableTable.size - 1;
-                        std::vector<signed char> values(static_cast<size_t>(n), -1);
-                        zorle_sat_one(d, n, values.data());
-                        std::vector<uint8_t> v(a_.ninputs, 0);
-                        for (uint32_t i = 0; i < a_.ninputs; ++i)
-                            v[i] = values[static_cast<size_t>(orderOf(x[i]))] == 1 ? 1 : 0;
-                        report(k, v);
-                        return;
-                    }
-                }
-                pair[0] = pair[1] = Zorle_Edge{nullptr, 0};
-                s.safePoint();
-            }
+            Session s(o, start_);
+            std::vector<uint32_t> order;
+            for (const uint32_t n : o_.static_order != 0 ? weightOrder(a_, a_.outputs) : plainOrder(a_))
+                if (a_.isInput(n)) order.push_back(n);
+            out = sweepEquivalence(miter.graph, miter.ninputs, miter.outputs, miter.care, order, s);
         } catch (const Stop &stop) {
             unknown(stop.why);
             return;
         }
-        if (found) report(simulated, simVector);
-        else r_.answer = ZORLE_CHECK_SAFE;
+        if (o_.progress != nullptr)
+            std::fprintf(o_.progress,
+                         "sweep: %s of %s, %llu candidate pairs, %llu proved by BDDs, %llu by SAT, %llu refuted, "
+                         "%llu cut points, %llu SAT calls, %d round%s, %.2f s\n",
+                         counted(miter.graph.gates(), "gate").c_str(), counted(miter.graph.size() - miter.graph.gates() - 1, "input").c_str(),
+                         static_cast<unsigned long long>(out.candidates), static_cast<unsigned long long>(out.byBdd), static_cast<unsigned long long>(out.bySat),
+                         static_cast<unsigned long long>(out.refuted), static_cast<unsigned long long>(out.cuts), static_cast<unsigned long long>(out.satCalls),
+                         out.rounds, out.rounds == 1 ? "" : "s", now() - start_);
+        setEngine(out.engine);
+        if (out.answer == ZORLE_CHECK_SAFE) r_.answer = ZORLE_CHECK_SAFE;
+        else if (out.answer == ZORLE_CHECK_UNSAFE) report(out.output, out.inputs);
+        else unknown(out.message);
     }
+
+    void setEngine(const std::string &e) { std::snprintf(r_.engine, sizeof r_.engine, "%s", e.c_str()); }
 
     void unknown(const std::string &why) {
         r_.answer = ZORLE_CHECK_UNKNOWN;

@@ -257,6 +257,10 @@ typedef struct zorle_equiv_result {
     char note[256];            /**< what was compared that the names alone do not say: the
                                     bad-state properties in the outputs' place, the
                                     uninitialised latches without a partner; else "" */
+    char engine[32];           /**< SAFE or UNSAFE: what decided: "structure" (structural
+                                    hashing alone), "simulation", "bdd sweep", "sat", and
+                                    with latches "bdd" (reachability) or "bmc" (bounded
+                                    model checking); else "" */
 } zorle_equiv_result;
 
 /** Compares two netlists: their inputs and outputs matched by name (every
