@@ -20,6 +20,15 @@
 //                       (30000; 0: none)
 //   --cluster-limit N   nodes a cluster of the transition relation may
 //                       grow to (5000)
+//   --engines LIST      bdd, bmc or bdd,bmc (the default): the engines of a
+//                       model with latches, side by side, the first answer
+//                       taken
+//   --no-preprocess     check the whole model, without the removal of
+//                       constant and duplicate latches and the cones of
+//                       influence
+// After the answers, a comment line per property answered names its
+// engine ("c b0 bdd", "c b1 bmc"); with --equiv, "c engine sat" and the
+// like.
 // --write aag|aig|blif|bench writes the model to standard output in that
 // form (ASCII or binary AIGER, BLIF, .bench) and checks nothing.
 // The limits cover the reading of the files too: a limit that ends it is
@@ -41,7 +50,7 @@
 namespace {
 
 const char kUsage[] = "usage: zorle-check [--timeout SECONDS] [--memory MB] [--quiet] [--reorder-threshold N]\n"
-                      "                   [--cluster-limit N] MODEL\n"
+                      "                   [--cluster-limit N] [--engines bdd,bmc] [--no-preprocess] MODEL\n"
                       "       zorle-check [OPTIONS] --equiv A B [--by-position]\n"
                       "       zorle-check --write aag|aig|blif|bench MODEL\n";
 
@@ -125,6 +134,8 @@ int checkModel(const char *path, zorle_check_options o) {
         else if (r.nproperties == 1) std::printf("%d\n", static_cast<int>(q.answer));
         else std::printf("%d\nb%u\n.\n", static_cast<int>(q.answer), p);
     }
+    for (uint32_t p = 0; p < r.nproperties; ++p)
+        if (r.properties[p].engine[0] != '\0') std::printf("c b%u %s\n", p, r.properties[p].engine);
     if (o.progress != nullptr) {
         std::fprintf(o.progress, "%s: %d step%s, %s%.0f state%s (2^%.2f), peak %lld node%s, %.2f s%s%s\n", path,
                      r.steps, plural(r.steps), r.complete != 0 ? "all " : "", r.states, plural(r.states), r.states_log2,
@@ -184,6 +195,7 @@ int checkEquivalence(const char *pathA, const char *pathB, bool byPosition, zorl
         std::printf("unknown\n");
     }
     if (r.note[0] != '\0') std::printf("note: %s\n", r.note);
+    if (r.engine[0] != '\0') std::printf("c engine %s\n", r.engine);
     if (o.progress != nullptr)
         std::fprintf(o.progress, "%s and %s: %.2f s%s%s\n", pathA, pathB, r.seconds, r.message[0] != '\0' ? "; " : "",
                      r.message);
@@ -218,7 +230,7 @@ int main(int argc, char **argv) {
     zorle_check_defaults(&o);
     o.progress = stderr;
     bool equiv = false, byPosition = false, timeout = false, memory = false, quiet = false;
-    bool reorderThreshold = false, clusterLimit = false;
+    bool reorderThreshold = false, clusterLimit = false, engines = false, noPreprocess = false;
     std::string write;
     std::vector<const char *> files;
     for (int i = 1; i < argc; ++i) {
@@ -244,6 +256,16 @@ int main(int argc, char **argv) {
         } else if (arg == "--cluster-limit") {
             once(clusterLimit);
             o.cluster_limit = static_cast<int32_t>(number(arg.c_str(), value(), false, INT32_MAX));
+        } else if (arg == "--engines") {
+            once(engines);
+            const std::string v = value();
+            if (v == "bdd") o.engines = ZORLE_ENGINE_BDD;
+            else if (v == "bmc") o.engines = ZORLE_ENGINE_BMC;
+            else if (v == "bdd,bmc" || v == "bmc,bdd") o.engines = ZORLE_ENGINE_BDD | ZORLE_ENGINE_BMC;
+            else usage("--engines takes bdd, bmc or bdd,bmc, not '" + v + "'");
+        } else if (arg == "--no-preprocess") {
+            once(noPreprocess);
+            o.preprocess = 0;
         } else if (arg == "--quiet") {
             once(quiet);
             o.progress = nullptr;

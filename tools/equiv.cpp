@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "check/miter.hpp"
+#include "check/portfolio.hpp"
 #include "check/sweep.hpp"
 #include "clock.hpp"
 #include "counted.hpp"
@@ -369,35 +370,46 @@ private:
 
     void sequential() {
         const Net p = product();
-        std::vector<uint32_t> order = o_.static_order != 0 ? reachOrder(p) : plainOrder(p);
-        // Latches of the same name next to each other: b's after a's.
-        std::vector<char> placed(p.firstAnd(), 0);
-        std::vector<uint32_t> paired;
-        for (const uint32_t n : order) {
-            if (placed[n] != 0) continue;
-            paired.push_back(n);
-            placed[n] = 1;
-            if (!p.isLatch(n) || n >= p.firstLatch() + a_.nlatches) continue;
-            const uint32_t j = partnerOfA_[n - p.firstLatch()];
-            const uint32_t partner = p.firstLatch() + a_.nlatches + j;
-            if (j != kNoPartner && placed[partner] == 0) {
-                paired.push_back(partner);
-                placed[partner] = 1;
+        // Latches of the same name next to each other in the order: b's
+        // after a's, among those the preprocessing keeps.
+        const auto orderOf = [&](const Reduced &red) {
+            const Net &n = red.net;
+            std::vector<uint32_t> order = o_.static_order != 0 ? reachOrder(n) : plainOrder(n);
+            std::vector<uint32_t> placeOf(p.nlatches, UINT32_MAX);
+            for (uint32_t k = 0; k < red.latchOf.size(); ++k) placeOf[red.latchOf[k]] = k;
+            std::vector<char> placed(n.firstAnd(), 0);
+            std::vector<uint32_t> paired;
+            for (const uint32_t x : order) {
+                if (placed[x] != 0) continue;
+                paired.push_back(x);
+                placed[x] = 1;
+                if (!n.isLatch(x)) continue;
+                const uint32_t orig = red.latchOf[x - n.firstLatch()];
+                if (orig >= a_.nlatches) continue;
+                const uint32_t j = partnerOfA_[orig];
+                if (j == kNoPartner || placeOf[a_.nlatches + j] == UINT32_MAX) continue;
+                const uint32_t partner = n.firstLatch() + placeOf[a_.nlatches + j];
+                if (placed[partner] == 0) {
+                    paired.push_back(partner);
+                    placed[partner] = 1;
+                }
             }
-        }
-        ReachOutcome out;
-        {
-            Session s(o_, start_);
-            reach(s, p, paired, true, out);
-        }
+            return paired;
+        };
+        CheckOutcome out;
+        checkNet(p, o_, start_, true, orderOf, out);
         int32_t best = -1;
         for (uint32_t k = 0; k < out.properties.size(); ++k)
             if (out.properties[k].answer == ZORLE_CHECK_UNSAFE &&
                 (best < 0 || out.properties[k].depth < out.properties[static_cast<uint32_t>(best)].depth))
                 best = static_cast<int32_t>(k);
+        bool allSafe = !out.properties.empty();
+        for (const PropertyOutcome &q : out.properties) allSafe = allSafe && q.answer == ZORLE_CHECK_SAFE;
         if (best >= 0) {
+            setEngine(out.engines[static_cast<uint32_t>(best)]);
             finish(static_cast<uint32_t>(best), out.properties[static_cast<uint32_t>(best)].trace);
-        } else if (out.complete) {
+        } else if (allSafe) {
+            setEngine("bdd");
             r_.answer = ZORLE_CHECK_SAFE;
         } else {
             unknown(out.message);

@@ -6,6 +6,7 @@
 // companion library.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@
 
 namespace zorle::tools::check {
 
-// Thrown when a limit of the job runs out; caught at the job's entry.
+// Thrown when a limit of the job runs out, or when another engine of the
+// job answered first; caught at the job's entry.
+inline constexpr const char *kStopped = "stopped: another engine answered";
 struct Stop {
     std::string why; // "time limit", "memory limit"
 };
@@ -80,8 +83,13 @@ public:
     Order order() const;
     void restore(const Order &o);
 
-    // Stops the job when a limit has run out.
+    // Stops the job when a limit has run out, or when another thread has
+    // set the flag of setStop.
     void checkLimits();
+    void setStop(const std::atomic<bool> *stop) {
+        stop_ = stop;
+        ops_.setStop(stop);
+    }
     double elapsed() const { return now() - start_; }
     // Seconds left, or 0 when there is no deadline.
     double remaining() const;
@@ -114,6 +122,7 @@ private:
     int64_t collectedAt_ = 0;     // the table's size after the last collection to see that
     int64_t reorderNext_ = 0;     // live nodes, passive ones aside, at the next sifting; 0: never
     int64_t memoryNodes_ = 0;     // nodes the memory limit leaves room for; 0: no limit
+    const std::atomic<bool> *stop_ = nullptr;
 };
 
 // Holds a working function, or a list of them, for as long as it lives.

@@ -175,7 +175,18 @@ typedef struct zorle_check_options {
                                   its first node block, within a memory limit at most
                                   what a quarter of it holds (524287) */
     int stop_at_first;       /**< 1: stop once one property is unsafe, the others unknown (0) */
+    int engines;             /**< the engines of a job with latches, run side by side, the
+                                  first answer taken: ZORLE_ENGINE_BDD (reachability),
+                                  ZORLE_ENGINE_BMC (bounded model checking, which finds
+                                  violations and proves nothing safe), or both
+                                  (ZORLE_ENGINE_BDD | ZORLE_ENGINE_BMC) */
+    int preprocess;          /**< 1: before reachability, constant and duplicate latches
+                                  replaced, and each property checked on its cone of
+                                  influence alone (1) */
 } zorle_check_options;
+
+/** The engines of zorle_check_options. */
+enum { ZORLE_ENGINE_BDD = 1, ZORLE_ENGINE_BMC = 2 };
 
 /** The defaults shown above. */
 ZORLE_TOOLS_API void zorle_check_defaults(zorle_check_options *options);
@@ -198,6 +209,7 @@ typedef struct zorle_property_result {
     int32_t depth;       /**< unsafe: the step of the violation (the trace has depth + 1
                               steps), the smallest there is; else -1 */
     zorle_trace witness; /**< unsafe only: a trace that violates the property, replayed */
+    char engine[8];      /**< SAFE or UNSAFE: "bdd" or "bmc", the engine that answered; else "" */
 } zorle_property_result;
 
 /** What zorle_check_reach found. */

@@ -50,21 +50,28 @@ public:
             out_.engine = "structure";
             return out_;
         }
+        limit_ = static_cast<uint32_t>(outputs_.size());
         for (uint32_t w = 0; w < sim_.words(); ++w)
-            if (outputsApart(w, "simulation")) return out_;
+            if (outputsApart(w, "simulation")) {
+                settled();
+                return out_;
+            }
         makeClasses();
         try {
             for (const Budget &b : kRounds) {
                 ++out_.rounds;
-                if (round(b)) return out_;
+                if (round(b)) {
+                    settled();
+                    return out_;
+                }
             }
+            out_.message = "the budgets ran out";
         } catch (const Stop &stop) {
-            out_.answer = ZORLE_CHECK_UNKNOWN;
             out_.message = stop.why;
-            return out_;
         }
-        out_.answer = ZORLE_CHECK_UNKNOWN;
-        out_.message = "the budgets ran out";
+        // A difference known is an answer, though an earlier pair may be
+        // left undecided.
+        out_.answer = limit_ < outputs_.size() ? ZORLE_CHECK_UNSAFE : ZORLE_CHECK_UNKNOWN;
         return out_;
     }
 
@@ -88,24 +95,28 @@ private:
         if (deadline_ > 0 && zorle::tools::now() > deadline_) throw Stop{"time limit"};
     }
 
-    // Whether word w shows an output pair apart where care holds; if so
-    // the answer, its first such pair, replayed by the caller.
+    // Whether word w shows an output pair before the first one known to
+    // differ apart where care holds; if so that pair becomes the first
+    // known, with its pattern.  True when no pair before it is left.
     bool outputsApart(uint32_t w, const char *engine) {
-        uint64_t all = 0;
-        for (const auto &[a, b] : outputs_) all |= (sim_.value(a, w) ^ sim_.value(b, w));
-        all &= sim_.value(care_, w);
-        if (all == 0) return false;
-        const int bit = __builtin_ctzll(all);
-        for (uint32_t k = 0; k < outputs_.size(); ++k) {
+        const uint64_t care = sim_.value(care_, w);
+        for (uint32_t k = 0; k < limit_; ++k) {
             const auto &[a, b] = outputs_[k];
-            if ((((sim_.value(a, w) ^ sim_.value(b, w)) >> bit) & 1) == 0) continue;
-            out_.answer = ZORLE_CHECK_UNSAFE;
+            const uint64_t d = (sim_.value(a, w) ^ sim_.value(b, w)) & care;
+            if (d == 0) continue;
+            limit_ = k;
             out_.output = k;
-            out_.inputs = sim_.pattern(w, bit);
+            out_.inputs = sim_.pattern(w, __builtin_ctzll(d));
             out_.engine = engine;
-            return true;
+            break;
         }
-        return false;
+        return limit_ == 0;
+    }
+
+    // The answer once every pair before limit_ is known equal.
+    void settled() {
+        out_.answer = limit_ < outputs_.size() ? ZORLE_CHECK_UNSAFE : ZORLE_CHECK_SAFE;
+        if (out_.answer == ZORLE_CHECK_SAFE) out_.engine = out_.bySat > 0 ? "sat" : out_.byBdd > 0 ? "bdd sweep" : "structure";
     }
 
     // A counterexample into the simulation: true when it shows an output
@@ -335,9 +346,9 @@ private:
         }
     }
 
+    // Decides the pairs before limit_ in order; true when all are known.
     bool decideOutputs(const Budget &b) {
-        bool open = false;
-        for (uint32_t k = 0; k < outputs_.size(); ++k) {
+        for (uint32_t k = 0; k < limit_; ++k) {
             const auto &[a, bb] = outputs_[k];
             const L x = reduced(a), y = reduced(bb);
             if (x == y) continue;
@@ -346,21 +357,17 @@ private:
                 if (sameEdge(ex, ey)) continue;
                 if (cut_[a >> 1] == 0 && cut_[bb >> 1] == 0) {
                     const Zorle_Edge d = zorle_apply_limited(s_.cache(), ZORLE_OP_XOR, ex, ey, 0);
-                    if (learn(bddInputs(d), "bdd sweep")) return true;
-                    continue; // cannot happen: the pattern shows them apart
+                    learn(bddInputs(d), "bdd sweep");
+                    return limit_ == k; // the pattern shows pair k apart, and those before it are equal
                 }
             }
             const int r = satEqual(x, y, b.outputConflicts, true);
             if (r == 10) {
-                if (learn(satInputs(), "sat")) return true;
-                open = true; // a pattern that the simulation does not confirm
-            } else if (r == 0) {
-                open = true;
+                learn(satInputs(), "sat");
+                return limit_ == k;
             }
+            if (r == 0) return false;
         }
-        if (open) return false;
-        out_.answer = ZORLE_CHECK_SAFE;
-        out_.engine = out_.bySat > 0 ? "sat" : out_.byBdd > 0 ? "bdd sweep" : "structure";
         return true;
     }
 
@@ -374,6 +381,7 @@ private:
     double deadline_ = 0.0;
     PatternSimulation sim_;
     SweepOutcome out_;
+    uint32_t limit_ = 0; // the pairs before it are still to decide; the one at it differs
     std::vector<uint32_t> classHead_, classNext_, proved_;
     std::vector<uint8_t> phase_;
     // This round's reduced graph, its SAT encoding and the BDDs.
