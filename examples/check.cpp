@@ -4,6 +4,7 @@
 //   zorle-check [OPTIONS] MODEL
 //   zorle-check [OPTIONS] --equiv A B [--by-position]
 //   zorle-check --write FORMAT MODEL
+//   zorle-check [OPTIONS] --jobs N [--out DIR] MODEL|FOLDER...
 //
 // MODEL, A and B are AIGER files (either form) or .bench netlists.  With a
 // model, every property is checked by reachability and the answer printed
@@ -29,6 +30,9 @@
 // After the answers, a comment line per property answered names its
 // engine ("c b0 bdd", "c b1 bmc"); with --equiv, "c engine sat" and the
 // like.
+// --jobs N checks many models, one process each, N at a time, each with
+// the options given, and writes the answers per model and a summary to
+// DIR (zorle-check-results by default; see check_jobs.cpp).
 // --write aag|aig|blif|bench writes the model to standard output in that
 // form (ASCII or binary AIGER, BLIF, .bench) and checks nothing.
 // The limits cover the reading of the files too: a limit that ends it is
@@ -45,6 +49,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "check_jobs.hpp"
 #include "zorle_tools.h"
 
 namespace {
@@ -52,6 +59,7 @@ namespace {
 const char kUsage[] = "usage: zorle-check [--timeout SECONDS] [--memory MB] [--quiet] [--reorder-threshold N]\n"
                       "                   [--cluster-limit N] [--engines bdd,bmc] [--no-preprocess] MODEL\n"
                       "       zorle-check [OPTIONS] --equiv A B [--by-position]\n"
+                      "       zorle-check [OPTIONS] --jobs N [--out DIR] MODEL|FOLDER...\n"
                       "       zorle-check --write aag|aig|blif|bench MODEL\n";
 
 [[noreturn]] void usage(const std::string &why) {
@@ -231,7 +239,9 @@ int main(int argc, char **argv) {
     o.progress = stderr;
     bool equiv = false, byPosition = false, timeout = false, memory = false, quiet = false;
     bool reorderThreshold = false, clusterLimit = false, engines = false, noPreprocess = false;
-    std::string write;
+    std::string write, out;
+    int jobs = 0;
+    std::vector<std::string> forwarded; // the options each run of --jobs gets
     std::vector<const char *> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -243,19 +253,34 @@ int main(int argc, char **argv) {
             if (seen) usage(arg + " is given twice");
             seen = true;
         };
+        const auto forward = [&](bool withValue) {
+            forwarded.push_back(arg);
+            if (withValue) forwarded.push_back(argv[i]);
+        };
         if (arg == "--timeout") {
             once(timeout);
             o.timeout = number("--timeout", value(), true, 1e9);
+            forward(true);
         } else if (arg == "--memory") {
             once(memory);
             o.memory_mb = number("--memory", value(), false, 1e9);
+            forward(true);
+        } else if (arg == "--jobs") {
+            if (jobs != 0) usage(arg + " is given twice");
+            jobs = static_cast<int>(number("--jobs", value(), false, 4096));
+        } else if (arg == "--out") {
+            if (!out.empty()) usage(arg + " is given twice");
+            out = value();
+            if (out.empty()) usage("--out takes a folder");
         } else if (arg == "--reorder-threshold") {
             once(reorderThreshold);
             const char *v = value();
             o.reorder_threshold = std::strcmp(v, "0") == 0 ? 0 : static_cast<int32_t>(number(arg.c_str(), v, false, INT32_MAX));
+            forward(true);
         } else if (arg == "--cluster-limit") {
             once(clusterLimit);
             o.cluster_limit = static_cast<int32_t>(number(arg.c_str(), value(), false, INT32_MAX));
+            forward(true);
         } else if (arg == "--engines") {
             once(engines);
             const std::string v = value();
@@ -263,9 +288,11 @@ int main(int argc, char **argv) {
             else if (v == "bmc") o.engines = ZORLE_ENGINE_BMC;
             else if (v == "bdd,bmc" || v == "bmc,bdd") o.engines = ZORLE_ENGINE_BDD | ZORLE_ENGINE_BMC;
             else usage("--engines takes bdd, bmc or bdd,bmc, not '" + v + "'");
+            forward(true);
         } else if (arg == "--no-preprocess") {
             once(noPreprocess);
             o.preprocess = 0;
+            forward(false);
         } else if (arg == "--quiet") {
             once(quiet);
             o.progress = nullptr;
@@ -285,6 +312,21 @@ int main(int argc, char **argv) {
         }
     }
     if (byPosition && !equiv) usage("--by-position goes with --equiv");
+    if (!out.empty() && jobs == 0) usage("--out goes with --jobs");
+    if (jobs > 0) {
+        if (equiv || !write.empty()) usage("--jobs checks models; it does not go with --equiv or --write");
+        if (files.empty()) usage("no model named");
+        JobsRun run;
+        run.jobs = jobs;
+        char self[4096];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        run.program = n > 0 ? std::string(self, size_t(n)) : std::string(argv[0]);
+        run.arguments = forwarded;
+        run.inputs.assign(files.begin(), files.end());
+        run.out = out.empty() ? "zorle-check-results" : out;
+        run.timeout = o.timeout;
+        return runJobs(run);
+    }
     if (!write.empty()) {
         if (equiv) usage("--write converts one model; it does not go with --equiv");
         if (files.size() != 1) usage(files.empty() ? "no model named" : "--write converts one model at a time");
