@@ -89,6 +89,11 @@ extern "C" {
  * a file that cannot be read or holds no model. */
 ZORLE_TOOLS_API zorle_aiger *zorle_model_read(const char *path, zorle_aiger_error *error);
 
+/** As zorle_model_read, on size bytes at data; source names them in
+ * messages ("<memory>" when NULL). */
+ZORLE_TOOLS_API zorle_aiger *zorle_model_parse(const void *data, size_t size, const char *source,
+                                               zorle_aiger_error *error);
+
 /** Writes the model as BLIF: ".model NAME" (name NULL: "model"), its
  * inputs, its outputs (where it has none, its bad-state properties in
  * their place), one .latch per latch (initial value 0, 1, or 2 for an

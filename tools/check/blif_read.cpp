@@ -150,6 +150,7 @@ private:
 
     void statement(const std::vector<std::string_view> &t) {
         const std::string_view d = t[0];
+        if (exdc_ && d != ".end") return; // the external don't-cares are not read
         if (d[0] != '.') {
             // A row of the cover being read.
             if (cover_ == nullptr) fail(start_, "'%s' is neither a directive nor a row of a .names cover", shown(d).c_str());
@@ -157,7 +158,6 @@ private:
             return;
         }
         cover_ = nullptr;
-        if (exdc_ && d != ".end") return;
         if (d == ".model") {
             if (model_ >= 0 && !ended_) fail(start_, ".model inside model '%s' (its .end is missing)", models_[size_t(model_)].name.c_str());
             Model m;
