@@ -117,7 +117,7 @@ TEST(BlifRead, InstancesNameTheirSignalsByPath) {
     const zt::Aiger inner = parseModel(".model top\n.inputs a\n.outputs y\n.subckt reg d=a q=y\n.end\n"
                                        ".model reg\n.inputs d\n.outputs q\n.latch d s 0\n.names s q\n1 1\n.end\n");
     ASSERT_NE(inner, nullptr);
-    EXPECT_EQ(name(inner->latch_names, 0), "reg#0/s");
+    EXPECT_EQ(name(inner->latch_names, 0), "reg:0/s");
 }
 
 TEST(BlifRead, FaultsNameTheirLine) {
@@ -164,6 +164,7 @@ TEST(BlifRead, FaultsNameTheirLine) {
          "test.blif:3: model 'bb' is a black box"},
         {"a model twice", ".model m\n.end\n.model m\n.end\n", "test.blif:3: model 'm' is defined twice (first on line 1)"},
         {"after its end", ".model m\n.inputs a\n.end\n.outputs a\n", "test.blif:4: .outputs after the .end of model 'm'"},
+        {"a control character", ".model m\n.inputs a\x01" "b\n.end\n", "test.blif:2: the line holds the control character 0x01"},
         {"a continued line keeps its first line", ".model m\n.inputs a\n.outputs y\n.names a \\\n  q y\n11 1\n.end\n",
          "test.blif:4: signal 'q' is used but nothing defines it"},
     };

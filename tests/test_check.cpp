@@ -230,7 +230,9 @@ TEST(CheckReach, RandomModelsAgreeWithAnExplicitSearch) {
         // The states are the model's own where nothing was taken out.
         if (allSafe) {
             EXPECT_EQ(r.r.complete, 1);
-            if (o.preprocess == 0) EXPECT_EQ(r.r.states, double(e.states));
+            if (o.preprocess == 0) {
+                EXPECT_EQ(r.r.states, double(e.states));
+            }
         }
     }
     // Both answers are well represented.

@@ -66,7 +66,7 @@ extern "C" {
  * don't care), .latch with its initial value (0, 1, or 2 and 3 for an
  * uninitialised latch; the type and control are read and set aside),
  * .subckt instances of the file's other models flattened (the signals of
- * an instance named "MODEL#K/NAME", K its place among its parent's
+ * an instance named "MODEL:K/NAME", K its place among its parent's
  * .subckt lines), .conn as a buffer, .exdc sections skipped, timing and
  * annotation directives (.clock, .area, .delay, .cname, .attr, .param and
  * the arrival, required, drive and load ones) set aside; continuation

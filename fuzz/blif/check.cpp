@@ -70,7 +70,7 @@ std::string checkBlif(const uint8_t *data, size_t size, BlifOutcome *outcome) {
     if (wrote == 0) {
         const std::string why = error.message;
         if (why.find("two outputs are called") != std::string::npos || why.find("has the name of another signal") != std::string::npos ||
-            why.find("two signals are called") != std::string::npos)
+            why.find("two signals are called") != std::string::npos || why.find("cannot hold in a name") != std::string::npos)
             return "";
         return "the BLIF writer refused a model read: " + why;
     }

@@ -120,6 +120,10 @@ private:
             const size_t hash = line.find('#');
             if (hash != std::string_view::npos) line = line.substr(0, hash);
             while (!line.empty() && isBlank(line.back())) line.remove_suffix(1);
+            for (const char c : line) {
+                const auto u = static_cast<unsigned char>(c);
+                if ((u < 0x20 && !isBlank(c)) || u == 0x7f) fail(number_, "the line holds the control character 0x%02x", u);
+            }
             const bool more = !line.empty() && line.back() == '\\';
             if (more) line.remove_suffix(1);
             joined_.append(line);
@@ -400,7 +404,7 @@ private:
             if (std::find(path.begin(), path.end(), it->second) != path.end())
                 fail(s.line, "model '%s' holds an instance of itself", shown(s.model).c_str());
             Scope inner;
-            inner.prefix = scope.prefix + s.model + "#" + std::to_string(k) + "/";
+            inner.prefix = scope.prefix + s.model + ":" + std::to_string(k) + "/";
             for (const auto &[formal, actual] : s.binds) {
                 const bool known = std::find(child.inputs.begin(), child.inputs.end(), formal) != child.inputs.end() ||
                                    std::find(child.outputs.begin(), child.outputs.end(), formal) != child.outputs.end();

@@ -5,6 +5,7 @@
 // inverted literal gets a signal of its own, "NAME_not", where a format
 // needs one.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,7 +25,10 @@ struct Refused {
 // The names of a net's signals, and of the outputs' sources.
 class Names {
 public:
-    Names(const Net &net, const std::vector<std::string> &outputNames) : net_(net), node_(net.size()) {
+    // forbidden: the characters besides blanks and control characters that
+    // a name of the format cannot hold.
+    Names(const Net &net, const std::vector<std::string> &outputNames, const char *forbidden)
+        : net_(net), forbidden_(forbidden), node_(net.size()) {
         for (uint32_t i = 0; i < net.ninputs; ++i)
             node_[1 + i] = fresh(net.inputNames[i].empty() ? "i" + std::to_string(i) : net.inputNames[i], !net.inputNames[i].empty());
         for (uint32_t i = 0; i < net.nlatches; ++i)
@@ -37,6 +41,7 @@ public:
         for (size_t k = 0; k < outputNames.size(); ++k) {
             const std::string &o = outputNames[k];
             if (o.empty()) continue;
+            check(o);
             if (!seen.insert(o).second) throw Refused{"two outputs are called \"" + o + "\""};
             const Lit l = net.outputs[k];
             if ((l & 1) == 0 && nodeOf(l) != 0 && !net.isAnd(nodeOf(l)) && node_[nodeOf(l)] == o) {
@@ -58,7 +63,15 @@ public:
     std::string made(const std::string &base) { return fresh(base, false); }
 
 private:
+    void check(const std::string &name) const {
+        for (const char c : name) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u <= 0x20 || u == 0x7f || std::strchr(forbidden_, c) != nullptr)
+                throw Refused{"the name \"" + name + "\" holds a character that the format cannot hold in a name"};
+        }
+    }
     std::string fresh(std::string name, bool symbol) {
+        if (symbol) check(name);
         if (symbol && taken_.count(name) != 0) throw Refused{"two signals are called \"" + name + "\""};
         while (taken_.count(name) != 0) name += '_';
         taken_.insert(name);
@@ -66,6 +79,7 @@ private:
     }
 
     const Net &net_;
+    const char *forbidden_;
     std::vector<std::string> node_, outputs_;
     std::unordered_set<std::string> taken_;
 };
@@ -98,7 +112,7 @@ std::string blif(const zorle_aiger &m, const char *modelName) {
     Net net;
     std::vector<std::string> outputNames;
     prepare(m, net, outputNames);
-    Names names(net, outputNames);
+    Names names(net, outputNames, "#\\");
     std::string t = ".model " + std::string(modelName != nullptr && *modelName != '\0' ? modelName : "model") + "\n";
     const auto list = [&](const char *directive, const std::vector<std::string> &items) {
         if (items.empty()) return;
@@ -168,7 +182,7 @@ std::string bench(const zorle_aiger &m) {
     for (uint32_t i = 0; i < net.nlatches; ++i)
         if (net.reset[i] != kResetZero)
             throw Refused{"latch " + std::to_string(i) + " does not reset to 0, and a DFF of a .bench netlist does"};
-    Names names(net, outputNames);
+    Names names(net, outputNames, "#(),=");
     std::string t = "# written by zorle_model_write_bench\n";
     for (uint32_t i = 0; i < net.ninputs; ++i) t += "INPUT(" + names.node(1 + i) + ")\n";
     for (size_t k = 0; k < net.outputs.size(); ++k) t += "OUTPUT(" + names.output(k) + ")\n";
