@@ -4,11 +4,11 @@
     ~/zorle-env/bin/pip install --no-build-isolation --no-index .
 
 setuptools has CMake build the libraries and the extension module (no
-tests, no examples) in build-pip/ and installs what the build lays out in
-python/zorle: the module, the package's Python files and libzorle and
-libzorle_tools beside the module, which finds them through $ORIGIN.  It
+tests, no examples, no programs) in build-pip/ and installs what the build
+lays out in python/zorle: the module, the package's Python files and
+libzorle, libzorle_tools and libzorle_check beside the module, which finds them through $ORIGIN.  It
 needs CMake, a C++20 compiler, GMP and pybind11 (Debian: cmake, g++,
-libgmp-dev, pybind11-dev or python3-pybind11).
+libgmp-dev, libcadical-dev, pybind11-dev or python3-pybind11).
 """
 
 import os
@@ -34,6 +34,7 @@ class CMakeBuild(build_ext):
         build = Path(self.build_temp).resolve() / 'cmake'
         configure = ['cmake', '-S', str(ROOT), '-B', str(build), '-DCMAKE_BUILD_TYPE=Release',
                      '-DZORLE_BUILD_PYTHON=ON', '-DZORLE_BUILD_TESTS=OFF', '-DZORLE_BUILD_EXAMPLES=OFF',
+                     '-DZORLE_BUILD_APPS=OFF',
                      f'-DPython3_EXECUTABLE={sys.executable}']
         try:
             import pybind11

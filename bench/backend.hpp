@@ -45,15 +45,15 @@
 // Sizes for the package; 0 (-1 for the quantification cache) leaves the
 // package's own default.
 struct Sizes {
-    int64_t nodes = 0;        // unique table buckets and node block (libzorle), initial node table (BuDDy)
-    int64_t cache = 0;        // ITE computed table (libzorle), each operator cache (BuDDy)
-    int64_t quantCache = -1;  // quantification cache (libzorle); 0 is an empty one
-    int64_t maxIncrease = 0;  // largest growth of the node table (BuDDy)
-    int64_t cacheRatio = 0;   // nodes per cache entry as the table grows (BuDDy)
-    int64_t variables = 0;    // variables the workload declares, for per-variable tables (CUDD)
-    int64_t workers = 1;      // worker threads, 0 for every core (Sylvan)
+    int64_t nodes = 0;         // unique table buckets and node block (libzorle), initial node table (BuDDy)
+    int64_t cache = 0;         // ITE computed table (libzorle), each operator cache (BuDDy)
+    int64_t quantCache = -1;   // quantification cache (libzorle); 0 is an empty one
+    int64_t maxIncrease = 0;   // largest growth of the node table (BuDDy)
+    int64_t cacheRatio = 0;    // nodes per cache entry as the table grows (BuDDy)
+    int64_t variables = 0;     // variables the workload declares, for per-variable tables (CUDD)
+    int64_t workers = 1;       // worker threads, 0 for every core (Sylvan)
     int64_t expectedNodes = 0; // nodes expected alive at once, for the C++ sizing policy
-    bool defaults = false;    // the package's own sizes, whatever the others say (the peers)
+    bool defaults = false;     // the package's own sizes, whatever the others say (the peers)
 };
 
 // How a circuit is built: the variable of input order[k] at level k, and

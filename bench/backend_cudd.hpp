@@ -98,8 +98,10 @@ public:
         return v;
     }
     std::string sizes() const {
-        return "Cudd_Init(" + std::string(own_ ? "0" : std::to_string(Cudd_ReadSize(dd_))) + ", 0, " + std::to_string(slots_) + ", " + std::to_string(cache_) + ", 0)" +
-               (own_ ? std::string(", growth as CUDD decides") : ", Cudd_SetMaxCacheHard(" + std::to_string(cache_) + ")");
+        return "Cudd_Init(" + std::string(own_ ? "0" : std::to_string(Cudd_ReadSize(dd_))) + ", 0, " +
+               std::to_string(slots_) + ", " + std::to_string(cache_) + ", 0)" +
+               (own_ ? std::string(", growth as CUDD decides")
+                     : ", Cudd_SetMaxCacheHard(" + std::to_string(cache_) + ")");
     }
 
     void declare(int n) {
@@ -126,7 +128,9 @@ public:
         std::vector<int> v(vars);
         return CuddFn::adopt(Cudd_IndicesToCube(dd_, v.data(), int(v.size())));
     }
-    Fn existsSet(const Fn &f, const Set &s) const { return CuddFn::adopt(Cudd_bddExistAbstract(dd_, f.get(), s.get())); }
+    Fn existsSet(const Fn &f, const Set &s) const {
+        return CuddFn::adopt(Cudd_bddExistAbstract(dd_, f.get(), s.get()));
+    }
     Fn relprod(const Fn &f, const Fn &g, const Set &s) const {
         return CuddFn::adopt(Cudd_bddAndAbstract(dd_, f.get(), g.get(), s.get()));
     }

@@ -40,23 +40,23 @@ public:
     Fn neg(const Fn &a) const { return ~a; }
     Fn exor(const Fn &a, const Fn &b) const { return a ^ b; }
     Fn ite(const Fn &f, const Fn &g, const Fn &h) const { return zorle::ite(f, g, h); }
-    Fn exists(const Fn &f, int i) const { return f.exists(vars_[size_t(i)].top()); }
+    Fn exists(const Fn &f, int i) const { return zorle::exists(f, vars_[size_t(i)].top()); }
 
     bool same(const Fn &a, const Fn &b) const { return a == b; }
     Set set(const std::vector<int> &vars) const {
         std::vector<zorle::variable> v;
         for (const int i : vars) v.push_back(vars_[size_t(i)].top());
-        return pkg_.cube(v);
+        return zorle::cube(pkg_, v);
     }
-    Fn existsSet(const Fn &f, const Set &s) const { return f.exists(s); }
-    Fn relprod(const Fn &f, const Fn &g, const Set &s) const { return f.and_exists(g, s); }
+    Fn existsSet(const Fn &f, const Set &s) const { return zorle::exists(f, s); }
+    Fn relprod(const Fn &f, const Fn &g, const Set &s) const { return zorle::and_exists(f, g, s); }
     Renaming renaming(const std::vector<std::pair<int, int>> &pairs) {
         renamings_.emplace_back();
         for (const auto &[a, b] : pairs) renamings_.back().set(vars_[size_t(a)].top(), vars_[size_t(b)]);
         return &renamings_.back();
     }
-    Fn rename(const Fn &f, Renaming r) const { return f.compose(*r); }
-    double satcount(const Fn &f) const { return f.sat_count(int32_t(vars_.size())); }
+    Fn rename(const Fn &f, Renaming r) const { return zorle::compose(f, *r); }
+    double satcount(const Fn &f) const { return zorle::sat_count(f, int32_t(vars_.size())); }
 
     void keep(const Fn &f) const { f.fortify(); }
     void checkpoint(const Fn &) { pkg_.new_generation(); }
@@ -71,7 +71,7 @@ public:
     int64_t nodes(const Fn &f) const { return f.node_count(); }
     Count count(const Fn &f) const {
         Count c;
-        c.value = f.sat_count(int32_t(vars_.size()));
+        c.value = zorle::sat_count(f, int32_t(vars_.size()));
         c.exact = zorle_sat_count_exact(f.edge(), int32_t(vars_.size()), &c.exactValue) != 0;
         return c;
     }
@@ -87,7 +87,7 @@ private:
         if (s.nodes > 0) o.block_size = int32_t(s.nodes);
         if (s.cache > 0) o.ite_cache_size = int32_t(s.cache);
         if (s.quantCache >= 0) o.eax_cache_size = int32_t(s.quantCache);
-        o.tool_cache_size = o.ite_cache_size; // as backend_zorle.hpp sizes it
+        o.extension_cache_size = o.ite_cache_size; // as backend_zorle.hpp sizes it
         return o;
     }
 

@@ -116,7 +116,9 @@ public:
         return Fn(mtbdd_set_from_array(v.data(), v.size()));
     }
     Fn existsSet(const Fn &f, const Set &s) const { return Fn(sylvan_exists(f.get(), s.get())); }
-    Fn relprod(const Fn &f, const Fn &g, const Set &s) const { return Fn(sylvan_and_exists(f.get(), g.get(), s.get())); }
+    Fn relprod(const Fn &f, const Fn &g, const Set &s) const {
+        return Fn(sylvan_and_exists(f.get(), g.get(), s.get()));
+    }
     // A map from each first variable to the second one's function.
     Renaming renaming(const std::vector<std::pair<int, int>> &pairs) {
         maps_.emplace_back(sylvan_map_empty());

@@ -32,8 +32,7 @@ inline std::string zorleSizes() {
 inline std::string zorleInputName(const zorle_circuit &c, int32_t i) {
     std::string name = c.names[i];
     if (name != "1") return name;
-    do
-        name += '\'';
+    do name += '\'';
     while (zorle_circuit_find(&c, name.c_str()) >= 0);
     return name;
 }

@@ -5,7 +5,7 @@ Instances:
   * the families of bench/check_models.cpp (counters, shift registers,
     arbiters, token rings, FIFOs, arithmetic), safe and unsafe variants with
     the answer and the depth of the shortest witness known by construction;
-  * the ISCAS-85 circuits of bench/circuits/ against copies that ABC
+  * the ISCAS-85 circuits of data/circuits/ against copies that ABC
     restructured (strash; resyn2), as equivalence pairs and as miters (a
     combinational model whose property is that some output pair differs).
 
@@ -105,7 +105,7 @@ def main():
     args = ap.parse_args()
 
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    check = os.path.join(args.build, "examples", "zorle-check")
+    check = os.path.join(args.build, "apps", "zorle-check")
     generator = os.path.join(args.build, "bench", "zorle-bench-check-models")
     for program in (check, generator):
         if not os.access(program, os.X_OK):
@@ -122,7 +122,7 @@ def main():
                               "safe" if answer == "0" else "unsafe", None if depth == "-1" else int(depth)))
     if args.abc:
         for c in CIRCUITS:
-            bench = os.path.join(root, "bench", "circuits", c + ".bench")
+            bench = os.path.join(root, "data", "circuits", c + ".bench")
             copy = os.path.join(models, c + ".resyn2.aig")
             miter = os.path.join(models, c + ".miter.aig")
             subprocess.run([args.abc, "-c", f"read_bench {bench}; strash; {RESYN2}; write_aiger -s {copy}; "

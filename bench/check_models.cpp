@@ -209,7 +209,8 @@ Aig fifo(int k, int w, bool safe) {
     for (int i = 0; i <= k; ++i) a.next(count[size_t(i)], a.mux(doPop, down[size_t(i)], up[size_t(i)]));
     for (int e = 0; e < entries; ++e) {
         const uint32_t here = a.conj(doPush, equals(a, wr, uint64_t(e)));
-        for (int j = 0; j < w; ++j) a.next(mem[size_t(e)][size_t(j)], a.mux(here, data[size_t(j)], mem[size_t(e)][size_t(j)]));
+        for (int j = 0; j < w; ++j)
+            a.next(mem[size_t(e)][size_t(j)], a.mux(here, data[size_t(j)], mem[size_t(e)][size_t(j)]));
     }
     // Past capacity: above 2^k.
     std::vector<uint32_t> above;

@@ -39,7 +39,7 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CIRCUITS = os.path.join(HERE, "circuits")
+CIRCUITS = os.path.join(HERE, "..", "data", "circuits")
 
 # Primes for the tuned sizes: a user picks the one near the expected number
 # of nodes alive at once.  They are the C++ sizing policy's, away from

@@ -77,9 +77,7 @@ long peakResidentKiB() {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Solutions of N-queens for N = 1 .. 14.
 constexpr double kSolutions[] = {0, 1, 0, 0, 2, 10, 4, 40, 92, 352, 724, 2680, 14200, 73712, 365596};
@@ -107,7 +105,8 @@ std::string countText(const Count &c) {
                  "usage: %s queens N | quantify N | exists N | reach W | tictactoe N | tictactoe-crosses N\n"
                  "       | circuit FILE | satcount FILE\n"
                  "       [--nodes S] [--cache S] [--quant-cache S] [--max-increase S] [--cache-ratio S] [--defaults]\n"
-                 "       [--workers N] [--expected-nodes N] [--order input|dfs|weight] [--reorder none|sift] [--reorder-threshold T]\n"
+                 "       [--workers N] [--expected-nodes N] [--order input|dfs|weight] [--reorder none|sift] "
+                 "[--reorder-threshold T]\n"
                  "       [--progress]\n",
                  program);
     std::exit(2);
@@ -149,26 +148,38 @@ int main(int argc, char **argv) {
             if (end == t || *end != '\0' || v < 0) usage(argv[0]);
             return v;
         };
-        if (std::strcmp(argv[i], "--nodes") == 0) sizes.nodes = value();
-        else if (std::strcmp(argv[i], "--cache") == 0) sizes.cache = value();
-        else if (std::strcmp(argv[i], "--quant-cache") == 0) sizes.quantCache = value();
-        else if (std::strcmp(argv[i], "--max-increase") == 0) sizes.maxIncrease = value();
-        else if (std::strcmp(argv[i], "--cache-ratio") == 0) sizes.cacheRatio = value();
-        else if (std::strcmp(argv[i], "--defaults") == 0) sizes.defaults = true;
-        else if (std::strcmp(argv[i], "--workers") == 0) sizes.workers = value();
-        else if (std::strcmp(argv[i], "--expected-nodes") == 0) sizes.expectedNodes = value();
+        if (std::strcmp(argv[i], "--nodes") == 0)
+            sizes.nodes = value();
+        else if (std::strcmp(argv[i], "--cache") == 0)
+            sizes.cache = value();
+        else if (std::strcmp(argv[i], "--quant-cache") == 0)
+            sizes.quantCache = value();
+        else if (std::strcmp(argv[i], "--max-increase") == 0)
+            sizes.maxIncrease = value();
+        else if (std::strcmp(argv[i], "--cache-ratio") == 0)
+            sizes.cacheRatio = value();
+        else if (std::strcmp(argv[i], "--defaults") == 0)
+            sizes.defaults = true;
+        else if (std::strcmp(argv[i], "--workers") == 0)
+            sizes.workers = value();
+        else if (std::strcmp(argv[i], "--expected-nodes") == 0)
+            sizes.expectedNodes = value();
         else if (std::strcmp(argv[i], "--order") == 0) {
             if (!orderMethod(text(), method)) usage(argv[0]);
         } else if (std::strcmp(argv[i], "--reorder") == 0) {
             const char *r = text();
-            if (std::strcmp(r, "sift") == 0) way.sift = true;
-            else if (std::strcmp(r, "none") != 0) usage(argv[0]);
+            if (std::strcmp(r, "sift") == 0)
+                way.sift = true;
+            else if (std::strcmp(r, "none") != 0)
+                usage(argv[0]);
         } else if (std::strcmp(argv[i], "--reorder-threshold") == 0) {
             const int64_t t = value();
             if (t < 1 || t > INT32_MAX) usage(argv[0]);
             way.threshold = int32_t(t);
-        } else if (std::strcmp(argv[i], "--progress") == 0) way.progress = true;
-        else usage(argv[0]);
+        } else if (std::strcmp(argv[i], "--progress") == 0)
+            way.progress = true;
+        else
+            usage(argv[0]);
     }
     if (way.sift && !Backend::reorders) {
         std::fprintf(stderr, "%s: this package has no dynamic reordering\n", argv[0]);
@@ -233,8 +244,7 @@ int main(int argc, char **argv) {
         r.buildSeconds = secondsSince(start);
         const double all = std::ldexp(1.0, 2 * n); // every state, next bits free
         if (b.satcount(f) != all) {
-            std::fprintf(stderr, "%s: reach %d finds %.17g assignments, not %.17g\n", b.name(), n, b.satcount(f),
-                         all);
+            std::fprintf(stderr, "%s: reach %d finds %.17g assignments, not %.17g\n", b.name(), n, b.satcount(f), all);
             return 3;
         }
         r.resultNodes = b.nodes(f);
@@ -291,8 +301,8 @@ int main(int argc, char **argv) {
                 "\"reorderings\": %" PRId64 ", \"order\": %s, \"reorder\": %s, "
                 "\"peak_rss_kib\": %ld, \"ru_maxrss_kib\": %ld, \"counts\": [%s]}\n",
                 quoted(b.name()).c_str(), quoted(b.version()).c_str(), quoted(workload).c_str(),
-                quoted(parameter).c_str(), quoted(b.sizes()).c_str(), r.initSeconds, r.buildSeconds,
-                r.quantifySeconds, r.resultNodes, b.records(), b.peakNodes(), r.tableNodes, b.reorderings(),
+                quoted(parameter).c_str(), quoted(b.sizes()).c_str(), r.initSeconds, r.buildSeconds, r.quantifySeconds,
+                r.resultNodes, b.records(), b.peakNodes(), r.tableNodes, b.reorderings(),
                 quoted(zorle_order_method_name(method)).c_str(), quoted(way.sift ? "sift" : "none").c_str(),
                 peakResidentKiB(), usage.ru_maxrss, counts.c_str());
     zorle_circuit_free(circuit);

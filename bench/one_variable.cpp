@@ -82,10 +82,10 @@ int main(int argc, char **argv) {
             return std::fprintf(stderr, "usage: %s [N] [--walk M]  (N in 2 .. 100000)\n", argv[0]), 2;
         }
     }
-    timeCxx("restrict", n, [](const Parity &p, zorle::variable v) { return p.f.restrict(v, false); });
-    timeCxx("exists", n, [](const Parity &p, zorle::variable v) { return p.f.exists(v); });
-    timeCxx("forall", n, [](const Parity &p, zorle::variable v) { return p.f.forall(v); });
-    timeCxx("compose", n, [](const Parity &p, zorle::variable v) { return p.f.compose(v, p.vars.front()); });
+    timeCxx("restrict", n, [](const Parity &p, zorle::variable v) { return zorle::restrict(p.f, v, false); });
+    timeCxx("exists", n, [](const Parity &p, zorle::variable v) { return zorle::exists(p.f, v); });
+    timeCxx("forall", n, [](const Parity &p, zorle::variable v) { return zorle::forall(p.f, v); });
+    timeCxx("compose", n, [](const Parity &p, zorle::variable v) { return zorle::compose(p.f, v, p.vars.front()); });
     if (walk > 0) {
         timeWalk("Zorle_Restrict", walk,
                  [](Zorle_Edge f, Zorle_Variable v, Zorle_Edge) { return Zorle_Restrict(f, v, 0); });

@@ -136,10 +136,10 @@ inline std::vector<std::array<int, 4>> ticTacToeLines() {
                         for (int x = 0; x < 4; ++x) {
                             // (x, y, z) starts a line when the cell before it is off the board
                             // and the fourth from it is on.
-                            if (inside(x - dx, y - dy, z - dz) || !inside(x + 3 * dx, y + 3 * dy, z + 3 * dz))
-                                continue;
+                            if (inside(x - dx, y - dy, z - dz) || !inside(x + 3 * dx, y + 3 * dy, z + 3 * dz)) continue;
                             std::array<int, 4> line{};
-                            for (int k = 0; k < 4; ++k) line[size_t(k)] = (x + k * dx) + 4 * (y + k * dy) + 16 * (z + k * dz);
+                            for (int k = 0; k < 4; ++k)
+                                line[size_t(k)] = (x + k * dx) + 4 * (y + k * dy) + 16 * (z + k * dz);
                             lines.push_back(line);
                         }
             }
@@ -164,7 +164,8 @@ typename B::Fn ticTacToe(B &b, int n, bool crossesOnly) {
         const Fn crosses = b.conj(b.conj(b.var(line[0]), b.var(line[1])), b.conj(b.var(line[2]), b.var(line[3])));
         board = b.conj(board, b.neg(crosses));
         if (!crossesOnly) {
-            const Fn noughts = b.neg(b.disj(b.disj(b.var(line[0]), b.var(line[1])), b.disj(b.var(line[2]), b.var(line[3]))));
+            const Fn noughts =
+                b.neg(b.disj(b.disj(b.var(line[0]), b.var(line[1])), b.disj(b.var(line[2]), b.var(line[3]))));
             board = b.conj(board, b.neg(noughts));
         }
         b.checkpoint(board);
@@ -279,8 +280,8 @@ std::vector<typename B::Fn> buildCircuit(B &b, const zorle_circuit &c, const Cir
         } else if (folds) {
             for (int32_t j = 1; j < g.nfanin; ++j) f = combine(f, signals[size_t(g.fanin[j])]);
         }
-        const bool complement = g.kind == ZORLE_GATE_NAND || g.kind == ZORLE_GATE_NOR ||
-                                g.kind == ZORLE_GATE_XNOR || g.kind == ZORLE_GATE_NOT;
+        const bool complement = g.kind == ZORLE_GATE_NAND || g.kind == ZORLE_GATE_NOR || g.kind == ZORLE_GATE_XNOR ||
+                                g.kind == ZORLE_GATE_NOT;
         signals[size_t(c.ninputs + gi)] = complement ? b.neg(f) : f;
         progress.gate(gi);
     }

@@ -5,8 +5,10 @@
 #   libzorle1            runtime             libzorle.so.1
 #   libzorle-dev         development         zorle.h, zorle.hpp, libzorle.so, CMake package, zorle.pc
 #   libzorle-tools1      tools_runtime       libzorle_tools.so.1
-#   libzorle-tools-dev   tools_development   zorle_tools.h, zorle_aiger.h, zorle_check.h, zorle_tools.hpp, zorle_tools.pc
-#   zorle-utils          programs            zorle-demo, zorle-check (examples/CMakeLists.txt lists the programs)
+#   libzorle-tools-dev   tools_development   zorle_tools.h, zorle_aiger.h, zorle_tools.hpp, zorle_tools.pc
+#   libzorle-check1      check_runtime       libzorle_check.so.1
+#   libzorle-check-dev   check_development   zorle_check.h, zorle_check.hpp, zorle_check.pc
+#   zorle-utils          programs            zorle-demo, zorle-check (apps/CMakeLists.txt lists the programs)
 #
 # Versions come from project(); the packages of one build depend on each
 # other at exactly that version.  Dependencies on the system's libraries
@@ -33,7 +35,8 @@ if(ZORLE_DPKG_SHLIBDEPS)
     # build; each package names the others itself (below).
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
         ${PROJECT_BINARY_DIR}
-        ${PROJECT_BINARY_DIR}/tools)
+        ${PROJECT_BINARY_DIR}/tools
+        ${PROJECT_BINARY_DIR}/tools/check)
 endif()
 # shlibs files, so that packages built against these libraries depend on
 # them through dpkg-shlibdeps in turn.
@@ -61,22 +64,38 @@ set(CPACK_DEBIAN_TOOLS_RUNTIME_PACKAGE_DEPENDS "libzorle1 ${zorle_exact}")
 set(CPACK_COMPONENT_TOOLS_RUNTIME_DESCRIPTION "companion library of libzorle: the shared library
 Exact counts, satisfying assignments, quantification of sets of
 variables, relational product, composition, reordering, DOT drawings,
-saving and loading, the reading and building of circuits, AIGER models,
-model checking by reachability and equivalence checking.")
+saving and loading, the reading and building of circuits, AIGER models.")
 
 set(CPACK_DEBIAN_TOOLS_DEVELOPMENT_PACKAGE_NAME libzorle-tools-dev)
 set(CPACK_DEBIAN_TOOLS_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_TOOLS_DEVELOPMENT_PACKAGE_DEPENDS
     "libzorle-tools1 ${zorle_exact}, libzorle-dev ${zorle_exact}, libgmp-dev")
 set(CPACK_COMPONENT_TOOLS_DEVELOPMENT_DESCRIPTION "companion library of libzorle: development files
-The C headers zorle_tools.h, zorle_aiger.h and zorle_check.h,
-zorle_tools.hpp (the
-C++ members of the companion library), its CMake targets and the
-pkg-config file zorle_tools.pc.")
+The C headers zorle_tools.h and zorle_aiger.h, zorle_tools.hpp (the C++
+side of the companion library), its CMake targets and the pkg-config
+file zorle_tools.pc.")
+
+set(CPACK_DEBIAN_CHECK_RUNTIME_PACKAGE_NAME libzorle-check1)
+set(CPACK_DEBIAN_CHECK_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_CHECK_RUNTIME_PACKAGE_DEPENDS "libzorle-tools1 ${zorle_exact}, libzorle1 ${zorle_exact}")
+set(CPACK_COMPONENT_CHECK_RUNTIME_DESCRIPTION "model checker built on libzorle: the shared library
+Models from AIGER files and .bench netlists, safety checking by symbolic
+forward reachability with witnesses replayed on the model, and the
+equivalence of two netlists.")
+
+set(CPACK_DEBIAN_CHECK_DEVELOPMENT_PACKAGE_NAME libzorle-check-dev)
+set(CPACK_DEBIAN_CHECK_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_CHECK_DEVELOPMENT_PACKAGE_DEPENDS
+    "libzorle-check1 ${zorle_exact}, libzorle-tools-dev ${zorle_exact}")
+set(CPACK_COMPONENT_CHECK_DEVELOPMENT_DESCRIPTION "model checker built on libzorle: development files
+The C header zorle_check.h, zorle_check.hpp (its C++ side), its CMake
+targets (find_package(zorle COMPONENTS check)) and the pkg-config file
+zorle_check.pc.")
 
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME zorle-utils)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION science)
-set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "libzorle1 ${zorle_exact}, libzorle-tools1 ${zorle_exact}")
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS
+    "libzorle1 ${zorle_exact}, libzorle-tools1 ${zorle_exact}, libzorle-check1 ${zorle_exact}")
 set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION "programs built on libzorle
 zorle-demo builds the BDD of every output of a combinational circuit in
 the .bench format and counts its satisfying assignments; zorle-check
@@ -87,8 +106,8 @@ come with them.")
 # The packages that this build can make.
 set(CPACK_COMPONENTS_ALL runtime development)
 if(ZORLE_BUILD_TOOLS)
-    list(APPEND CPACK_COMPONENTS_ALL tools_runtime tools_development)
-    if(ZORLE_BUILD_EXAMPLES)
+    list(APPEND CPACK_COMPONENTS_ALL tools_runtime tools_development check_runtime check_development)
+    if(ZORLE_BUILD_APPS)
         list(APPEND CPACK_COMPONENTS_ALL programs)
     endif()
 endif()
@@ -96,6 +115,7 @@ endif()
 # The shared libraries' packages have ldconfig run by a trigger.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
 set(CPACK_DEBIAN_TOOLS_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+set(CPACK_DEBIAN_CHECK_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
 set(CPACK_STRIP_FILES ON)
 
 # Debian's copyright and changelog files, in every package; the changelog

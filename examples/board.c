@@ -17,8 +17,7 @@ static Zorle_Edge or2(Zorle_Edge a, Zorle_Edge b) { return Zorle_ITE(a, zorle_te
 static Zorle_Edge implies(Zorle_Edge a, Zorle_Edge b) { return Zorle_ITE(a, b, zorle_termTrue); }
 
 /* The queen on square (i, j) excludes every other square it attacks. */
-static Zorle_Edge attacks(const Zorle_Edge *x, int n, int i, int j)
-{
+static Zorle_Edge attacks(const Zorle_Edge *x, int n, int i, int j) {
     Zorle_Edge free = zorle_termTrue;
     int k;
     for (k = 0; k < n; ++k) {
@@ -31,8 +30,7 @@ static Zorle_Edge attacks(const Zorle_Edge *x, int n, int i, int j)
     return implies(x[i * n + j], free);
 }
 
-Zorle_Edge queens_board(int n)
-{
+Zorle_Edge queens_board(int n) {
     Zorle_Edge *x = malloc(sizeof(Zorle_Edge) * (size_t)(n * n));
     Zorle_Edge board = zorle_termTrue;
     char name[32];
@@ -65,14 +63,13 @@ Zorle_Edge queens_board(int n)
     return board;
 }
 
-void print_table_statistics(void)
-{
+void print_table_statistics(void) {
     int32_t search = zorleIteCache.search;
     printf("\nnode table                          ITE computed table\n");
     printf("  buckets        %10d           entries      %10d\n", Zorle_NodeTableSize(), zorleIteCache.size);
     printf("  nodes now      %10d           lookups      %10d\n", Zorle_NodeTableNum(), search);
-    printf("  nodes at peak  %10d           hits         %10d (%.1f %%)\n", Zorle_NodeTableMax(),
-           Zorle_IteCacheFind(), search > 0 ? 100.0 * Zorle_IteCacheFind() / search : 0.0);
+    printf("  nodes at peak  %10d           hits         %10d (%.1f %%)\n", Zorle_NodeTableMax(), Zorle_IteCacheFind(),
+           search > 0 ? 100.0 * Zorle_IteCacheFind() / search : 0.0);
     printf("  nodes made     %10d           overwrites   %10d\n", Zorle_NodeTableAdd(), Zorle_IteCacheOverwrite());
     printf("  fortified      %10d\n", Zorle_NodeTableNumF());
     printf("  find-or-add    %10d           bucket chains\n", Zorle_NodeTableFOA());

@@ -29,8 +29,7 @@ struct count_table {
     size_t mask;
 };
 
-static struct count_entry *count_slot(struct count_table *t, const Zorle_Node *node)
-{
+static struct count_entry *count_slot(struct count_table *t, const Zorle_Node *node) {
     size_t i = (size_t)(((uintptr_t)node >> 4) * 0x9E3779B97F4A7C15u) & t->mask;
     while (t->slots[i].node != NULL && t->slots[i].node != node) i = (i + 1) & t->mask;
     return &t->slots[i];
@@ -39,8 +38,7 @@ static struct count_entry *count_slot(struct count_table *t, const Zorle_Node *n
 /* The counts of edge e over the variables from level `from` on: the levels
  * it skips double both, and a complement edge swaps them.  Both are sums
  * of counts, never differences, so a count below 2^53 comes out exact. */
-static void count_edge(struct count_table *t, Zorle_Edge e, int32_t from, double *ones, double *zeros)
-{
+static void count_edge(struct count_table *t, Zorle_Edge e, int32_t from, double *ones, double *zeros) {
     /* The constant's level is one past the last variable's. */
     const int32_t level = Zorle_GetVariableOrder(e);
     double skipped = 1.0;
@@ -68,8 +66,7 @@ static void count_edge(struct count_table *t, Zorle_Edge e, int32_t from, double
 }
 
 /* The satisfying assignments of f over all the package's variables. */
-static double count_solutions(Zorle_Edge f)
-{
+static double count_solutions(Zorle_Edge f) {
     struct count_table t;
     size_t slots = 2;
     double ones, zeros;
@@ -85,8 +82,7 @@ static double count_solutions(Zorle_Edge f)
     return ones;
 }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     int n = 8, i;
     Zorle_Edge board;
     clock_t start;

@@ -49,11 +49,11 @@ int main(int argc, char **argv) {
     const bdd board = queens_function(pkg, n);
     const int32_t squares = n * n;
     std::printf("%d-queens, %d variables\n", n, squares);
-    std::printf("solutions: %s\n", board.sat_count_exact(squares)->get_str().c_str());
+    std::printf("solutions: %s\n", zorle::sat_count_exact(board, squares)->get_str().c_str());
     std::printf("BDD nodes of the result: %d\n", board.node_count());
 
     // One solution, drawn as a board.
-    if (const auto one = board.sat_one(squares)) {
+    if (const auto one = zorle::sat_one(board, squares)) {
         std::printf("one solution:\n");
         for (int i = 0; i < n; ++i) {
             std::printf("  ");

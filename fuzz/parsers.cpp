@@ -58,21 +58,29 @@ std::string loadFault(const uint8_t *data, size_t size) {
     std::string fault;
     if (read == 0) {
         const std::string prefix = "line " + std::to_string(loaded.error_line) + ": ";
-        if (loaded.error_line <= 0) fault = "a refusal without a line: " + std::string(loaded.error);
-        else if (std::string(loaded.error).rfind(prefix, 0) != 0) fault = "the message does not name its line";
-        else if (std::strlen(loaded.error) <= prefix.size()) fault = "the message says nothing";
+        if (loaded.error_line <= 0)
+            fault = "a refusal without a line: " + std::string(loaded.error);
+        else if (std::string(loaded.error).rfind(prefix, 0) != 0)
+            fault = "the message does not name its line";
+        else if (std::strlen(loaded.error) <= prefix.size())
+            fault = "the message says nothing";
         else if (loaded.count != 0 || loaded.functions != nullptr || loaded.names != nullptr)
             fault = "a refusal hands out functions";
-        else if (zorleNodeTable.num != nodes || zorleNodeTable.add != made) fault = "a refusal made nodes";
-        else if (zorleVariableTable.size != variables) fault = "a refusal made variables";
+        else if (zorleNodeTable.num != nodes || zorleNodeTable.add != made)
+            fault = "a refusal made nodes";
+        else if (zorleVariableTable.size != variables)
+            fault = "a refusal made variables";
         zorle_loaded_free(&loaded);
         return fault;
     }
     if (read != 1 || loaded.error_line != 0 || loaded.error[0] != '\0') fault = "an acceptance with an error";
     for (int32_t i = 0; fault.empty() && i < loaded.count; ++i) {
-        if (loaded.names[i] == nullptr) fault = "a function without a name";
-        else if (loaded.functions[i].node == nullptr) fault = "a function without a node";
-        else fault = graphFault(loaded.functions[i]);
+        if (loaded.names[i] == nullptr)
+            fault = "a function without a name";
+        else if (loaded.functions[i].node == nullptr)
+            fault = "a function without a node";
+        else
+            fault = graphFault(loaded.functions[i]);
     }
     // Saved and loaded back, the functions come back as the same edges.
     if (fault.empty()) {
@@ -85,8 +93,10 @@ std::string loadFault(const uint8_t *data, size_t size) {
         FILE *back = streamOf(reinterpret_cast<const uint8_t *>(text), length);
         const int reread = zorle_load(back, &again);
         std::fclose(back);
-        if (saved != 1 || reread != 1) fault = "saved again, the functions do not load: " + std::string(again.error);
-        else if (again.count != loaded.count) fault = "saved again, another number of functions loads";
+        if (saved != 1 || reread != 1)
+            fault = "saved again, the functions do not load: " + std::string(again.error);
+        else if (again.count != loaded.count)
+            fault = "saved again, another number of functions loads";
         for (int32_t i = 0; fault.empty() && i < loaded.count; ++i)
             if (!same(again.functions[i], loaded.functions[i]) || std::strcmp(again.names[i], loaded.names[i]) != 0)
                 fault = "saved again, function " + std::to_string(i) + " loads otherwise";

@@ -23,9 +23,9 @@ namespace zfuzz {
 
 namespace {
 
-constexpr size_t kPool = 12;    // live functions kept as operands
-constexpr size_t kLimbo = 8;    // obsolete functions that may still be refreshed
-constexpr int kCheckEvery = 4;  // calls between two full store checks
+constexpr size_t kPool = 12;   // live functions kept as operands
+constexpr size_t kLimbo = 8;   // obsolete functions that may still be refreshed
+constexpr int kCheckEvery = 4; // calls between two full store checks
 
 struct Function {
     Zorle_Edge edge;
@@ -114,8 +114,12 @@ public:
         for (calls_ = 0; calls_ < kMaxCalls && !in_.done() && fault_.empty(); ++calls_) step();
         if (fault_.empty()) fullCheck();
         if (figures != nullptr)
-            *figures = {calls_, zorleNodeTable.garbage, zorleNodeTable.blocknumber, zorleNodeTable.max,
-                        zorleIteCache.find, zorleIteCache.overwrite};
+            *figures = {calls_,
+                        zorleNodeTable.garbage,
+                        zorleNodeTable.blocknumber,
+                        zorleNodeTable.max,
+                        zorleIteCache.find,
+                        zorleIteCache.overwrite};
 
         Zorle_Exit();
         zorleBlockSize = ZORLE_DEFAULT_BLOCK_SIZE;
@@ -412,7 +416,8 @@ private:
         }
         zorle_reorder_stats after;
         zorle_reorder_statistics(&after);
-        if (sift && after.swaps - before.swaps > options.max_swaps) return fail("sifting made more swaps than max_swaps");
+        if (sift && after.swaps - before.swaps > options.max_swaps)
+            return fail("sifting made more swaps than max_swaps");
         reordered_ = static_cast<int>(after.reorderings - before.reorderings);
         fortifiedFreed_ = after.fortified_freed;
         if (reordered_ == 0) return;
@@ -508,8 +513,7 @@ private:
         if (Zorle_ListUsed() != used) fail("Zorle_ListUsed");
         if (Zorle_ListMaxLength() != longest) fail("Zorle_ListMaxLength");
         const float average = Zorle_ListAvgLength();
-        if (used == 0 ? !std::isnan(average) : average != total / static_cast<float>(used))
-            fail("Zorle_ListAvgLength");
+        if (used == 0 ? !std::isnan(average) : average != total / static_cast<float>(used)) fail("Zorle_ListAvgLength");
     }
 
     // A client's entry in the quantification cache, naming live nodes; the
@@ -539,15 +543,13 @@ private:
     int32_t limboGarbage_ = 0;      // collections when the limbo was last filled
     int32_t generationGarbage_ = 0; // collections when the generation opened
     int sinceCheck_ = 0;
-    int reordered_ = 0;           // reorderings in this call
-    int64_t fortifiedFreed_ = 0;  // fortified nodes that reorderings freed
+    int reordered_ = 0;          // reorderings in this call
+    int64_t fortifiedFreed_ = 0; // fortified nodes that reorderings freed
     zt::CreationOrder order_;
 };
 
 } // namespace
 
-std::string runProgram(const uint8_t *data, size_t size, Figures *figures) {
-    return Program(data, size).run(figures);
-}
+std::string runProgram(const uint8_t *data, size_t size, Figures *figures) { return Program(data, size).run(figures); }
 
 } // namespace zfuzz

@@ -3,13 +3,18 @@
 /// object, and generations that keep what is alive.
 ///
 /// Header-only, C++20, over zorle.h alone: a client links libzorle and
-/// nothing else (-lzorle; CMake zorle::cxx).  The members that need the
-/// companion library (the cached one-variable operations, counts,
-/// assignments, sets of variables, relational product, composition,
-/// reordering) are declared here and defined in zorle_tools.hpp; a client
-/// that uses one includes that header too and links zorle_tools (CMake
-/// zorle::tools_cxx).  Without it such a call does not compile, and the
-/// compiler's message names the header.
+/// nothing else (-lzorle; CMake zorle::cxx).  Libraries built on this
+/// header add free functions beside its classes, found by argument-
+/// dependent lookup (zorle_tools.hpp: exists(f, v), sat_count(f, n),
+/// reorder(pkg), ...), and may take the runtime's one hook
+/// (detail::hook_table) for what runs beside the package.
+///
+/// Deprecated: the members of the form f.exists(v), f.sat_count(n) and
+/// pkg.reorder() of the first release, and the options
+/// automatic_reordering, reorder_threshold, reorder_max_growth and
+/// tool_cache_size.  They still compile, with a warning, and forward to
+/// the free functions where those are declared; they go in the next major
+/// release (see CHANGELOG.md for the new spellings).
 ///
 /// Lifetime.  Every live zorle::bdd object is a root: the objects form an
 /// intrusive list (two pointers inside each object, no allocation), and
@@ -27,7 +32,7 @@
 /// holds the same function or it is fortified.
 ///
 /// One runtime per process.  The list of roots and the state of collection
-/// and sifting are one object, zorle::detail::state, an inline variable of
+/// and the hook are one object, zorle::detail::state, an inline variable of
 /// default visibility: every module of a program, shared objects built with
 /// -fvisibility=hidden included, resolves it to the same copy, so a bdd
 /// held in any of them is a root of the one package.  A module loaded with
@@ -73,9 +78,6 @@
 
 #include "zorle.h"
 
-// The companion library's computed table (zorle_tools.h).
-struct zorle_cache;
-
 namespace zorle {
 
 /// A variable: its index in the package's variable table (1, 2, ... in
@@ -89,8 +91,7 @@ using assignment = std::vector<signed char>;
 
 class bdd;
 class package;
-class cache;        // zorle_tools.hpp
-class substitution; // zorle_tools.hpp
+struct options;
 
 namespace detail {
 
@@ -106,46 +107,71 @@ struct root_list : root_links {
 
 enum class binary_op { conjunction, disjunction, exclusive_or };
 
-// The companion library's side of automatic sifting, which zorle_tools.hpp
-// supplies through options::automatic_reordering.
-struct sifting {
-    void (*start)(int32_t threshold, double max_growth); // at start-up
-    void (*safe_point)();                                // before an operation, once due
-    Zorle_Edge (*apply)(binary_op op, Zorle_Edge f, Zorle_Edge g); // &, | and ^
+// The runtime's hook: what a library built on this header runs beside the
+// package, installed by that library while the package runs (at most one
+// at a time).
+struct hook_table {
+    void (*safe_point)();                                           // before an operation, once due (hook_at)
+    Zorle_Edge (*binary)(binary_op op, Zorle_Edge f, Zorle_Edge g); // &, | and ^ while hook_at is set
+    void (*shutdown)();                                             // as the package ends, before Zorle_Exit
 };
 
 // The C++ runtime of the process.  Without a package object the collection
 // threshold is 0, so that every operation comes to the check that one is
 // alive.
 struct [[gnu::visibility("default")]] runtime {
-    root_list roots;                    // every live bdd object
-    package *current = nullptr;         // the live package object, if any
-    int32_t threshold = 0;              // collect automatically from this node count on
-    int32_t reorder_at = INT32_MAX;     // sift automatically from this node count on
-    const sifting *sift = nullptr;      // set while automatic sifting is on
-    zorle_cache *tool_cache = nullptr;  // the tools' table, made at its first use
-    int32_t tool_cache_size = 0;        // and its size
-    void (*tools_exit)() = nullptr;     // releases what the tools took, at shutdown
+    root_list roots;                  // every live bdd object
+    package *current = nullptr;       // the live package object, if any
+    int32_t threshold = 0;            // collect automatically from this node count on
+    int32_t hook_at = INT32_MAX;      // the hook's safe point is due from this node count on
+    const hook_table *hook = nullptr; // the installed hook, if any
+    int32_t extension_cache_size = 0; // options::extension_cache_size as sized
 };
 [[gnu::visibility("default")]] constinit inline runtime state{};
 
-// The companion library's side of the members below: zorle_tools.hpp
-// specializes tools<void>.  Only a call of such a member instantiates this.
-// A further member of the companion library is a template with a defaulted
-// parameter T here that calls tools<T>::name, and name is defined in
-// tools<void>; free functions and classes of it live in zorle_tools.hpp.
 template <class T>
-inline constexpr bool tools_header_included = false;
+inline constexpr bool companion_missing = false;
+
+// The deprecated members' way to the free functions that a library built on
+// this header declares: an unqualified call, dependent on the member's
+// parameter T, so that argument-dependent lookup finds the function where
+// the member is used and this header names none of them.  Without the
+// header that declares it, the call does not compile, and the message
+// names the header.
+#define ZORLE_DETAIL_FORWARD(name)                                                                                    \
+    template <class T, class... A>                                                                                    \
+    decltype(auto) forward_##name(A &&...a) {                                                                         \
+        if constexpr (requires { name(std::declval<A>()...); })                                                       \
+            return name(std::forward<A>(a)...);                                                                       \
+        else                                                                                                          \
+            static_assert(companion_missing<T>, "zorle::" #name " needs the companion library: #include "             \
+                                                "\"zorle_tools.hpp\" and link zorle_tools (CMake zorle::tools_cxx)"); \
+    }
+ZORLE_DETAIL_FORWARD(restrict)
+ZORLE_DETAIL_FORWARD(exists)
+ZORLE_DETAIL_FORWARD(forall)
+ZORLE_DETAIL_FORWARD(compose)
+ZORLE_DETAIL_FORWARD(and_exists)
+ZORLE_DETAIL_FORWARD(sat_count)
+ZORLE_DETAIL_FORWARD(sat_count_log2)
+ZORLE_DETAIL_FORWARD(sat_count_exact)
+ZORLE_DETAIL_FORWARD(sat_one)
+ZORLE_DETAIL_FORWARD(sat_random)
+ZORLE_DETAIL_FORWARD(for_each_cube)
+ZORLE_DETAIL_FORWARD(support)
+ZORLE_DETAIL_FORWARD(support_cube)
+ZORLE_DETAIL_FORWARD(cube)
+ZORLE_DETAIL_FORWARD(order)
+ZORLE_DETAIL_FORWARD(level_of)
+ZORLE_DETAIL_FORWARD(set_order)
+ZORLE_DETAIL_FORWARD(group)
+ZORLE_DETAIL_FORWARD(reorder)
+ZORLE_DETAIL_FORWARD(tool_cache)
+#undef ZORLE_DETAIL_FORWARD
+
+// A type of this namespace, for the lookups of the deprecated options.
 template <class T>
-struct tools {
-    static_assert(tools_header_included<T>,
-                  "this member of zorle.hpp needs the companion library: #include \"zorle_tools.hpp\" "
-                  "and link zorle_tools (CMake zorle::tools_cxx)");
-};
-template <class T>
-struct as_void {
-    using type = void;
-};
+struct lookup_tag {};
 
 [[noreturn]] inline void fatal(const char *message) {
     std::fputs(message, stderr);
@@ -176,8 +202,8 @@ inline void collect_automatically();
 
 // Run before every operation that makes nodes.
 inline void before_operation() noexcept {
-    if (zorleNodeTable.num >= state.reorder_at) [[unlikely]]
-        state.sift->safe_point();
+    if (zorleNodeTable.num >= state.hook_at) [[unlikely]]
+        state.hook->safe_point();
     if (zorleNodeTable.num >= state.threshold) [[unlikely]]
         collect_automatically();
 }
@@ -193,21 +219,32 @@ inline void set_collection_threshold() noexcept {
 // The edges of every bdd object that holds a function.
 inline std::vector<Zorle_Edge> root_edges();
 
-// options::automatic_reordering: off, or the companion library's sifting.
-// Turning it on names zorle_tools.hpp's side, so it compiles only with that
-// header; reading it is a bool.
+// options::automatic_reordering, deprecated: off, or the starter that a
+// library built on this header gives for it (legacy_reordering, found by
+// argument-dependent lookup where the option is set), called with the
+// options by the package's constructor.  Reading it is a bool.
 class reordering_switch {
 public:
+    using starter = void (*)(const options &);
     constexpr reordering_switch() noexcept = default;
     template <class B>
         requires std::is_same_v<B, bool>
-    constexpr reordering_switch(B on) noexcept
-        : sifting_(on ? &tools<typename as_void<B>::type>::automatic_sifting : nullptr) {}
-    constexpr operator bool() const noexcept { return sifting_ != nullptr; }
-    constexpr const sifting *hooks() const noexcept { return sifting_; }
+    [[deprecated("call zorle::reorder_automatically(pkg, threshold, max_growth) (zorle_tools.hpp) after "
+                 "constructing the package")]] constexpr reordering_switch(B on) noexcept
+        : start_(on ? find_starter<B>() : nullptr) {}
+    constexpr operator bool() const noexcept { return start_ != nullptr; }
+    constexpr starter start() const noexcept { return start_; }
 
 private:
-    const sifting *sifting_ = nullptr;
+    template <class B>
+    static constexpr starter find_starter() noexcept {
+        if constexpr (requires { legacy_reordering(lookup_tag<B>{}); })
+            return legacy_reordering(lookup_tag<B>{});
+        else
+            static_assert(companion_missing<B>, "options::automatic_reordering needs the companion library: #include "
+                                                "\"zorle_tools.hpp\" and link zorle_tools (CMake zorle::tools_cxx)");
+    }
+    starter start_ = nullptr;
 };
 
 } // namespace detail
@@ -257,9 +294,13 @@ public:
     /// The top variable's name, "1" for a constant.  Not for a null bdd.
     std::string_view top_name() const noexcept { return Zorle_GetVariableName(edge_); }
     /// The cofactor where the top variable is 1; a constant itself.
-    bdd high() const noexcept { return is_constant() ? *this : bdd(Zorle_TransferMark(Zorle_GetThen(edge_), edge_.mark)); }
+    bdd high() const noexcept {
+        return is_constant() ? *this : bdd(Zorle_TransferMark(Zorle_GetThen(edge_), edge_.mark));
+    }
     /// The cofactor where the top variable is 0; a constant itself.
-    bdd low() const noexcept { return is_constant() ? *this : bdd(Zorle_TransferMark(Zorle_GetElse(edge_), edge_.mark)); }
+    bdd low() const noexcept {
+        return is_constant() ? *this : bdd(Zorle_TransferMark(Zorle_GetElse(edge_), edge_.mark));
+    }
     /// Distinct nodes of the graph, the constant included; 0 when null.
     int32_t node_count() const noexcept { return Zorle_NodeNumber(edge_); }
 
@@ -286,126 +327,99 @@ public:
     /// if f then g else h.
     friend bdd ite(const bdd &f, const bdd &g, const bdd &h) noexcept { return ite_edges(f.edge_, g.edge_, h.edge_); }
 
-    /// @name Members of the companion library (zorle_tools.hpp)
+    /// @name Deprecated members: the free functions of zorle_tools.hpp
+    /// f.name(args...) is zorle::name(f, args...); each warns and goes in
+    /// the next major release.
     /// @{
-
-    /// The function with v fixed to value (zorle_restrict, with the
-    /// package's tools table; linear in the nodes above v).
     template <class T = void>
-    bdd restrict(variable v, bool value) const noexcept {
-        return detail::tools<T>::restrict(*this, v, value);
-    }
-    /// There exists v: f (zorle_exists over v alone).
-    template <class T = void>
-    bdd exists(variable v) const noexcept {
-        return detail::tools<T>::exists(*this, v);
-    }
-    /// For all v: f (zorle_forall over v alone).
-    template <class T = void>
-    bdd forall(variable v) const noexcept {
-        return detail::tools<T>::forall(*this, v);
-    }
-    /// The function with g put in place of v (zorle_compose).
-    template <class T = void>
-    bdd compose(variable v, const bdd &g) const noexcept {
-        return detail::tools<T>::compose(*this, v, g);
-    }
-
-    /// There exist the variables of vars (a positive cube, see
-    /// package::cube): f, in one pass, with the package's tools table or
-    /// with table.
-    template <class T = void>
-    bdd exists(const bdd &vars) const noexcept {
-        return detail::tools<T>::exists_set(*this, vars, nullptr);
+    [[deprecated("use zorle::restrict(f, v, value) (zorle_tools.hpp)")]] bdd restrict(variable v, bool value) const {
+        return detail::forward_restrict<T>(*this, v, value);
     }
     template <class T = void>
-    bdd exists(const bdd &vars, const cache &table) const noexcept {
-        return detail::tools<T>::exists_set(*this, vars, &table);
-    }
-    /// For all the variables of vars: f, in one pass.
-    template <class T = void>
-    bdd forall(const bdd &vars) const noexcept {
-        return detail::tools<T>::forall_set(*this, vars, nullptr);
+    [[deprecated("use zorle::exists(f, v) (zorle_tools.hpp)")]] bdd exists(variable v) const {
+        return detail::forward_exists<T>(*this, v);
     }
     template <class T = void>
-    bdd forall(const bdd &vars, const cache &table) const noexcept {
-        return detail::tools<T>::forall_set(*this, vars, &table);
-    }
-    /// There exist the variables of vars: f and g (the relational product).
-    template <class T = void>
-    bdd and_exists(const bdd &g, const bdd &vars) const noexcept {
-        return detail::tools<T>::and_exists(*this, g, vars, nullptr);
+    [[deprecated("use zorle::forall(f, v) (zorle_tools.hpp)")]] bdd forall(variable v) const {
+        return detail::forward_forall<T>(*this, v);
     }
     template <class T = void>
-    bdd and_exists(const bdd &g, const bdd &vars, const cache &table) const noexcept {
-        return detail::tools<T>::and_exists(*this, g, vars, &table);
-    }
-    /// Every variable of s replaced by its function at once.
-    template <class T = void>
-    bdd compose(const substitution &s) const noexcept {
-        return detail::tools<T>::compose_all(*this, s, nullptr);
+    [[deprecated("use zorle::compose(f, v, g) (zorle_tools.hpp)")]] bdd compose(variable v, const bdd &g) const {
+        return detail::forward_compose<T>(*this, v, g);
     }
     template <class T = void>
-    bdd compose(const substitution &s, const cache &table) const noexcept {
-        return detail::tools<T>::compose_all(*this, s, &table);
+    [[deprecated("use zorle::exists(f, vars) (zorle_tools.hpp)")]] bdd exists(const bdd &vars) const {
+        return detail::forward_exists<T>(*this, vars);
     }
-
-    /// Satisfying assignments of the first nvars variables of the order, as
-    /// a double (rounded beyond 2^53); -1.0 when the function depends on a
-    /// later variable.
+    template <class Cache, class T = void>
+    [[deprecated("use zorle::exists(f, vars, table) (zorle_tools.hpp)")]] bdd exists(const bdd &vars,
+                                                                                     const Cache &table) const {
+        return detail::forward_exists<T>(*this, vars, table);
+    }
     template <class T = void>
-    double sat_count(int32_t nvars) const noexcept {
-        return detail::tools<T>::sat_count(*this, nvars);
+    [[deprecated("use zorle::forall(f, vars) (zorle_tools.hpp)")]] bdd forall(const bdd &vars) const {
+        return detail::forward_forall<T>(*this, vars);
     }
-    /// Their base-2 logarithm, without overflow; -infinity for false, NaN
-    /// when the function depends on a later variable.
+    template <class Cache, class T = void>
+    [[deprecated("use zorle::forall(f, vars, table) (zorle_tools.hpp)")]] bdd forall(const bdd &vars,
+                                                                                     const Cache &table) const {
+        return detail::forward_forall<T>(*this, vars, table);
+    }
     template <class T = void>
-    double sat_count_log2(int32_t nvars) const noexcept {
-        return detail::tools<T>::sat_count_log2(*this, nvars);
+    [[deprecated("use zorle::and_exists(f, g, vars) (zorle_tools.hpp)")]] bdd and_exists(const bdd &g,
+                                                                                         const bdd &vars) const {
+        return detail::forward_and_exists<T>(*this, g, vars);
     }
-    /// Their exact number, a std::optional<mpz_class>; none when the
-    /// function depends on a later variable.
+    template <class Cache, class T = void>
+    [[deprecated("use zorle::and_exists(f, g, vars, table) (zorle_tools.hpp)")]] bdd
+    and_exists(const bdd &g, const bdd &vars, const Cache &table) const {
+        return detail::forward_and_exists<T>(*this, g, vars, table);
+    }
+    template <class Substitution, class T = void>
+        requires(!std::is_convertible_v<Substitution, variable>)
+    [[deprecated("use zorle::compose(f, s) (zorle_tools.hpp)")]] bdd compose(const Substitution &s) const {
+        return detail::forward_compose<T>(*this, s);
+    }
+    template <class Substitution, class Cache, class T = void>
+        requires(!std::is_convertible_v<Substitution, variable>)
+    [[deprecated("use zorle::compose(f, s, table) (zorle_tools.hpp)")]] bdd compose(const Substitution &s,
+                                                                                    const Cache &table) const {
+        return detail::forward_compose<T>(*this, s, table);
+    }
     template <class T = void>
-    auto sat_count_exact(int32_t nvars) const {
-        return detail::tools<T>::sat_count_exact(*this, nvars);
+    [[deprecated("use zorle::sat_count(f, nvars) (zorle_tools.hpp)")]] double sat_count(int32_t nvars) const {
+        return detail::forward_sat_count<T>(*this, nvars);
     }
-    /// One satisfying assignment (-1 off its path); none for false or when
-    /// the path meets a variable beyond the first nvars.
     template <class T = void>
-    std::optional<assignment> sat_one(int32_t nvars) const {
-        return detail::tools<T>::sat_one(*this, nvars);
+    [[deprecated("use zorle::sat_count_log2(f, nvars) (zorle_tools.hpp)")]] double sat_count_log2(int32_t nvars) const {
+        return detail::forward_sat_count_log2<T>(*this, nvars);
     }
-    /// A satisfying assignment drawn uniformly from the caller's seed, every
-    /// value 0 or 1; none when there is none or the function depends on a
-    /// later variable.
     template <class T = void>
-    std::optional<assignment> sat_random(int32_t nvars, uint64_t seed) const {
-        return detail::tools<T>::sat_random(*this, nvars, seed);
+    [[deprecated("use zorle::sat_count_exact(f, nvars) (zorle_tools.hpp)")]] auto sat_count_exact(int32_t nvars) const {
+        return detail::forward_sat_count_exact<T>(*this, nvars);
     }
-    /// Calls visit(std::span<const signed char>) for every path to true
-    /// (disjoint cubes whose union is the function); a visitor that returns
-    /// a bool stops the walk by returning false.  Returns the number of
-    /// cubes visited, or -1 when the function depends on a later variable.
-    /// The visitor may use the package as anywhere else (operations, new
-    /// generations, collections): the walk keeps the function's nodes, and
-    /// automatic sifting waits until it has returned, so the order, and
-    /// with it the levels of the cubes, stay as they were at the call.
-    /// package::reorder and set_order inside it end the process with the
-    /// companion library's message.  The visitor must not throw, nor end
-    /// the package.
+    template <class T = void>
+    [[deprecated("use zorle::sat_one(f, nvars) (zorle_tools.hpp)")]] std::optional<assignment>
+    sat_one(int32_t nvars) const {
+        return detail::forward_sat_one<T>(*this, nvars);
+    }
+    template <class T = void>
+    [[deprecated("use zorle::sat_random(f, nvars, seed) (zorle_tools.hpp)")]] std::optional<assignment>
+    sat_random(int32_t nvars, uint64_t seed) const {
+        return detail::forward_sat_random<T>(*this, nvars, seed);
+    }
     template <class Visitor, class T = void>
-    int64_t for_each_cube(int32_t nvars, Visitor &&visit) const {
-        return detail::tools<T>::for_each_cube(*this, nvars, visit);
+    [[deprecated("use zorle::for_each_cube(f, nvars, visit) (zorle_tools.hpp)")]] int64_t
+    for_each_cube(int32_t nvars, Visitor &&visit) const {
+        return detail::forward_for_each_cube<T>(*this, nvars, std::forward<Visitor>(visit));
     }
-    /// The variables the function depends on, in the order.
     template <class T = void>
-    std::vector<variable> support() const {
-        return detail::tools<T>::support(*this);
+    [[deprecated("use zorle::support(f) (zorle_tools.hpp)")]] std::vector<variable> support() const {
+        return detail::forward_support<T>(*this);
     }
-    /// The positive cube of those variables.
     template <class T = void>
-    bdd support_cube() const noexcept {
-        return detail::tools<T>::support_cube(*this);
+    [[deprecated("use zorle::support_cube(f) (zorle_tools.hpp)")]] bdd support_cube() const {
+        return detail::forward_support_cube<T>(*this);
     }
     /// @}
 
@@ -414,18 +428,18 @@ private:
     friend void new_generation() noexcept;
     friend std::vector<Zorle_Edge> detail::root_edges();
 
-    // With automatic sifting on, the companion library's path: an operation
-    // that outgrows the next sifting's threshold gives up, the package
-    // sifts, and the operation starts again.
+    // With the hook's safe point due at a node count (automatic sifting, in
+    // zorle_tools.hpp), &, | and ^ go through the hook: an operation that
+    // outgrows that count gives up, the hook sifts, and it starts again.
     static bdd binary(detail::binary_op op, Zorle_Edge f, Zorle_Edge g) noexcept {
-        if (detail::state.reorder_at == INT32_MAX) [[likely]] {
+        if (detail::state.hook_at == INT32_MAX) [[likely]] {
             switch (op) {
             case detail::binary_op::conjunction: return ite_edges(f, g, zorle_termFalse);
             case detail::binary_op::disjunction: return ite_edges(f, zorle_termTrue, g);
             case detail::binary_op::exclusive_or: return ite_edges(f, Zorle_NOT(g), g);
             }
         }
-        return bdd(detail::state.sift->apply(op, f, g));
+        return bdd(detail::state.hook->binary(op, f, g));
     }
     static bdd ite_edges(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) noexcept {
         detail::before_operation();
@@ -495,32 +509,38 @@ public:
 /// Sizes left at 0 follow from expected_nodes, the number of nodes the
 /// problem is expected to hold at once (200003 when it is 0): the buckets,
 /// which never grow, and the node records of each block are the listed
-/// prime at or above it; the ITE computed table and the tools' table have
-/// the prime at or above the smaller of expected_nodes and
+/// prime at or above it; the ITE computed table and the computed table of
+/// a library built on this header (extension_cache_size) have the prime at
+/// or above the smaller of expected_nodes and
 /// expected_nodes / 4 bounded to 50021 .. 5000011, and with neither
 /// expected_nodes nor block_size given the C default, 500057 entries; the
 /// quantification cache, which the package never fills, is left out.  A
 /// block_size given alone stands for expected_nodes.  See sizes_for().
+// (The deprecated fields warn where a client names them, not where the
+// special members that copy them are made.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 struct options {
-    int64_t expected_nodes = 0;  ///< nodes alive at once; 0: 200003
-    int32_t block_size = 0;      ///< zorleBlockSize; 0: from expected_nodes
-    int32_t ite_cache_size = 0;  ///< zorleIteCacheSize; 0: from expected_nodes
-    int32_t eax_cache_size = 0;  ///< zorleEAxCacheSize; 0: none
-    /// Entries of the tools' table (zorle_tools.hpp), made when a member
-    /// first needs it; 0: from expected_nodes.
-    int32_t tool_cache_size = 0;
+    int64_t expected_nodes = 0; ///< nodes alive at once; 0: 200003
+    int32_t block_size = 0;     ///< zorleBlockSize; 0: from expected_nodes
+    int32_t ite_cache_size = 0; ///< zorleIteCacheSize; 0: from expected_nodes
+    int32_t eax_cache_size = 0; ///< zorleEAxCacheSize; 0: none
+    /// Deprecated: extension_cache_size; when given, it is taken in its place.
+    [[deprecated("use options::extension_cache_size")]] int32_t tool_cache_size = 0;
     bool automatic_collection = true; ///< collect when the nodes run out
-    /// Sift automatically (zorle_tools.hpp; off by default): before an
-    /// operation once the table holds reorder_threshold nodes, then at twice
-    /// what the sifting left; and inside &, | and ^, which give up and start
-    /// again when they outgrow that size.  The companion library's
-    /// zorle_circuit_build sifts between gates meanwhile.  Never while
-    /// bdd::for_each_cube, write_dot or save calls back: a sifting due then
-    /// runs at the first operation after the walk.
+    /// Deprecated: zorle::reorder_automatically(pkg, threshold, max_growth)
+    /// of zorle_tools.hpp, called after the constructor, does the same.
     detail::reordering_switch automatic_reordering{};
-    int32_t reorder_threshold = 4004; ///< the table size of the first sifting
-    double reorder_max_growth = 1.2;  ///< see zorle_reorder_options
+    /// Deprecated, with automatic_reordering: its threshold and growth.
+    [[deprecated("pass the threshold to zorle::reorder_automatically")]] int32_t reorder_threshold = 4004;
+    [[deprecated("pass the growth to zorle::reorder_automatically")]] double reorder_max_growth = 1.2;
+    /// Entries of the computed table that a library built on this header
+    /// makes for the package run (zorle_tools.hpp's tools table, made when
+    /// a tool first needs it); 0: from expected_nodes.  (Last, so that the
+    /// designated initializers of the first release keep their order.)
+    int32_t extension_cache_size = 0;
 };
+#pragma GCC diagnostic pop
 
 namespace detail {
 
@@ -531,8 +551,8 @@ namespace detail {
 // c2670 in the weight order builds in 3.5-5 s with 500057, 750019 or
 // 1000003 entries and does not finish in 40 s with 262139, 524287 or
 // 1048573.
-inline constexpr int32_t size_primes[] = {10007,    50021,     100043,    200003,    500057,     1000003,
-                                          2000003,  5000011,   10000019,  20000003,  50000017,   100000007,
+inline constexpr int32_t size_primes[] = {10007,     50021,     100043,     200003,    500057,   1000003,
+                                          2000003,   5000011,   10000019,   20000003,  50000017, 100000007,
                                           200000033, 500000003, 1000000007, 2000000011};
 
 // The listed prime at or above n, the largest for n beyond it.
@@ -560,7 +580,12 @@ inline options sizes_for(options o) {
                                  : ZORLE_DEFAULT_ITE_CACHE_SIZE;
     if (o.block_size == 0) o.block_size = detail::prime_at_or_above(nodes);
     if (o.ite_cache_size == 0) o.ite_cache_size = detail::prime_at_or_above(cached);
-    if (o.tool_cache_size == 0) o.tool_cache_size = detail::prime_at_or_above(cached);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (o.extension_cache_size == 0) o.extension_cache_size = o.tool_cache_size;
+    o.tool_cache_size = 0;
+#pragma GCC diagnostic pop
+    if (o.extension_cache_size == 0) o.extension_cache_size = detail::prime_at_or_above(cached);
     return o;
 }
 
@@ -581,23 +606,18 @@ public:
         Zorle_Init();
         detail::state.current = this;
         detail::state.threshold = o.automatic_collection ? zorleNodeTable.generated : INT32_MAX;
-        detail::state.reorder_at = INT32_MAX;
-        detail::state.tool_cache_size = o.tool_cache_size;
-        if (const detail::sifting *sifting = o.automatic_reordering.hooks()) {
-            detail::state.sift = sifting;
-            sifting->start(std::max(o.reorder_threshold, 1), o.reorder_max_growth);
-        }
+        detail::state.hook_at = INT32_MAX;
+        detail::state.extension_cache_size = o.extension_cache_size;
+        if (const detail::reordering_switch::starter start = o.automatic_reordering.start()) start(o);
     }
     ~package() {
-        if (detail::state.tools_exit != nullptr) detail::state.tools_exit();
-        bdd::each_root([](Zorle_Edge &e) { e = Zorle_Edge{nullptr, 0}; });
         detail::runtime &s = detail::state;
+        if (s.hook != nullptr) s.hook->shutdown();
+        bdd::each_root([](Zorle_Edge &e) { e = Zorle_Edge{nullptr, 0}; });
         s.current = nullptr;
         s.threshold = 0;
-        s.reorder_at = INT32_MAX;
-        s.sift = nullptr;
-        s.tool_cache = nullptr;
-        s.tools_exit = nullptr;
+        s.hook_at = INT32_MAX;
+        s.hook = nullptr;
         Zorle_Exit();
     }
     package(const package &) = delete;
@@ -635,76 +655,64 @@ public:
     /// Nodes in the table now, the constant included.
     int32_t nodes() const noexcept { return Zorle_NodeTableNum(); }
 
-    /// @name Members of the companion library (zorle_tools.hpp)
+    /// @name Deprecated members: the free functions of zorle_tools.hpp
+    /// pkg.name(args...) is zorle::name(pkg, args...); each warns and goes
+    /// in the next major release.
     /// @{
-
-    /// The positive cube of vars: the set of variables for exists, forall
-    /// and and_exists.
     template <class T = void>
-    bdd cube(std::span<const variable> vars) const noexcept {
-        return detail::tools<T>::cube(vars);
+    [[deprecated("use zorle::cube(pkg, vars) (zorle_tools.hpp)")]] bdd cube(std::span<const variable> vars) const {
+        return detail::forward_cube<T>(*this, vars);
     }
     template <class T = void>
-    bdd cube(std::initializer_list<variable> vars) const noexcept {
-        return detail::tools<T>::cube(std::span<const variable>(vars.begin(), vars.size()));
-    }
-    /// The positive cube of the top variables of vars (variables' functions).
-    template <class T = void>
-    bdd cube(std::span<const bdd> vars) const {
-        std::vector<variable> list;
-        for (const bdd &v : vars) list.push_back(v.top());
-        return detail::tools<T>::cube(std::span<const variable>(list));
-    }
-    /// The variable order: the variable at each level, level 0 first.
-    template <class T = void>
-    std::vector<variable> order() const {
-        return detail::tools<T>::order();
-    }
-    /// The level of variable v, 1 .. var_count().
-    template <class T = void>
-    int32_t level_of(variable v) const noexcept {
-        return detail::tools<T>::level_of(v);
-    }
-    /// Sets the order: vars[k] at level k, a permutation of all variables
-    /// (anything else ends the process with the companion library's
-    /// message).  Every bdd object keeps its function and its edge.
-    template <class T = void>
-    void set_order(std::span<const variable> vars) noexcept {
-        detail::tools<T>::set_order(vars);
+    [[deprecated("use zorle::cube(pkg, vars) (zorle_tools.hpp)")]] bdd
+    cube(std::initializer_list<variable> vars) const {
+        return detail::forward_cube<T>(*this, std::span<const variable>(vars.begin(), vars.size()));
     }
     template <class T = void>
-    void set_order(std::initializer_list<variable> vars) noexcept {
-        detail::tools<T>::set_order(std::span<const variable>(vars.begin(), vars.size()));
-    }
-    /// Makes the variables a group that sifting keeps together, in their
-    /// order; they must lie at adjacent levels now (see zorle_reorder_group).
-    template <class T = void>
-    void group(std::span<const variable> vars) noexcept {
-        detail::tools<T>::group(vars);
+    [[deprecated("use zorle::cube(pkg, vars) (zorle_tools.hpp)")]] bdd cube(std::span<const bdd> vars) const {
+        return detail::forward_cube<T>(*this, vars);
     }
     template <class T = void>
-    void group(std::initializer_list<variable> vars) noexcept {
-        detail::tools<T>::group(std::span<const variable>(vars.begin(), vars.size()));
+    [[deprecated("use zorle::order(pkg) (zorle_tools.hpp)")]] std::vector<variable> order() const {
+        return detail::forward_order<T>(*this);
     }
-    /// Sifts now, within the default bounds of zorle_reorder_defaults;
-    /// returns the nodes in the table afterwards, the constant not counted.
-    /// Every bdd object keeps its function and its edge.
     template <class T = void>
-    int64_t reorder(double max_growth = 1.2) noexcept {
-        return detail::tools<T>::reorder(max_growth);
+    [[deprecated("use zorle::level_of(pkg, v) (zorle_tools.hpp)")]] int32_t level_of(variable v) const {
+        return detail::forward_level_of<T>(*this, v);
     }
-    /// The tools' computed table that the members use by default (a
-    /// zorle_cache *), made now if no member has needed it yet.
     template <class T = void>
-    zorle_cache *tool_cache() const noexcept {
-        return detail::tools<T>::table();
+    [[deprecated("use zorle::set_order(pkg, vars) (zorle_tools.hpp)")]] void set_order(std::span<const variable> vars) {
+        detail::forward_set_order<T>(*this, vars);
+    }
+    template <class T = void>
+    [[deprecated("use zorle::set_order(pkg, vars) (zorle_tools.hpp)")]] void
+    set_order(std::initializer_list<variable> vars) {
+        detail::forward_set_order<T>(*this, std::span<const variable>(vars.begin(), vars.size()));
+    }
+    template <class T = void>
+    [[deprecated("use zorle::group(pkg, vars) (zorle_tools.hpp)")]] void group(std::span<const variable> vars) {
+        detail::forward_group<T>(*this, vars);
+    }
+    template <class T = void>
+    [[deprecated("use zorle::group(pkg, vars) (zorle_tools.hpp)")]] void group(std::initializer_list<variable> vars) {
+        detail::forward_group<T>(*this, std::span<const variable>(vars.begin(), vars.size()));
+    }
+    template <class T = void>
+    [[deprecated("use zorle::reorder(pkg, max_growth) (zorle_tools.hpp)")]] int64_t reorder(double max_growth = 1.2) {
+        return detail::forward_reorder<T>(*this, max_growth);
+    }
+    template <class T = void>
+    [[deprecated("use zorle::tool_cache(pkg) (zorle_tools.hpp)")]] auto tool_cache() const {
+        return detail::forward_tool_cache<T>(*this);
     }
     /// @}
 };
 
 } // namespace zorle
 
-// Hashes a function by its edge, consistently with ==.
+/// @cond
+// Hashes a function by its edge, consistently with ==.  (Out of the
+// reference pages: Doxygen has no scope for a specialization in std.)
 template <>
 struct std::hash<zorle::bdd> {
     size_t operator()(const zorle::bdd &f) const noexcept {
@@ -712,3 +720,4 @@ struct std::hash<zorle::bdd> {
         return std::hash<uintptr_t>{}(p ^ (p >> 7) ^ f.edge().mark);
     }
 };
+/// @endcond

@@ -3,7 +3,7 @@
 // innermost walk, whose presence keeps the order from changing.
 #include "callback_walk.hpp"
 
-#include "cache.hpp"
+#include "ops/cache.hpp"
 
 namespace zorle::tools {
 

@@ -22,7 +22,9 @@ namespace zorle::tools {
 
 inline bool isConstant(Zorle_Edge e) noexcept { return e.node->variable == 0; }
 inline bool sameEdge(Zorle_Edge a, Zorle_Edge b) noexcept { return a.node == b.node && a.mark == b.mark; }
-inline Zorle_Edge complement(Zorle_Edge e) noexcept { return Zorle_Edge{e.node, static_cast<unsigned char>(e.mark ^ 1)}; }
+inline Zorle_Edge complement(Zorle_Edge e) noexcept {
+    return Zorle_Edge{e.node, static_cast<unsigned char>(e.mark ^ 1)};
+}
 inline Zorle_Edge withMark(Zorle_Edge e, unsigned char mark) noexcept {
     return Zorle_Edge{e.node, static_cast<unsigned char>(e.mark ^ mark)};
 }
@@ -110,7 +112,9 @@ struct WalkAllocator {
             std::free(p);
     }
     template <class U>
-    bool operator==(const WalkAllocator<U> &) const noexcept { return true; }
+    bool operator==(const WalkAllocator<U> &) const noexcept {
+        return true;
+    }
 };
 
 // An open-addressing map from nodes to values, for the walks that visit

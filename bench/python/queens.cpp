@@ -27,7 +27,8 @@ double seconds_since(clock_type::time_point start) {
 bdd queens(zorle::package &pkg, int n) {
     std::vector<std::vector<bdd>> x(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) x[static_cast<size_t>(i)].push_back(pkg.var("x" + std::to_string(i) + "." + std::to_string(j)));
+        for (int j = 0; j < n; ++j)
+            x[static_cast<size_t>(i)].push_back(pkg.var("x" + std::to_string(i) + "." + std::to_string(j)));
     auto at = [&](int i, int j) -> const bdd & { return x[static_cast<size_t>(i)][static_cast<size_t>(j)]; };
 
     bdd board = bdd::one();

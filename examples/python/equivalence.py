@@ -2,7 +2,7 @@
 r"""Checks two outputs of a .bench circuit for equivalence.
 
     PYTHONPATH=build/python python3 examples/python/equivalence.py \
-        bench/circuits/c17.bench [OUTPUT OUTPUT]
+        data/circuits/c17.bench [OUTPUT OUTPUT]
 
 Builds every gate of the circuit over one variable per input, prints each
 output's node count and number of satisfying input assignments, then says

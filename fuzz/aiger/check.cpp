@@ -14,12 +14,16 @@ std::string checkAiger(const uint8_t *data, size_t size, AigerOutcome *outcome) 
     const zt::Aiger m(zorle_aiger_parse(data, size, "fuzz", &error));
     if (m == nullptr) {
         if (outcome != nullptr)
-            *outcome = ascii ? AigerOutcome::RefusedAscii : binary ? AigerOutcome::RefusedBinary : AigerOutcome::RefusedOther;
+            *outcome = ascii    ? AigerOutcome::RefusedAscii
+                       : binary ? AigerOutcome::RefusedBinary
+                                : AigerOutcome::RefusedOther;
         std::string place;
-        if (ascii && error.line >= 1 && error.offset == -1) place = "fuzz:" + std::to_string(error.line) + ": ";
+        if (ascii && error.line >= 1 && error.offset == -1)
+            place = "fuzz:" + std::to_string(error.line) + ": ";
         else if (binary && error.line == 0 && error.offset >= 0 && size_t(error.offset) <= size)
             place = "fuzz: byte " + std::to_string(error.offset) + ": ";
-        else if (!ascii && !binary && error.line == 1 && error.offset == 0) place = "fuzz:1: ";
+        else if (!ascii && !binary && error.line == 1 && error.offset == 0)
+            place = "fuzz:1: ";
         else
             return "a refusal without its place: line " + std::to_string(error.line) + ", offset " +
                    std::to_string(error.offset) + ": " + error.message;

@@ -16,9 +16,7 @@ namespace zorle::python {
 namespace {
 
 // The variables f depends on, in the order.
-std::vector<Zorle_Variable> support_of(const Function &f) {
-    return f.f.support();
-}
+std::vector<Zorle_Variable> support_of(const Function &f) { return zorle::support(f.f); }
 
 // The levels that hold every variable of vars: the deepest one's level + 1.
 int32_t levels_covering(const std::vector<Zorle_Variable> &vars) {
@@ -28,7 +26,8 @@ int32_t levels_covering(const std::vector<Zorle_Variable> &vars) {
 }
 
 py::object int_of(const mpz_class &n) {
-    if (mpz_fits_ulong_p(n.get_mpz_t()) != 0) return py::reinterpret_steal<py::object>(PyLong_FromUnsignedLong(mpz_get_ui(n.get_mpz_t())));
+    if (mpz_fits_ulong_p(n.get_mpz_t()) != 0)
+        return py::reinterpret_steal<py::object>(PyLong_FromUnsignedLong(mpz_get_ui(n.get_mpz_t())));
     const std::string hex = n.get_str(16);
     PyObject *value = PyLong_FromString(hex.c_str(), nullptr, 16);
     if (value == nullptr) throw py::error_already_set();
@@ -144,12 +143,12 @@ private:
 
     Manager *owner_;
     py::object keep_;
-    std::vector<Zorle_Variable> care_;  // by level
-    std::vector<int32_t> position_;     // by variable: its place in care_, or -1
-    std::vector<signed char> values_;   // by place in care_: 1, 0, or -1 unassigned
-    std::vector<int32_t> trail_;        // places assigned along the path
+    std::vector<Zorle_Variable> care_; // by level
+    std::vector<int32_t> position_;    // by variable: its place in care_, or -1
+    std::vector<signed char> values_;  // by place in care_: 1, 0, or -1 unassigned
+    std::vector<int32_t> trail_;       // places assigned along the path
     std::vector<Frame> stack_;
-    std::vector<int32_t> free_;         // places the current path leaves free
+    std::vector<int32_t> free_; // places the current path leaves free
     bool counting_ = false;
 };
 
@@ -188,13 +187,15 @@ py::object pick(const Function &f, py::handle care_vars) {
     const std::vector<Zorle_Variable> care = care_set(f, care_vars, "pick");
     if (f.f.is_false()) return py::none();
     const int32_t levels = levels_covering(support_of(f));
-    const std::optional<zorle::assignment> path = f.f.sat_one(levels);
+    const std::optional<zorle::assignment> path = zorle::sat_one(f.f, levels);
     std::vector<Zorle_Variable> at_level(static_cast<size_t>(levels));
     zorle_order_get(at_level.data(), levels);
     std::vector<signed char> value(static_cast<size_t>(zorleVariableTable.size), -1);
-    for (int32_t k = 0; k < levels; ++k) value[static_cast<size_t>(at_level[static_cast<size_t>(k)])] = (*path)[static_cast<size_t>(k)];
+    for (int32_t k = 0; k < levels; ++k)
+        value[static_cast<size_t>(at_level[static_cast<size_t>(k)])] = (*path)[static_cast<size_t>(k)];
     py::dict d;
-    for (const Zorle_Variable v : care) d[name_to_python(variable_name(v))] = py::bool_(value[static_cast<size_t>(v)] == 1);
+    for (const Zorle_Variable v : care)
+        d[name_to_python(variable_name(v))] = py::bool_(value[static_cast<size_t>(v)] == 1);
     return d;
 }
 

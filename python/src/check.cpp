@@ -10,6 +10,7 @@
 #include <pybind11/stl.h>
 
 #include "manager.hpp"
+#include "zorle_check.hpp"
 
 namespace zorle::python {
 
@@ -99,7 +100,9 @@ py::dict equivalent(py::handle path_a, py::handle path_b, bool by_position, py::
     const zorle::equiv_answer e = zorle::equivalent(a, b, by_position, o);
     if (!e.ran) throw py::value_error("equivalent: " + e.message);
     py::dict d;
-    d["answer"] = e.answer == ZORLE_CHECK_SAFE ? "equivalent" : e.answer == ZORLE_CHECK_UNSAFE ? "different" : "unknown";
+    d["answer"] = e.answer == ZORLE_CHECK_SAFE     ? "equivalent"
+                  : e.answer == ZORLE_CHECK_UNSAFE ? "different"
+                                                   : "unknown";
     d["sequential"] = e.sequential;
     const bool differ = e.answer == ZORLE_CHECK_UNSAFE;
     d["outputs"] = differ ? py::object(py::make_tuple(e.output_a, e.output_b)) : py::object(py::none());

@@ -30,9 +30,7 @@ namespace {
 constexpr int kMaxDepth = 1000;
 
 bool starts_identifier(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool continues_identifier(char c) {
-    return starts_identifier(c) || (c >= '0' && c <= '9') || c == '.' || c == '\'';
-}
+bool continues_identifier(char c) { return starts_identifier(c) || (c >= '0' && c <= '9') || c == '.' || c == '\''; }
 
 // True when name can stand in an expression unquoted.
 bool plain_name(std::string_view name) {
@@ -44,7 +42,7 @@ bool plain_name(std::string_view name) {
 
 enum class Token {
     End,
-    Name,    // text holds the name
+    Name, // text holds the name
     True,
     False,
     Not,
@@ -107,10 +105,10 @@ private:
         // counting from 1.
         const size_t position = characters_before(byte);
         const py::tuple details = py::make_tuple("<expression>", 1, position + 1, text_to_python(std::string(text_)));
-        PyErr_SetObject(PyExc_SyntaxError,
-                        py::make_tuple(text_to_python("add_expr: " + message + " at position " + std::to_string(position)),
-                                       details)
-                            .ptr());
+        PyErr_SetObject(
+            PyExc_SyntaxError,
+            py::make_tuple(text_to_python("add_expr: " + message + " at position " + std::to_string(position)), details)
+                .ptr());
         throw py::error_already_set();
     }
     [[noreturn]] void fail(const std::string &message) const { fail_at(start_, message); }
@@ -219,7 +217,8 @@ private:
         }
         while (operands.size() > 1) {
             size_t kept = 0;
-            for (size_t i = 0; i + 1 < operands.size(); i += 2) operands[kept++] = combine(operands[i], operands[i + 1]);
+            for (size_t i = 0; i + 1 < operands.size(); i += 2)
+                operands[kept++] = combine(operands[i], operands[i + 1]);
             if (operands.size() % 2 == 1) operands[kept++] = operands.back();
             operands.resize(kept);
         }
@@ -227,18 +226,19 @@ private:
     }
 
     zorle::bdd disjunction() {
-        return chain(Token::Or, [this] { return exclusive(); },
-                     [](const zorle::bdd &f, const zorle::bdd &g) { return f | g; });
+        return chain(
+            Token::Or, [this] { return exclusive(); }, [](const zorle::bdd &f, const zorle::bdd &g) { return f | g; });
     }
 
     zorle::bdd exclusive() {
-        return chain(Token::Xor, [this] { return conjunction(); },
-                     [](const zorle::bdd &f, const zorle::bdd &g) { return f ^ g; });
+        return chain(
+            Token::Xor, [this] { return conjunction(); },
+            [](const zorle::bdd &f, const zorle::bdd &g) { return f ^ g; });
     }
 
     zorle::bdd conjunction() {
-        return chain(Token::And, [this] { return unary(); },
-                     [](const zorle::bdd &f, const zorle::bdd &g) { return f & g; });
+        return chain(
+            Token::And, [this] { return unary(); }, [](const zorle::bdd &f, const zorle::bdd &g) { return f & g; });
     }
 
     zorle::bdd unary() {
@@ -264,8 +264,8 @@ private:
             const size_t open = start_;
             next();
             zorle::bdd f = expression();
-            if (token_ != Token::Close) fail("expected ')' for the '(' at position " + std::to_string(open) +
-                                             ", found " + found());
+            if (token_ != Token::Close)
+                fail("expected ')' for the '(' at position " + std::to_string(open) + ", found " + found());
             next();
             return f;
         }
@@ -289,16 +289,17 @@ private:
         if (token_ != Token::Colon) fail("expected ',' or ':' after the quantified variables, found " + found());
         next();
         const zorle::bdd body = expression();
-        const zorle::bdd set = m_.package().cube(std::span<const Zorle_Variable>(vars));
-        return exists ? body.exists(set) : body.forall(set);
+        const zorle::bdd set = zorle::cube(m_.package(), std::span<const Zorle_Variable>(vars));
+        return exists ? zorle::exists(body, set) : zorle::forall(body, set);
     }
 
     // The variable of the current name token.
     Zorle_Variable variable() const {
         const Zorle_Edge e = Zorle_FindTerminal(name_.c_str());
         if (e.node == nullptr) {
-            const std::string message = "add_expr: unknown variable " + std::string(py::repr(name_to_python(name_.c_str()))) +
-                                        " at position " + std::to_string(characters_before(start_));
+            const std::string message = "add_expr: unknown variable " +
+                                        std::string(py::repr(name_to_python(name_.c_str()))) + " at position " +
+                                        std::to_string(characters_before(start_));
             throw py::value_error(message);
         }
         return e.node->variable;
@@ -348,10 +349,10 @@ zorle::bdd parse_expression(Manager &m, std::string_view text) {
 std::string format_expression(const zorle::bdd &f) {
     struct Piece {
         enum Kind : unsigned char { Text, Name, Function } kind;
-        const char *text;  // Text
-        Zorle_Variable v;  // Name
-        Zorle_Edge edge;   // Function
-        int place;         // Function: the precedence its place needs
+        const char *text; // Text
+        Zorle_Variable v; // Name
+        Zorle_Edge edge;  // Function
+        int place;        // Function: the precedence its place needs
     };
     const auto text = [](const char *t) { return Piece{Piece::Text, t, 0, {}, 0}; };
     const auto same = [](Zorle_Edge a, Zorle_Edge b) { return a.node == b.node && a.mark == b.mark; };

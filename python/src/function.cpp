@@ -52,8 +52,9 @@ void dealloc(PyObject *self) {
 }
 
 PyObject *refuse_new(PyTypeObject *, PyObject *, PyObject *) {
-    PyErr_SetString(PyExc_TypeError,
-                    "Functions come from a BDD (bdd.var, bdd.add_expr, bdd.true, operators), not from zorle.Function()");
+    PyErr_SetString(
+        PyExc_TypeError,
+        "Functions come from a BDD (bdd.var, bdd.add_expr, bdd.true, operators), not from zorle.Function()");
     return nullptr;
 }
 

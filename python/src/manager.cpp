@@ -32,11 +32,9 @@ Manager::Manager(const Settings &s) : settings_(s) {
     o.block_size = s.block_size;
     o.ite_cache_size = s.ite_cache_size;
     o.eax_cache_size = s.eax_cache_size;
-    o.tool_cache_size = s.tool_cache_size;
-    o.automatic_reordering = s.reordering;
-    o.reorder_threshold = s.reorder_threshold;
-    o.reorder_max_growth = s.max_growth;
+    o.extension_cache_size = s.tool_cache_size;
     package_ = std::make_unique<zorle::package>(o);
+    if (s.reordering) zorle::reorder_automatically(*package_, s.reorder_threshold, s.max_growth);
     open_manager = this;
 }
 
@@ -143,7 +141,8 @@ std::vector<Zorle_Variable> Manager::variables(py::handle names, const char *who
 zorle::bdd Manager::literals(std::vector<std::pair<Zorle_Variable, bool>> cube) const {
     // From the last level up, each step puts a literal above the cube below
     // it, a node made at once.
-    std::sort(cube.begin(), cube.end(), [](const auto &a, const auto &b) { return level_of(a.first) > level_of(b.first); });
+    std::sort(cube.begin(), cube.end(),
+              [](const auto &a, const auto &b) { return level_of(a.first) > level_of(b.first); });
     zorle::bdd result = zorle::bdd::one();
     for (const auto &[v, value] : cube) {
         const zorle::bdd x = package_->var(v);
@@ -158,17 +157,10 @@ void Manager::configure(const Settings &s) {
     settings_.reordering = s.reordering;
     settings_.reorder_threshold = s.reorder_threshold;
     settings_.max_growth = s.max_growth;
-    // zorle::package switches automatic sifting at start-up only; this
-    // does what its constructor and destructor do, at run time.
-    if (s.reordering) {
-        const zorle::detail::sifting *sifting = zorle::detail::reordering_switch(true).hooks();
-        zorle::detail::state.sift = sifting;
-        sifting->start(std::max(s.reorder_threshold, 1), s.max_growth);
-    } else if (was_on) {
-        zorle_reorder_automatic(0, nullptr);
-        zorle::detail::state.reorder_at = INT32_MAX;
-        zorle::detail::state.sift = nullptr;
-    }
+    if (s.reordering)
+        zorle::reorder_automatically(*package_, s.reorder_threshold, s.max_growth);
+    else if (was_on)
+        zorle::stop_reordering_automatically(*package_);
 }
 
 Manager &owner_of(const Function &f) {

@@ -40,8 +40,7 @@ class Manager;
 // made in function.cpp, whose operators are the type's own slots, so that
 // they bypass pybind11's dispatch).
 struct Function {
-    PyObject_HEAD
-    zorle::bdd f;
+    PyObject_HEAD zorle::bdd f;
     Manager *owner;
     PyObject *bdd; // a strong reference to the Python BDD that owner is
 };
@@ -59,10 +58,10 @@ struct Settings {
     int32_t block_size = ZORLE_DEFAULT_BLOCK_SIZE;
     int32_t ite_cache_size = ZORLE_DEFAULT_ITE_CACHE_SIZE;
     int32_t eax_cache_size = ZORLE_DEFAULT_EAX_CACHE_SIZE;
-    int32_t tool_cache_size = zorle::options{}.tool_cache_size;
+    int32_t tool_cache_size = zorle::options{}.extension_cache_size;
     bool reordering = false;
-    int32_t reorder_threshold = zorle::options{}.reorder_threshold;
-    double max_growth = zorle::options{}.reorder_max_growth;
+    int32_t reorder_threshold = 4004; // zorle::reorder_automatically's defaults
+    double max_growth = 1.2;
 };
 
 // The most variables a package can have: the variable table's size, an

@@ -33,14 +33,19 @@ int32_t size_setting(py::handle value, const char *key, int64_t least) {
 void read_settings(Settings &s, const py::kwargs &kwargs, bool sizes, const char *who) {
     for (const auto &[key_handle, value] : kwargs) {
         const std::string key = key_handle.cast<std::string>();
-        if (sizes && key == "block_size") s.block_size = size_setting(value, "block_size", 2);
-        else if (sizes && key == "ite_cache_size") s.ite_cache_size = size_setting(value, "ite_cache_size", 1);
-        else if (sizes && key == "eax_cache_size") s.eax_cache_size = size_setting(value, "eax_cache_size", 0);
-        else if (sizes && key == "tool_cache_size") s.tool_cache_size = size_setting(value, "tool_cache_size", 1);
+        if (sizes && key == "block_size")
+            s.block_size = size_setting(value, "block_size", 2);
+        else if (sizes && key == "ite_cache_size")
+            s.ite_cache_size = size_setting(value, "ite_cache_size", 1);
+        else if (sizes && key == "eax_cache_size")
+            s.eax_cache_size = size_setting(value, "eax_cache_size", 0);
+        else if (sizes && key == "tool_cache_size")
+            s.tool_cache_size = size_setting(value, "tool_cache_size", 1);
         else if (key == "reordering") {
             if (!py::isinstance<py::bool_>(value)) throw py::type_error("reordering must be a bool");
             s.reordering = value.cast<bool>();
-        } else if (key == "reorder_threshold") s.reorder_threshold = size_setting(value, "reorder_threshold", 1);
+        } else if (key == "reorder_threshold")
+            s.reorder_threshold = size_setting(value, "reorder_threshold", 1);
         else if (key == "max_growth") {
             if (!py::isinstance<py::float_>(value) && !py::isinstance<py::int_>(value))
                 throw py::type_error("max_growth must be a number");
@@ -110,14 +115,14 @@ void property(const char *name, F &&f, const char *doc = "") {
 // ---- quantification and substitution ----
 
 zorle::bdd cube_of(Manager &m, const std::vector<Zorle_Variable> &vars) {
-    return m.package().cube(std::span<const Zorle_Variable>(vars));
+    return zorle::cube(m.package(), std::span<const Zorle_Variable>(vars));
 }
 
 py::object quantify(Manager &m, py::handle names, const Function &u, bool exists, const char *who) {
     check_member(m, u, who);
     const std::vector<Zorle_Variable> vars = m.variables(names, who);
     const zorle::bdd set = cube_of(m, vars);
-    return m.wrap(exists ? u.f.exists(set) : u.f.forall(set));
+    return m.wrap(exists ? zorle::exists(u.f, set) : zorle::forall(u.f, set));
 }
 
 // let: bools restrict (one cached pass over a cube of literals), then
@@ -150,14 +155,14 @@ py::object let(Manager &m, py::handle mapping, const Function &u) {
     if (!fixed.empty()) {
         const zorle::bdd cube = m.literals(fixed);
         zorle::detail::before_operation();
-        f = zorle::bdd(zorle_restrict_cube(m.package().tool_cache(), f.edge(), cube.edge()));
+        f = zorle::bdd(zorle_restrict_cube(zorle::tool_cache(m.package()), f.edge(), cube.edge()));
     }
     if (put.size() == 1) {
-        f = f.compose(put[0].first, put[0].second);
+        f = zorle::compose(f, put[0].first, put[0].second);
     } else if (!put.empty()) {
         zorle::substitution s;
         for (const auto &[v, g] : put) s.set(v, g);
-        f = f.compose(s);
+        f = zorle::compose(f, s);
     }
     return m.wrap(std::move(f));
 }
@@ -167,7 +172,7 @@ py::object let(Manager &m, py::handle mapping, const Function &u) {
 void reorder(Manager &m, py::handle order) {
     m.check_open();
     if (order.is_none()) {
-        m.package().reorder(m.settings().max_growth);
+        zorle::reorder(m.package(), m.settings().max_growth);
         return;
     }
     const int32_t n = m.package().var_count();
@@ -214,9 +219,10 @@ void reorder(Manager &m, py::handle order) {
         py::list missing;
         for (Zorle_Variable v = 1; v <= n; ++v)
             if (level_of_variable[static_cast<size_t>(v)] < 0) missing.append(name_to_python(variable_name(v)));
-        throw py::value_error("reorder: the order must place every variable; missing " + std::string(py::repr(missing)));
+        throw py::value_error("reorder: the order must place every variable; missing " +
+                              std::string(py::repr(missing)));
     }
-    m.package().set_order(std::span<const Zorle_Variable>(at_level));
+    zorle::set_order(m.package(), std::span<const Zorle_Variable>(at_level));
 }
 
 // ---- files ----
@@ -239,11 +245,13 @@ void roots_of(Manager &m, py::handle roots, std::vector<zorle::bdd> &functions, 
         names.emplace_back();
         return;
     }
-    const bool named = py::isinstance<py::dict>(roots) || (py::hasattr(roots, "items") && !py::isinstance<py::str>(roots));
+    const bool named = py::isinstance<py::dict>(roots) ||
+                       (py::hasattr(roots, "items") && !py::isinstance<py::str>(roots));
     if (named) {
         m.for_each_item(roots.attr("items")(), [&](py::handle item) {
             const auto [name, root] = pair_of(item, who);
-            if (!py::isinstance<py::str>(name)) throw py::type_error(std::string(who) + ": the names of roots are strs");
+            if (!py::isinstance<py::str>(name))
+                throw py::type_error(std::string(who) + ": the names of roots are strs");
             const Function &f = as_function(root, who);
             check_member(m, f, who);
             functions.push_back(f.f);
@@ -382,9 +390,9 @@ py::dict statistics(Manager &m) {
     d["ite_cache_hits"] = Zorle_IteCacheFind();
     d["ite_cache_overwrites"] = Zorle_IteCacheOverwrite();
     d["eax_cache_size"] = zorleEAxCache.size;
-    d["tool_cache_size"] = zorle_cache_size(m.package().tool_cache());
-    d["tool_cache_lookups"] = zorle_cache_lookups(m.package().tool_cache());
-    d["tool_cache_hits"] = zorle_cache_hits(m.package().tool_cache());
+    d["tool_cache_size"] = zorle_cache_size(zorle::tool_cache(m.package()));
+    d["tool_cache_lookups"] = zorle_cache_lookups(zorle::tool_cache(m.package()));
+    d["tool_cache_hits"] = zorle_cache_hits(zorle::tool_cache(m.package()));
     zorle_reorder_stats r;
     zorle_reorder_statistics(&r);
     d["reorderings"] = r.reorderings;
@@ -419,20 +427,21 @@ void declare(Manager &m, const py::args &names) {
 
 using namespace zorle::python;
 
-PYBIND11_MODULE(_zorle, module) {
-    module.doc() = "libzorle's BDDs with complement edges (the extension module of the package zorle)";
-    module.attr("__version__") = ZORLE_PYTHON_VERSION;
+namespace {
 
+// zorle.BDD: the package, its settings, variables, the operations on
+// names, files and statistics.
+void bind_manager(py::module_ &module) {
     py::class_<Manager> bdd(module, "BDD",
                             "The package: one per process.  BDD(**settings), settings block_size, "
                             "ite_cache_size, eax_cache_size, tool_cache_size, reordering, reorder_threshold, "
                             "max_growth.");
 
     bdd.def(py::init([](const py::kwargs &kwargs) {
-                Settings s;
-                read_settings(s, kwargs, true, "BDD");
-                return std::make_unique<Manager>(s);
-            }))
+           Settings s;
+           read_settings(s, kwargs, true, "BDD");
+           return std::make_unique<Manager>(s);
+       }))
         .def("close", &Manager::close, "Shuts the package down; its functions can no longer be used.")
         .def_property_readonly("closed", [](const Manager &m) { return !m.open(); })
         .def("__enter__", [](py::object self) { return self; })
@@ -443,12 +452,13 @@ PYBIND11_MODULE(_zorle, module) {
                  return "<zorle.BDD, " + std::to_string(m.package().var_count()) + " variables, " +
                         std::to_string(Zorle_NodeTableNum()) + " nodes>";
              })
-        .def("__len__",
-             [](const Manager &m) {
-                 m.check_open();
-                 return Zorle_NodeTableNum();
-             },
-             "The nodes in the table, the constant included (obsolete ones until they are collected).")
+        .def(
+            "__len__",
+            [](const Manager &m) {
+                m.check_open();
+                return Zorle_NodeTableNum();
+            },
+            "The nodes in the table, the constant included (obsolete ones until they are collected).")
         .def("declare", &declare, "Creates the variables not yet declared, last in the order, in turn.")
         .def(
             "var",
@@ -479,7 +489,8 @@ PYBIND11_MODULE(_zorle, module) {
             },
             "A dict of the variables' names to their levels.")
         .def(
-            "level_of_var", [](const Manager &m, py::handle name) { return level_of(m.variable(name, "level_of_var")); },
+            "level_of_var",
+            [](const Manager &m, py::handle name) { return level_of(m.variable(name, "level_of_var")); },
             py::arg("name"))
         .def(
             "var_at_level",
@@ -511,9 +522,9 @@ PYBIND11_MODULE(_zorle, module) {
                 check_member(m, u, "apply");
                 check_member(m, v, "apply");
                 static const std::pair<const char *, char> ops[] = {
-                    {"and", '&'},  {"&", '&'},     {"/\\", '&'},  {"or", '|'},       {"|", '|'},
-                    {"\\/", '|'},  {"xor", '^'},   {"^", '^'},    {"implies", '>'}, {"->", '>'},
-                    {"=>", '>'},   {"equiv", '='}, {"<->", '='},  {"<=>", '='},     {"diff", '-'},
+                    {"and", '&'}, {"&", '&'},     {"/\\", '&'}, {"or", '|'},      {"|", '|'},
+                    {"\\/", '|'}, {"xor", '^'},   {"^", '^'},   {"implies", '>'}, {"->", '>'},
+                    {"=>", '>'},  {"equiv", '='}, {"<->", '='}, {"<=>", '='},     {"diff", '-'},
                 };
                 for (const auto &[name, code] : ops)
                     if (op == name) return binary(u, v, code);
@@ -536,7 +547,8 @@ PYBIND11_MODULE(_zorle, module) {
             },
             py::arg("u"))
         .def(
-            "exist", [](Manager &m, py::handle names, const Function &u) { return quantify(m, names, u, true, "exist"); },
+            "exist",
+            [](Manager &m, py::handle names, const Function &u) { return quantify(m, names, u, true, "exist"); },
             py::arg("names"), py::arg("u"))
         .def(
             "forall",
@@ -611,9 +623,12 @@ PYBIND11_MODULE(_zorle, module) {
         .def("load", &load, py::arg("path"),
              "Reads a file in the saved-function format: a dict of names to functions when every root has a "
              "name of its own, else a list.");
+}
 
-    bind_function(module);
-    property("bdd", [](const Function &u) { return py::reinterpret_borrow<py::object>(u.bdd); }, "The BDD of u.");
+// zorle.Function's members, on the type that function.cpp makes.
+void bind_function_members() {
+    property(
+        "bdd", [](const Function &u) { return py::reinterpret_borrow<py::object>(u.bdd); }, "The BDD of u.");
     method("__copy__", [](py::object self) { return self; });
     method("__deepcopy__", [](py::object self, py::handle) { return self; });
     property(
@@ -631,10 +646,12 @@ PYBIND11_MODULE(_zorle, module) {
             return u.f.is_constant() ? m.package().var_count() : level_of(u.f.top());
         },
         "The level of the top variable, 0 nearest the root; the number of variables for a constant.");
-    property("low", [](const Function &u) { return cofactor(u, false); },
-             "The cofactor where the top variable is false; None for a constant.");
-    property("high", [](const Function &u) { return cofactor(u, true); },
-             "The cofactor where the top variable is true; None for a constant.");
+    property(
+        "low", [](const Function &u) { return cofactor(u, false); },
+        "The cofactor where the top variable is false; None for a constant.");
+    property(
+        "high", [](const Function &u) { return cofactor(u, true); },
+        "The cofactor where the top variable is true; None for a constant.");
     property(
         "negated",
         [](const Function &u) {
@@ -649,19 +666,34 @@ PYBIND11_MODULE(_zorle, module) {
             return u.f.node_count();
         },
         "The nodes of u's graph, the constant included.");
-    property("support", [](const Function &u) { return support(u); }, "The names u depends on.");
+    property(
+        "support", [](const Function &u) { return support(u); }, "The names u depends on.");
     method("to_expr", [](const Function &u) {
         owner_of(u);
         return text_to_python(format_expression(u.f));
     });
-    method("count", [](const Function &u, py::handle nvars) { return count(u, nvars); }, py::arg("nvars") = py::none());
-    method("pick", [](const Function &u, py::handle care_vars) { return pick(u, care_vars); },
-           py::arg("care_vars") = py::none());
+    method(
+        "count", [](const Function &u, py::handle nvars) { return count(u, nvars); }, py::arg("nvars") = py::none());
+    method(
+        "pick", [](const Function &u, py::handle care_vars) { return pick(u, care_vars); },
+        py::arg("care_vars") = py::none());
     method("exist", [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, true, "exist"); });
     method("forall",
            [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, false, "forall"); });
     method("let", [](const Function &u, py::handle mapping) { return let(owner_of(u), mapping, u); });
+}
 
+} // namespace
+
+// One binder per class: the manager, the function type and its members,
+// the assignments' iterators, the checking jobs; then the module's own
+// functions.
+PYBIND11_MODULE(_zorle, module) {
+    module.doc() = "libzorle's BDDs with complement edges (the extension module of the package zorle)";
+    module.attr("__version__") = ZORLE_PYTHON_VERSION;
+    bind_manager(module);
+    bind_function(module);
+    bind_function_members();
     bind_assignments(module);
     bind_check(module);
     module.def("read_bench", &read_bench, py::arg("path"),

@@ -62,7 +62,7 @@ def mixed(tmp_path):
 
 @pytest.mark.parametrize('path', ['c17', 'mixed'])
 def test_counts_and_verdict_match_simulation(path, mixed):
-    path = SOURCE / 'bench' / 'circuits' / 'c17.bench' if path == 'c17' else mixed
+    path = SOURCE / 'data' / 'circuits' / 'c17.bench' if path == 'c17' else mixed
     circuit = zorle.read_bench(path)
     rows = list(simulate(circuit))
     result = run(path)

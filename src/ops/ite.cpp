@@ -28,9 +28,7 @@ inline void complExchangeEdges(Zorle_Edge &a, Zorle_Edge &b) noexcept {
     b = complement(t);
 }
 
-inline uint64_t address(const Zorle_Node *n) noexcept {
-    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(n));
-}
+inline uint64_t address(const Zorle_Node *n) noexcept { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(n)); }
 
 Modulus entryIndex;
 
@@ -86,8 +84,7 @@ inline bool terminal(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, const Zorle_Node 
 // once and in this order, then the terminal cases (true, with the result in
 // r), then the complement normalisation that leaves f and g regular, with c
 // set when the result is to be complemented.
-inline bool normalise(Zorle_Edge &f, Zorle_Edge &g, Zorle_Edge &h, Zorle_Node *one, Zorle_Edge &r,
-                      bool &c) noexcept {
+inline bool normalise(Zorle_Edge &f, Zorle_Edge &g, Zorle_Edge &h, Zorle_Node *one, Zorle_Edge &r, bool &c) noexcept {
     if (f.node == g.node) g = edge(one, f.mark != g.mark ? 1 : 0);
     if (f.node == h.node) h = edge(one, f.mark == h.mark ? 1 : 0);
     if (g.node == one && address(f.node) > address(h.node)) {

@@ -86,8 +86,8 @@ void *callerFakeStack = nullptr;
 }
 
 void reserve() {
-    void *p = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
-                   -1, 0);
+    void *p =
+        mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
     if (p == MAP_FAILED) fatal("%s (stack): Out of memoy!\n");
     if (mprotect(p, kGuard, PROT_NONE) != 0 || getcontext(&largeContext) != 0) {
         munmap(p, kSize);

@@ -94,10 +94,12 @@ auto continueDeeper(Body &&body) -> decltype(body()) {
             std::remove_reference_t<Body> *body;
             std::optional<Result> result;
         } context{&body, std::nullopt};
-        runDeeper([](void *p) {
-            auto *c = static_cast<Context *>(p);
-            c->result.emplace((*c->body)());
-        }, &context);
+        runDeeper(
+            [](void *p) {
+                auto *c = static_cast<Context *>(p);
+                c->result.emplace((*c->body)());
+            },
+            &context);
         return std::move(*context.result);
     }
 }

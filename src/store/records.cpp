@@ -36,9 +36,7 @@ ZORLE_API Zorle_Variable Zorle_GetVariable(Zorle_Edge f) { return f.node->variab
 
 ZORLE_API Zorle_Edge Zorle_NOT(Zorle_Edge f) { return zorle::core::complement(f); }
 
-ZORLE_API Zorle_Edge Zorle_TransferMark(Zorle_Edge f, unsigned char mark) {
-    return zorle::core::transferMark(f, mark);
-}
+ZORLE_API Zorle_Edge Zorle_TransferMark(Zorle_Edge f, unsigned char mark) { return zorle::core::transferMark(f, mark); }
 
 ZORLE_API void Zorle_SelectNode(Zorle_Edge f) { zorle::core::select(f.node); }
 

@@ -34,9 +34,7 @@ inline void bump(int32_t &counter, int32_t by = 1) noexcept {
 // ---- stamps --------------------------------------------------------------
 
 // Fortified (0) or fresh (the current generation).
-inline bool isOK(const Zorle_Node *n, int32_t generation) noexcept {
-    return n->count == 0 || n->count == generation;
-}
+inline bool isOK(const Zorle_Node *n, int32_t generation) noexcept { return n->count == 0 || n->count == generation; }
 inline bool isOK(const Zorle_Node *n) noexcept { return isOK(n, zorleCount); }
 
 inline Zorle_Edge edge(Zorle_Node *n, unsigned char mark) noexcept { return Zorle_Edge{n, mark}; }
@@ -79,16 +77,14 @@ inline void unlinkFromChain(Zorle_Node *n) noexcept {
 // ---- fatal errors --------------------------------------------------------
 
 // A bad argument: the message on standard output, a 5-second pause, status 1.
-[[noreturn]] ZORLE_COLD void argumentError(const char *format, ...)
-    __attribute__((format(printf, 1, 2)));
+[[noreturn]] ZORLE_COLD void argumentError(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // An allocation failure: the message on standard error, status 1 at once.
 [[noreturn]] ZORLE_COLD void memoryError(const char *message);
 // An allocation failure of node memory: the message, then the live node
 // count, both on standard error, status 1 at once.
 [[noreturn]] ZORLE_COLD void nodeMemoryError(const char *message);
 // A configuration value outside its limits: standard error, status 1.
-[[noreturn]] ZORLE_COLD void configurationError(const char *where, const char *global,
-                                                int32_t minimum, int32_t value);
+[[noreturn]] ZORLE_COLD void configurationError(const char *where, const char *global, int32_t minimum, int32_t value);
 
 // ---- memory --------------------------------------------------------------
 

@@ -3,8 +3,8 @@
 # against the libzorle installed under PREFIX, and nothing else, three ways:
 # CMake's find_package, pkg-config, and plain -l flags.  Each client must
 # load the libraries from PREFIX, run and pass.  The companion library's
-# clients are built where PREFIX has it; where it has not, asking
-# find_package for it must fail.
+# and the model checker's clients are built where PREFIX has them; where
+# it has not, asking find_package for them must fail.
 set -euo pipefail
 prefix=$1
 source=$2
@@ -16,6 +16,8 @@ libdir=$(dirname "$library")
 export LD_LIBRARY_PATH=$libdir
 tools=no
 [ -e "$prefix/include/zorle_tools.h" ] && tools=yes
+check=no
+[ -e "$prefix/include/zorle_check.h" ] && check=yes
 mkdir -p "$work"
 
 # Runs a client, which must take libzorle from the prefix.
@@ -44,21 +46,40 @@ elif cmake -S "$clients/consumer-c" -B "$work/cmake-c" -Dzorle_DIR="$libdir/cmak
     echo "find_package(zorle COMPONENTS tools) succeeded without the companion library"
     exit 1
 fi
+if [ $check = yes ]; then
+    cmake -S "$clients/consumer-check" -B "$work/cmake-check" -Dzorle_DIR="$libdir/cmake/zorle" \
+        -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON >/dev/null
+    cmake --build "$work/cmake-check" >/dev/null
+    run "$work/cmake-check/consumer-check-c"
+    run "$work/cmake-check/consumer-check-cxx"
+elif cmake -S "$clients/consumer-check" -B "$work/cmake-check" -Dzorle_DIR="$libdir/cmake/zorle" >/dev/null 2>&1; then
+    echo "find_package(zorle COMPONENTS check) succeeded without the model checker"
+    exit 1
+fi
+
+# Builds a client with pkg-config's flags for the packages named and runs
+# it: pc_client c99|c++20 SOURCE NAME PACKAGE...
+pc_client() {
+    local standard=$1 source=$2 name=$3
+    shift 3
+    local compiler=c++
+    [ "$standard" = c99 ] && compiler=cc
+    $compiler -std="$standard" "$source" $(pkg-config --cflags --libs "$@") -o "$work/$name"
+    run "$work/$name"
+}
 
 echo "== pkg-config"
 if command -v pkg-config >/dev/null 2>&1; then
     export PKG_CONFIG_PATH=$libdir/pkgconfig
-    cc -std=c99 "$clients/consumer/consumer.c" $(pkg-config --cflags --libs zorle) -o "$work/pc-c"
-    run "$work/pc-c"
-    c++ -std=c++20 "$clients/consumer/consumer_core.cpp" $(pkg-config --cflags --libs zorle) -o "$work/pc-core"
-    run "$work/pc-core"
+    pc_client c99 "$clients/consumer/consumer.c" pc-c zorle
+    pc_client c++20 "$clients/consumer/consumer_core.cpp" pc-core zorle
     if [ $tools = yes ]; then
-        cc -std=c99 "$clients/consumer-c/consumer_tools.c" $(pkg-config --cflags --libs zorle_tools) \
-            -o "$work/pc-tools-c"
-        run "$work/pc-tools-c"
-        c++ -std=c++20 "$clients/consumer/consumer.cpp" $(pkg-config --cflags --libs zorle_tools gmpxx) \
-            -o "$work/pc-cxx"
-        run "$work/pc-cxx"
+        pc_client c99 "$clients/consumer-c/consumer_tools.c" pc-tools-c zorle_tools
+        pc_client c++20 "$clients/consumer/consumer.cpp" pc-cxx zorle_tools gmpxx
+    fi
+    if [ $check = yes ]; then
+        pc_client c99 "$clients/consumer-check/consumer_check.c" pc-check-c zorle_check
+        pc_client c++20 "$clients/consumer-check/consumer_check.cpp" pc-check-cxx zorle_check gmpxx
     fi
 else
     echo "pkg-config is not installed: skipped"
@@ -73,4 +94,9 @@ if [ $tools = yes ]; then
     c++ -std=c++20 "$clients/consumer/consumer.cpp" -I"$prefix/include" -L"$libdir" \
         -lzorle_tools -lzorle -lgmpxx -lgmp -o "$work/plain-cxx"
     run "$work/plain-cxx"
+fi
+if [ $check = yes ]; then
+    cc -std=c99 "$clients/consumer-check/consumer_check.c" -I"$prefix/include" -L"$libdir" \
+        -lzorle_check -lzorle_tools -lzorle -lgmp -o "$work/plain-check-c"
+    run "$work/plain-check-c"
 fi

@@ -25,9 +25,11 @@ echo "== packages of $version: $components"
 expect=("libzorle1:" "libzorle-dev:libzorle1 (= $version)")
 case ";$components;" in *";tools_runtime;"*)
     expect+=("libzorle-tools1:libzorle1 (= $version),libgmp10"
-             "libzorle-tools-dev:libzorle-tools1 (= $version),libzorle-dev (= $version),libgmp-dev") ;;
+             "libzorle-tools-dev:libzorle-tools1 (= $version),libzorle-dev (= $version),libgmp-dev"
+             "libzorle-check1:libzorle-tools1 (= $version),libzorle1 (= $version)"
+             "libzorle-check-dev:libzorle-check1 (= $version),libzorle-tools-dev (= $version)") ;;
 esac
-case ";$components;" in *";programs;"*) expect+=("zorle-utils:libzorle-tools1 (= $version)") ;; esac
+case ";$components;" in *";programs;"*) expect+=("zorle-utils:libzorle-tools1 (= $version),libzorle-check1 (= $version)") ;; esac
 if command -v dpkg-shlibdeps >/dev/null 2>&1; then expect[0]="libzorle1:libc6"; fi
 
 for entry in "${expect[@]}"; do

@@ -50,7 +50,8 @@ inline std::string sameName(const char *a, const char *b, const std::string &wha
 
 // Compares the two models item by item, the literals of the first mapped
 // by map first.
-template <class Map> std::string compare(const zorle_aiger &a, const zorle_aiger &b, Map map, bool sameAnds) {
+template <class Map>
+std::string compare(const zorle_aiger &a, const zorle_aiger &b, Map map, bool sameAnds) {
     const auto counts = [](const zorle_aiger &m) {
         return std::vector<uint32_t>{m.ninputs, m.nlatches, m.noutputs, m.nands, m.nbad, m.nconstraints};
     };
@@ -78,8 +79,7 @@ template <class Map> std::string compare(const zorle_aiger &a, const zorle_aiger
     }
     if (!(d = lits("output", a.outputs, b.outputs, a.output_names, b.output_names, a.noutputs)).empty()) return d;
     if (!(d = lits("bad", a.bad, b.bad, a.bad_names, b.bad_names, a.nbad)).empty()) return d;
-    if (!(d = lits("constraint", a.constraints, b.constraints, a.constraint_names, b.constraint_names,
-                   a.nconstraints))
+    if (!(d = lits("constraint", a.constraints, b.constraints, a.constraint_names, b.constraint_names, a.nconstraints))
              .empty())
         return d;
     for (uint32_t k = 0; k < a.nands; ++k) {
@@ -106,7 +106,8 @@ template <class Map> std::string compare(const zorle_aiger &a, const zorle_aiger
 // The same model (the form it was read in aside).
 inline std::string aigerDifference(const zorle_aiger &a, const zorle_aiger &b) {
     if (a.maxvar != b.maxvar) return "M differs";
-    return aiger_detail::compare(a, b, [](uint32_t l) { return l; }, true);
+    return aiger_detail::compare(
+        a, b, [](uint32_t l) { return l; }, true);
 }
 
 // b is a renumbered as the binary form requires: inputs 1 .. I, latches
@@ -119,10 +120,13 @@ inline std::string aigerRenumberedDifference(const zorle_aiger &a, const zorle_a
     for (uint32_t i = 0; i < a.ninputs; ++i) var[a.inputs[i] / 2] = ++next;
     for (uint32_t i = 0; i < a.nlatches; ++i) var[a.latches[i].lit / 2] = ++next;
     for (uint32_t k = 0; k < a.nands; ++k) var[a.ands[a.and_order[k]].lhs / 2] = ++next;
-    return aiger_detail::compare(a, b, [&](uint32_t l) {
-        const auto it = var.find(l / 2);
-        return it == var.end() ? UINT32_MAX : 2 * it->second | (l & 1);
-    }, false);
+    return aiger_detail::compare(
+        a, b,
+        [&](uint32_t l) {
+            const auto it = var.find(l / 2);
+            return it == var.end() ? UINT32_MAX : 2 * it->second | (l & 1);
+        },
+        false);
 }
 
 // Whether and_order holds every gate once, each after the gates it reads.

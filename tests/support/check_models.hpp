@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "zorle_tools.h"
+#include "zorle_check.h"
 
 namespace zt {
 
@@ -68,7 +68,8 @@ public:
         }
         for (const auto *section : {&outputs_, &bad_, &constraints_})
             for (const uint32_t l : *section) t += std::to_string(l) + "\n";
-        for (const auto &a : ands_) t += std::to_string(a[0]) + " " + std::to_string(a[1]) + " " + std::to_string(a[2]) + "\n";
+        for (const auto &a : ands_)
+            t += std::to_string(a[0]) + " " + std::to_string(a[1]) + " " + std::to_string(a[2]) + "\n";
         const auto symbols = [&](char kind, const std::vector<std::string> &names) {
             for (size_t i = 0; i < names.size(); ++i)
                 if (!names[i].empty()) t += kind + std::to_string(i) + " " + names[i] + "\n";
@@ -176,8 +177,10 @@ inline Explicit explicitSearch(const zorle_aiger &m) {
     std::vector<uint32_t> free;
     uint64_t fixed = 0;
     for (uint32_t i = 0; i < nl; ++i) {
-        if (m.latches[i].reset > 1) free.push_back(i);
-        else fixed |= uint64_t(m.latches[i].reset) << i;
+        if (m.latches[i].reset > 1)
+            free.push_back(i);
+        else
+            fixed |= uint64_t(m.latches[i].reset) << i;
     }
     for (uint64_t c = 0; c < (uint64_t(1) << free.size()); ++c) {
         uint64_t s = fixed;

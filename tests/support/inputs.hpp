@@ -37,7 +37,8 @@ inline std::vector<uint8_t> bytesOf(const std::filesystem::path &file) {
 // A test's name from an input's file name.
 inline std::string inputTestName(const ::testing::TestParamInfo<std::filesystem::path> &info) {
     std::string name = info.param.filename().string();
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
 

@@ -213,9 +213,9 @@ inline std::string checkInvariants(CheckOptions options = {}) {
         records += b.first;
     }
     if (chainNodes + static_cast<int64_t>(freeSet.size()) != nt.generated || records != nt.generated)
-        fault.add("chains and free list do not account for every record",
-                  std::to_string(chainNodes) + " + " + std::to_string(freeSet.size()) +
-                      " != " + std::to_string(nt.generated));
+        fault.add("chains and free list do not account for every record", std::to_string(chainNodes) + " + " +
+                                                                              std::to_string(freeSet.size()) +
+                                                                              " != " + std::to_string(nt.generated));
 
     // ---- node list -------------------------------------------------------------
     // From zorleFirstNewNode through list to zorleNewNodes, each table node

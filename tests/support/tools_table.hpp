@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "cache.hpp"
+#include "ops/cache.hpp"
 #include "truth.hpp"
 #include "zorle.h"
 

@@ -37,11 +37,11 @@ inline Table restrict(const Table &f, int v, bool value) {
 }
 
 inline Table exists(const Table &f, int v) { return restrict(f, v, false) | restrict(f, v, true); }
-inline Table forall(const Table &f, int v) { return restrict(f, v, false) & restrict(f, v, true); }
+inline Table forall(const Table &f, int v) { return restrict(f, v, false) &restrict(f, v, true); }
 
 // f with g put in place of variable v.
 inline Table compose(const Table &f, int v, const Table &g) {
-    return (g & restrict(f, v, true)) | (~g & restrict(f, v, false));
+    return (g &restrict(f, v, true)) | (~g &restrict(f, v, false));
 }
 
 // The value of f under an assignment, by walking its graph.

@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "aiger_model.hpp"
+#include "aiger/aiger_model.hpp"
 #include "blif.hpp"
 #include "strash.hpp"
 
@@ -122,7 +122,8 @@ private:
             while (!line.empty() && isBlank(line.back())) line.remove_suffix(1);
             for (const char c : line) {
                 const auto u = static_cast<unsigned char>(c);
-                if ((u < 0x20 && !isBlank(c)) || u == 0x7f) fail(number_, "the line holds the control character 0x%02x", u);
+                if ((u < 0x20 && !isBlank(c)) || u == 0x7f)
+                    fail(number_, "the line holds the control character 0x%02x", u);
             }
             const bool more = !line.empty() && line.back() == '\\';
             if (more) line.remove_suffix(1);
@@ -157,18 +158,22 @@ private:
         if (exdc_ && d != ".end") return; // the external don't-cares are not read
         if (d[0] != '.') {
             // A row of the cover being read.
-            if (cover_ == nullptr) fail(start_, "'%s' is neither a directive nor a row of a .names cover", shown(d).c_str());
+            if (cover_ == nullptr)
+                fail(start_, "'%s' is neither a directive nor a row of a .names cover", shown(d).c_str());
             row(t);
             return;
         }
         cover_ = nullptr;
         if (d == ".model") {
-            if (model_ >= 0 && !ended_) fail(start_, ".model inside model '%s' (its .end is missing)", models_[size_t(model_)].name.c_str());
+            if (model_ >= 0 && !ended_)
+                fail(start_, ".model inside model '%s' (its .end is missing)", models_[size_t(model_)].name.c_str());
             Model m;
             m.name = t.size() > 1 ? std::string(t[1]) : std::string();
             m.line = start_;
             for (const Model &o : models_)
-                if (o.name == m.name) fail(start_, "model '%s' is defined twice (first on line %lld)", shown(m.name).c_str(), static_cast<long long>(o.line));
+                if (o.name == m.name)
+                    fail(start_, "model '%s' is defined twice (first on line %lld)", shown(m.name).c_str(),
+                         static_cast<long long>(o.line));
             models_.push_back(std::move(m));
             model_ = int64_t(models_.size()) - 1;
             ended_ = false;
@@ -179,8 +184,10 @@ private:
         } else if (d == ".inputs" || d == ".outputs") {
             Model &m = open(d);
             for (size_t k = 1; k < t.size(); ++k) {
-                if (d == ".inputs") m.inputs.emplace_back(t[k]);
-                else m.outputs.emplace_back(t[k]), m.outputLines.push_back(start_);
+                if (d == ".inputs")
+                    m.inputs.emplace_back(t[k]);
+                else
+                    m.outputs.emplace_back(t[k]), m.outputLines.push_back(start_);
             }
         } else if (d == ".names") {
             Model &m = open(d);
@@ -222,8 +229,10 @@ private:
         } else if (d == ".blackbox") {
             open(d).blackbox = true;
         } else if (d == ".gate" || d == ".mlatch") {
-            fail(start_, "%s belongs to a mapped netlist, which needs its cell library: write the netlist unmapped "
-                         "(.names and .latch)", shown(d).c_str());
+            fail(start_,
+                 "%s belongs to a mapped netlist, which needs its cell library: write the netlist unmapped "
+                 "(.names and .latch)",
+                 shown(d).c_str());
         } else if (d == ".start_kiss" || d == ".end_kiss" || d == ".code" || d == ".cycle" || d == ".clock_event") {
             fail(start_, "%s belongs to a state machine or clocking description, which is not read", shown(d).c_str());
         } else if (d == ".search") {
@@ -238,11 +247,25 @@ private:
     // Timing, area and annotation directives, which say nothing of the
     // logic.
     static bool ignored(std::string_view d) {
-        static const char *const kIgnored[] = {".clock", ".area", ".delay", ".wire_load_slope", ".wire",
-                                               ".input_arrival", ".default_input_arrival", ".output_required",
-                                               ".default_output_required", ".input_drive", ".default_input_drive",
-                                               ".output_load", ".default_output_load", ".max_input_load",
-                                               ".default_max_input_load", ".cname", ".attr", ".param", ".barbuf"};
+        static const char *const kIgnored[] = {".clock",
+                                               ".area",
+                                               ".delay",
+                                               ".wire_load_slope",
+                                               ".wire",
+                                               ".input_arrival",
+                                               ".default_input_arrival",
+                                               ".output_required",
+                                               ".default_output_required",
+                                               ".input_drive",
+                                               ".default_input_drive",
+                                               ".output_load",
+                                               ".default_output_load",
+                                               ".max_input_load",
+                                               ".default_max_input_load",
+                                               ".cname",
+                                               ".attr",
+                                               ".param",
+                                               ".barbuf"};
         for (const char *i : kIgnored)
             if (d == i) return true;
         return false;
@@ -261,7 +284,9 @@ private:
             if (t.size() != 1) fail(start_, "a row of a constant's cover is one value, 0 or 1");
             out = t[0];
         } else {
-            if (t.size() != 2) fail(start_, "a row of the cover of '%s' is its inputs' part and one output value", shown(c.output).c_str());
+            if (t.size() != 2)
+                fail(start_, "a row of the cover of '%s' is its inputs' part and one output value",
+                     shown(c.output).c_str());
             in = t[0];
             out = t[1];
         }
@@ -272,7 +297,8 @@ private:
             if (x != '0' && x != '1' && x != '-')
                 fail(start_, "the row '%s' holds '%c'; a cover's values are 0, 1 and -", shown(in).c_str(), x);
         if (out != "0" && out != "1") fail(start_, "the output value '%s' is neither 0 nor 1", shown(out).c_str());
-        if (c.value == 0) c.value = out[0];
+        if (c.value == 0)
+            c.value = out[0];
         else if (c.value != out[0])
             fail(start_, "the cover of '%s' mixes rows of its on-set and its off-set", shown(c.output).c_str());
         c.rows.emplace_back(in);
@@ -282,7 +308,9 @@ private:
         // .latch in out [type control] [init]
         Latch l;
         l.line = start_;
-        if (t.size() < 3 || t.size() > 6) fail(start_, ".latch takes its input, its output, and optionally a type with its control and an initial value");
+        if (t.size() < 3 || t.size() > 6)
+            fail(start_,
+                 ".latch takes its input, its output, and optionally a type with its control and an initial value");
         l.input = std::string(t[1]);
         l.output = std::string(t[2]);
         size_t k = 3;
@@ -296,7 +324,8 @@ private:
         if (k < t.size()) {
             const std::string_view v = t[k];
             if (v.size() != 1 || v[0] < '0' || v[0] > '3')
-                fail(start_, "the initial value '%s' of latch '%s' is not 0, 1, 2 or 3", shown(v).c_str(), shown(l.output).c_str());
+                fail(start_, "the initial value '%s' of latch '%s' is not 0, 1, 2 or 3", shown(v).c_str(),
+                     shown(l.output).c_str());
             l.init = v[0] - '0';
             ++k;
         }
@@ -321,8 +350,8 @@ enum class Driver : uint8_t { None, Input, Latch, Cover };
 struct Signal {
     std::string name;
     Driver driver = Driver::None;
-    uint32_t index = 0;   // the input, latch or flattened cover
-    int64_t line = 0;     // where it is defined
+    uint32_t index = 0; // the input, latch or flattened cover
+    int64_t line = 0;   // where it is defined
 };
 struct FlatCover {
     const Cover *cover;
@@ -377,7 +406,8 @@ private:
     void define(uint32_t s, Driver d, uint32_t index, int64_t line) {
         Signal &sig = signals[s];
         if (sig.driver != Driver::None)
-            fail(line, "signal '%s' is defined twice (first on line %lld)", shown(sig.name).c_str(), static_cast<long long>(sig.line));
+            fail(line, "signal '%s' is defined twice (first on line %lld)", shown(sig.name).c_str(),
+                 static_cast<long long>(sig.line));
         sig.driver = d;
         sig.index = index;
         sig.line = line;
@@ -400,7 +430,8 @@ private:
             const auto it = byName_.find(s.model);
             if (it == byName_.end()) fail(s.line, "no model '%s' in the file", shown(s.model).c_str());
             const Model &child = models_[it->second];
-            if (child.blackbox) fail(s.line, "model '%s' is a black box, whose logic is not in the file", shown(s.model).c_str());
+            if (child.blackbox)
+                fail(s.line, "model '%s' is a black box, whose logic is not in the file", shown(s.model).c_str());
             if (std::find(path.begin(), path.end(), it->second) != path.end())
                 fail(s.line, "model '%s' holds an instance of itself", shown(s.model).c_str());
             Scope inner;
@@ -408,7 +439,9 @@ private:
             for (const auto &[formal, actual] : s.binds) {
                 const bool known = std::find(child.inputs.begin(), child.inputs.end(), formal) != child.inputs.end() ||
                                    std::find(child.outputs.begin(), child.outputs.end(), formal) != child.outputs.end();
-                if (!known) fail(s.line, "'%s' is neither an input nor an output of model '%s'", shown(formal).c_str(), shown(s.model).c_str());
+                if (!known)
+                    fail(s.line, "'%s' is neither an input nor an output of model '%s'", shown(formal).c_str(),
+                         shown(s.model).c_str());
                 if (!inner.names.emplace(formal, signal(scope, actual)).second)
                     fail(s.line, "'%s' of model '%s' is bound twice", shown(formal).c_str(), shown(s.model).c_str());
             }
@@ -439,7 +472,8 @@ zorle_aiger *build(const Flattener &f) {
         const auto value = [&](uint32_t root, int64_t usedAt) {
             if (lit[root] != kNotYet) return lit[root];
             const auto check = [&](uint32_t s, int64_t at) {
-                if (f.signals[s].driver == Driver::None) fail(at, "signal '%s' is used but nothing defines it", shown(f.signals[s].name).c_str());
+                if (f.signals[s].driver == Driver::None)
+                    fail(at, "signal '%s' is used but nothing defines it", shown(f.signals[s].name).c_str());
             };
             check(root, usedAt);
             stack.push_back({root, 0});
@@ -452,7 +486,8 @@ zorle_aiger *build(const Flattener &f) {
                     if (lit[in] != kNotYet) continue;
                     check(in, c.cover->line);
                     if (open[in] != 0)
-                        fail(c.cover->line, "signal '%s' depends on itself through '%s'", shown(f.signals[in].name).c_str(), shown(f.signals[s].name).c_str());
+                        fail(c.cover->line, "signal '%s' depends on itself through '%s'",
+                             shown(f.signals[in].name).c_str(), shown(f.signals[s].name).c_str());
                     open[in] = 1;
                     stack.push_back({in, 0});
                     continue;
@@ -533,8 +568,11 @@ zorle_aiger *parseBlif(std::string_view text, const char *path, zorle_aiger_erro
         if (error == nullptr) return;
         error->line = line;
         error->offset = -1;
-        if (line > 0) std::snprintf(error->message, sizeof error->message, "%s:%lld: %s", path, static_cast<long long>(line), message.c_str());
-        else std::snprintf(error->message, sizeof error->message, "%s: %s", path, message.c_str());
+        if (line > 0)
+            std::snprintf(error->message, sizeof error->message, "%s:%lld: %s", path, static_cast<long long>(line),
+                          message.c_str());
+        else
+            std::snprintf(error->message, sizeof error->message, "%s: %s", path, message.c_str());
     };
     try {
         const std::vector<Model> models = Parser(text).parse();

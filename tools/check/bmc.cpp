@@ -59,7 +59,8 @@ void bmcRun(const Net &net, double deadline, const std::atomic<bool> *stop, bool
             if (r == 20) continue;
             Trace t;
             t.length = static_cast<uint32_t>(k) + 1;
-            for (uint32_t i = 0; i < net.nlatches; ++i) t.initial.push_back(sat.value(frames[0][net.firstLatch() + i]) ? 1 : 0);
+            for (uint32_t i = 0; i < net.nlatches; ++i)
+                t.initial.push_back(sat.value(frames[0][net.firstLatch() + i]) ? 1 : 0);
             for (const std::vector<int> &fr : frames)
                 for (uint32_t i = 0; i < net.ninputs; ++i) t.inputs.push_back(sat.value(fr[1 + i]) ? 1 : 0);
             if (!replay(net, static_cast<uint32_t>(p), t).empty()) return; // never handed out

@@ -33,8 +33,9 @@ void bmcRun(const Net &net, double deadline, const std::atomic<bool> *stop, bool
 template <class Found>
 void bmc(const Net &net, double deadline, const std::atomic<bool> *stop, bool stopAtFirst, uint64_t maxGates,
          BmcOutcome &out, Found found) {
-    bmcRun(net, deadline, stop, stopAtFirst, maxGates, out,
-           [](void *c, uint32_t p) { (*static_cast<Found *>(c))(p); }, &found);
+    bmcRun(
+        net, deadline, stop, stopAtFirst, maxGates, out, [](void *c, uint32_t p) { (*static_cast<Found *>(c))(p); },
+        &found);
 }
 
 } // namespace zorle::tools::check

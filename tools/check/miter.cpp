@@ -11,7 +11,8 @@ std::vector<Strash::Lit> hashNet(Strash &g, const Net &net, const std::vector<St
     return lit;
 }
 
-Miter buildMiter(const Net &a, const Net &b, const std::vector<uint32_t> &inputOfB, const std::vector<uint32_t> &outputOfA) {
+Miter buildMiter(const Net &a, const Net &b, const std::vector<uint32_t> &inputOfB,
+                 const std::vector<uint32_t> &outputOfA) {
     Miter m;
     m.ninputs = a.ninputs;
     std::vector<Strash::Lit> in(a.ninputs);

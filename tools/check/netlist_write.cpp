@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model.hpp"
-#include "zorle_tools.h"
+#include "zorle_check.h"
 
 namespace zorle::tools::check {
 
@@ -30,10 +30,11 @@ public:
     Names(const Net &net, const std::vector<std::string> &outputNames, const char *forbidden)
         : net_(net), forbidden_(forbidden), node_(net.size()) {
         for (uint32_t i = 0; i < net.ninputs; ++i)
-            node_[1 + i] = fresh(net.inputNames[i].empty() ? "i" + std::to_string(i) : net.inputNames[i], !net.inputNames[i].empty());
+            node_[1 + i] = fresh(net.inputNames[i].empty() ? "i" + std::to_string(i) : net.inputNames[i],
+                                 !net.inputNames[i].empty());
         for (uint32_t i = 0; i < net.nlatches; ++i)
-            node_[net.firstLatch() + i] =
-                fresh(net.latchNames[i].empty() ? "l" + std::to_string(i) : net.latchNames[i], !net.latchNames[i].empty());
+            node_[net.firstLatch() + i] = fresh(net.latchNames[i].empty() ? "l" + std::to_string(i) : net.latchNames[i],
+                                                !net.latchNames[i].empty());
         // An output named after its own source needs no signal; any other
         // takes its name, which must then be free.
         outputs_.resize(outputNames.size());
@@ -54,7 +55,8 @@ public:
         }
         for (size_t k = 0; k < outputNames.size(); ++k)
             if (outputs_[k].empty()) outputs_[k] = fresh("o" + std::to_string(k), false);
-        for (uint32_t g = 0; g < net.gates(); ++g) node_[net.firstAnd() + g] = fresh("n" + std::to_string(net.firstAnd() + g), false);
+        for (uint32_t g = 0; g < net.gates(); ++g)
+            node_[net.firstAnd() + g] = fresh("n" + std::to_string(net.firstAnd() + g), false);
     }
 
     const std::string &node(uint32_t n) const { return node_[n]; }
@@ -90,7 +92,8 @@ void prepare(const zorle_aiger &m, Net &net, std::vector<std::string> &outputNam
     std::string why;
     if (!netOf(m, net, why)) throw Refused{"the model is refused: " + why};
     if (m.nconstraints > 0) throw Refused{"the model has invariant constraints, which a netlist cannot hold"};
-    if (m.noutputs > 0 && m.nbad > 0) throw Refused{"the model has both outputs and bad-state properties; a netlist holds one list"};
+    if (m.noutputs > 0 && m.nbad > 0)
+        throw Refused{"the model has both outputs and bad-state properties; a netlist holds one list"};
     outputNames = net.outputNames;
     if (m.noutputs == 0) {
         net.outputs = net.properties;
@@ -151,7 +154,8 @@ std::string blif(const zorle_aiger &m, const char *modelName) {
     };
     for (uint32_t i = 0; i < net.nlatches; ++i) {
         const int init = net.reset[i] == kResetZero ? 0 : net.reset[i] == kResetOne ? 1 : 2;
-        t += ".latch " + signal(net.next[i]) + " " + names.node(net.firstLatch() + i) + " " + std::to_string(init) + "\n";
+        t += ".latch " + signal(net.next[i]) + " " + names.node(net.firstLatch() + i) + " " + std::to_string(init) +
+             "\n";
     }
     t += body;
     body.clear();
@@ -168,8 +172,10 @@ std::string blif(const zorle_aiger &m, const char *modelName) {
         const Lit l = net.outputs[k];
         const std::string &o = names.output(k);
         if (l > 1 && (l & 1) == 0 && names.node(nodeOf(l)) == o) continue;
-        if (l <= 1) t += ".names " + o + "\n" + (l == 1 ? "1\n" : "");
-        else t += ".names " + names.node(nodeOf(l)) + " " + o + "\n" + ((l & 1) != 0 ? "0 1\n" : "1 1\n");
+        if (l <= 1)
+            t += ".names " + o + "\n" + (l == 1 ? "1\n" : "");
+        else
+            t += ".names " + names.node(nodeOf(l)) + " " + o + "\n" + ((l & 1) != 0 ? "0 1\n" : "1 1\n");
     }
     t += ".end\n";
     return t;
@@ -233,7 +239,8 @@ int write(FILE *out, const std::string &text, zorle_aiger_error *error) {
     return 1;
 }
 
-template <class Make> int writeWith(FILE *out, zorle_aiger_error *error, Make make) {
+template <class Make>
+int writeWith(FILE *out, zorle_aiger_error *error, Make make) {
     try {
         return write(out, make(), error);
     } catch (const Refused &r) {
@@ -252,12 +259,12 @@ using namespace zorle::tools::check;
 
 extern "C" {
 
-ZORLE_TOOLS_API int zorle_model_write_blif(FILE *out, const zorle_aiger *model, const char *name,
+ZORLE_CHECK_API int zorle_model_write_blif(FILE *out, const zorle_aiger *model, const char *name,
                                            zorle_aiger_error *error) {
     return writeWith(out, error, [&] { return blif(*model, name); });
 }
 
-ZORLE_TOOLS_API int zorle_model_write_bench(FILE *out, const zorle_aiger *model, zorle_aiger_error *error) {
+ZORLE_CHECK_API int zorle_model_write_bench(FILE *out, const zorle_aiger *model, zorle_aiger_error *error) {
     return writeWith(out, error, [&] { return bench(*model); });
 }
 

@@ -43,7 +43,8 @@ void checkNet(const Net &net, const zorle_check_options &o, double start, bool s
     out = CheckOutcome{};
     out.properties.assign(np, PropertyOutcome{});
     out.engines.assign(np, "");
-    const int engines = (o.engines & (ZORLE_ENGINE_BDD | ZORLE_ENGINE_BMC)) != 0 ? o.engines : ZORLE_ENGINE_BDD | ZORLE_ENGINE_BMC;
+    const int engines = (o.engines & (ZORLE_ENGINE_BDD | ZORLE_ENGINE_BMC)) != 0 ? o.engines
+                                                                                 : ZORLE_ENGINE_BDD | ZORLE_ENGINE_BMC;
     // The groups: properties of one cone, smallest cone first.
     std::vector<std::vector<uint32_t>> groups;
     if (o.preprocess != 0 && np > 1 && double(np) * double(net.size()) < 2e8) {
@@ -130,7 +131,8 @@ void checkNet(const Net &net, const zorle_check_options &o, double start, bool s
             const uint32_t p = props[q];
             const PropertyOutcome *from = nullptr;
             const char *engine = "";
-            if (ro.properties[q].answer != ZORLE_CHECK_UNKNOWN) from = &ro.properties[q], engine = "bdd";
+            if (ro.properties[q].answer != ZORLE_CHECK_UNKNOWN)
+                from = &ro.properties[q], engine = "bdd";
             else if (q < bmcOut.properties.size() && bmcOut.properties[q].answer == ZORLE_CHECK_UNSAFE)
                 from = &bmcOut.properties[q], engine = "bmc";
             if (from == nullptr) {
@@ -156,7 +158,8 @@ void checkNet(const Net &net, const zorle_check_options &o, double start, bool s
         }
         if (groupOpen && out.message.empty()) {
             out.message = ro.message == kStopped ? "stopped" : ro.message;
-            if (out.message.empty() && (engines & ZORLE_ENGINE_BDD) == 0) out.message = "the bounded engine proves no property safe";
+            if (out.message.empty() && (engines & ZORLE_ENGINE_BDD) == 0)
+                out.message = "the bounded engine proves no property safe";
         }
         out.steps = std::max(out.steps, ro.steps);
         out.complete = out.complete && ro.complete;

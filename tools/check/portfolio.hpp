@@ -24,7 +24,7 @@ struct CheckOutcome {
     bool complete = false;                   // every group's reachable states found
     double states = 0.0, statesLog2 = 0.0;   // the reached states of the largest group's model
     int64_t peakNodes = 0;
-    std::string message;                     // why answers are unknown
+    std::string message; // why answers are unknown
     uint32_t groups = 0, constants = 0, duplicates = 0, outside = 0;
 };
 

@@ -40,7 +40,8 @@ std::vector<uint8_t> constantLatches(const Net &net) {
     const uint64_t work = uint64_t(net.size()) + 1;
     const uint64_t rounds = std::min<uint64_t>(net.nlatches + 2, std::max<uint64_t>(4, 50000000 / work));
     for (uint64_t r = 0; r < rounds; ++r) {
-        for (uint32_t g = 0; g < net.gates(); ++g) v[net.firstAnd() + g] = tand(tlit(v, net.and0[g]), tlit(v, net.and1[g]));
+        for (uint32_t g = 0; g < net.gates(); ++g)
+            v[net.firstAnd() + g] = tand(tlit(v, net.and0[g]), tlit(v, net.and1[g]));
         bool changed = false;
         for (uint32_t i = 0; i < net.nlatches; ++i) {
             uint8_t &x = v[net.firstLatch() + i];
@@ -214,16 +215,20 @@ Trace expand(const Net &original, const Reduced &r, const Trace &t) {
     for (uint32_t k = 0; k < r.latchOf.size(); ++k) o.initial[r.latchOf[k]] = t.initial[k], known[r.latchOf[k]] = 1;
     for (uint32_t i = 0; i < original.nlatches; ++i) {
         if (known[i] != 0) continue;
-        if (r.fate[i] == kConstant0 || r.fate[i] == kConstant1) o.initial[i] = r.fate[i] == kConstant1 ? 1 : 0;
-        else if (original.reset[i] != kResetFree) o.initial[i] = original.reset[i];
+        if (r.fate[i] == kConstant0 || r.fate[i] == kConstant1)
+            o.initial[i] = r.fate[i] == kConstant1 ? 1 : 0;
+        else if (original.reset[i] != kResetFree)
+            o.initial[i] = original.reset[i];
     }
     // Duplicates start with the latch they follow (whose reset they share).
     for (uint32_t i = 0; i < original.nlatches; ++i)
         if (r.fate[i] < original.nlatches) o.initial[i] = o.initial[r.fate[i]];
     // Latches outside the cone that start with a partner take its value.
     for (const auto &[i, j] : original.sameStart) {
-        if (known[i] == 0 && original.reset[i] == kResetFree) o.initial[i] = o.initial[j];
-        else if (known[j] == 0 && original.reset[j] == kResetFree) o.initial[j] = o.initial[i];
+        if (known[i] == 0 && original.reset[i] == kResetFree)
+            o.initial[i] = o.initial[j];
+        else if (known[j] == 0 && original.reset[j] == kResetFree)
+            o.initial[j] = o.initial[i];
     }
     o.inputs.assign(size_t(t.length) * original.ninputs, 0);
     const size_t ni = r.inputOf.size();

@@ -16,9 +16,9 @@
 namespace zorle::tools::check {
 
 struct Reduced {
-    Net net;                         // the smaller model: its properties are the ones asked for, in order
-    std::vector<uint32_t> inputOf;   // per input of net: the original input
-    std::vector<uint32_t> latchOf;   // per latch of net: the original latch
+    Net net;                       // the smaller model: its properties are the ones asked for, in order
+    std::vector<uint32_t> inputOf; // per input of net: the original input
+    std::vector<uint32_t> latchOf; // per latch of net: the original latch
     // Per original latch: kKept (its place in latchOf says where), a
     // constant (kConstant0, kConstant1), a duplicate of another original
     // latch (its index), or kOutside (not in the cone).

@@ -41,7 +41,8 @@ public:
     // The input values of pattern bit of word w.
     std::vector<uint8_t> pattern(uint32_t w, int bit) const {
         std::vector<uint8_t> v(ninputs_);
-        for (uint32_t i = 0; i < ninputs_; ++i) v[i] = static_cast<uint8_t>((values_[size_t(1 + i) * words_ + w] >> bit) & 1);
+        for (uint32_t i = 0; i < ninputs_; ++i)
+            v[i] = static_cast<uint8_t>((values_[size_t(1 + i) * words_ + w] >> bit) & 1);
         return v;
     }
     // Adds a pattern (one value per input) in the next counterexample slot,

@@ -30,7 +30,7 @@ using L = Strash::Lit;
 const Zorle_Edge kNone{nullptr, 0};
 
 struct Budget {
-    int32_t bddNodes; // 0: no BDDs this round
+    int32_t bddNodes;  // 0: no BDDs this round
     int64_t conflicts; // per candidate pair; negative: none
     int64_t outputConflicts;
 };
@@ -116,7 +116,8 @@ private:
     // The answer once every pair before limit_ is known equal.
     void settled() {
         out_.answer = limit_ < outputs_.size() ? ZORLE_CHECK_UNSAFE : ZORLE_CHECK_SAFE;
-        if (out_.answer == ZORLE_CHECK_SAFE) out_.engine = out_.bySat > 0 ? "sat" : out_.byBdd > 0 ? "bdd sweep" : "structure";
+        if (out_.answer == ZORLE_CHECK_SAFE)
+            out_.engine = out_.bySat > 0 ? "sat" : out_.byBdd > 0 ? "bdd sweep" : "structure";
     }
 
     // A counterexample into the simulation: true when it shows an output

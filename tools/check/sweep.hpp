@@ -19,10 +19,10 @@ namespace zorle::tools::check {
 
 struct SweepOutcome {
     zorle_check_answer answer = ZORLE_CHECK_UNKNOWN;
-    uint32_t output = 0;          // UNSAFE: the pair told apart (the first one the inputs show)
-    std::vector<uint8_t> inputs;  // UNSAFE: one value per input of the miter
-    std::string engine;           // what decided: "structure", "simulation", "bdd sweep", "sat"
-    std::string message;          // UNKNOWN: the limit
+    uint32_t output = 0;         // UNSAFE: the pair told apart (the first one the inputs show)
+    std::vector<uint8_t> inputs; // UNSAFE: one value per input of the miter
+    std::string engine;          // what decided: "structure", "simulation", "bdd sweep", "sat"
+    std::string message;         // UNKNOWN: the limit
     // What the sweep did.
     uint64_t candidates = 0, byBdd = 0, bySat = 0, refuted = 0, cuts = 0, satCalls = 0;
     int rounds = 0;
@@ -32,8 +32,9 @@ struct SweepOutcome {
 // inputs are its nodes 1 .. ninputs, order lists them (as nodes) in the
 // order of their BDD variables.  Runs in session (its reordering off).
 // stop, when set by another thread, ends the job as unknown.
-SweepOutcome sweepEquivalence(const Strash &g, uint32_t ninputs, const std::vector<std::pair<Strash::Lit, Strash::Lit>> &outputs,
-                              Strash::Lit care, const std::vector<uint32_t> &order, Session &session,
+SweepOutcome sweepEquivalence(const Strash &g, uint32_t ninputs,
+                              const std::vector<std::pair<Strash::Lit, Strash::Lit>> &outputs, Strash::Lit care,
+                              const std::vector<uint32_t> &order, Session &session,
                               const std::atomic<bool> *stop = nullptr);
 
 } // namespace zorle::tools::check

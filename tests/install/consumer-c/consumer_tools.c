@@ -7,8 +7,7 @@
 #include "zorle.h"
 #include "zorle_tools.h"
 
-int main(void)
-{
+int main(void) {
     Zorle_Edge a, b, f;
     mpz_t count;
     int ok;

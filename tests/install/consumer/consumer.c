@@ -2,8 +2,7 @@
 #include <stdio.h>
 #include "zorle.h"
 
-int main(void)
-{
+int main(void) {
     Zorle_Edge a, b, f;
     int nodes;
     Zorle_Init();

@@ -8,7 +8,7 @@ int main() {
     zorle::package pkg;
     const zorle::bdd a = pkg.var("a"), b = pkg.var("b");
     const zorle::bdd f = a ^ b;
-    const double solutions = f.sat_count(2);
+    const double solutions = sat_count(f, 2);
     std::printf("solutions %.0f\n", solutions);
     return solutions == 2.0 ? 0 : 1;
 }

@@ -1,0 +1,571 @@
+// The variable order and reordering: random permutations and sifting
+// between operations, with tiny blocks and forced collections, against
+// truth tables; canonicity and the size of a fresh build in the new order;
+// the store checker on reordered stores; what is kept, what is freed, and
+// the refusals.
+#include <algorithm>
+#include <functional>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/entries.hpp"
+#include "support/invariants.hpp"
+#include "support/package.hpp"
+#include "support/random_function.hpp"
+#include "support/truth.hpp"
+#include "zorle_tools.h"
+
+namespace {
+
+// The suite of this file, on the package fixture.
+class Reorder : public zt::Package {};
+
+// The store checker, with numf counting the fortified nodes that
+// reorderings freed.
+std::string check() {
+    zorle_reorder_stats stats;
+    zorle_reorder_statistics(&stats);
+    zt::CheckOptions options;
+    options.fortifiedFreed = stats.fortified_freed;
+    return zt::checkInvariants(options);
+}
+using zt::Table;
+
+std::vector<Zorle_Variable> currentOrder() {
+    std::vector<Zorle_Variable> order(static_cast<size_t>(zorleVariableTable.size - 1));
+    EXPECT_EQ(zorle_order_get(order.data(), static_cast<int32_t>(order.size())), static_cast<int32_t>(order.size()));
+    return order;
+}
+
+std::vector<Zorle_Variable> randomPermutation(std::mt19937_64 &random, int32_t n) {
+    std::vector<Zorle_Variable> order(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i + 1;
+    std::shuffle(order.begin(), order.end(), random);
+    return order;
+}
+
+// The nodes reachable from the functions and the variables' own nodes, the
+// constant included.
+int32_t reachable(const std::vector<Zorle_Edge> &functions) {
+    std::vector<Zorle_Edge> all(functions);
+    for (Zorle_Variable v = 1; v < zorleVariableTable.size; ++v) all.push_back(zorleVariableTable.table[v].term);
+    for (const Zorle_Edge e : all) Zorle_NodeSelect(e);
+    int32_t n = 1;
+    for (int32_t h = 1; h < zorleNodeTable.size; ++h)
+        for (const Zorle_Node *p = zorleNodeTable.table[h]; p != nullptr; p = p->next) n += p->count < 0 ? 1 : 0;
+    for (const Zorle_Edge e : all) Zorle_NodeRepair(e);
+    return n;
+}
+
+// The table of a function of the first 4 and the last 4 variables, as
+// variables 1 .. 8 of truth.hpp.
+Table tableOver8(Zorle_Edge f) {
+    const int32_t n = zorleVariableTable.size - 1;
+    Table t;
+    for (uint32_t a = 0; a < t.size(); ++a) {
+        unsigned mark = f.mark;
+        const Zorle_Node *p = f.node;
+        while (p->variable != 0) {
+            const int32_t v = p->variable, bit = v <= 4 ? v - 1 : v - (n - 8) - 1;
+            const Zorle_Edge next = ((a >> bit) & 1u) != 0 ? p->thenEdge : p->elseEdge;
+            mark ^= next.mark;
+            p = next.node;
+        }
+        t[a] = mark == 0;
+    }
+    return t;
+}
+
+// Entries of the ITE computed table that hold a result.
+int32_t validIteEntries() {
+    const auto *entries = static_cast<const Zorle_IteEntry *>(zorleIteCache.table);
+    int32_t n = 0;
+    for (int32_t i = 0; i < zorleIteCache.size; ++i) n += entries[i].ok == 1 ? 1 : 0;
+    return n;
+}
+
+// The nodes of a fresh package in which the tables are built with the
+// variables created in the given order (names x1, x2, ... as in
+// makeVariables), the constant included: the size of the reduced diagrams in
+// that order.
+int32_t freshBuildSize(const std::vector<Table> &tables, const std::vector<Zorle_Variable> &order) {
+    Zorle_Exit();
+    zt::start({.block = 7, .ite = 3});
+    for (const Zorle_Variable v : order) Zorle_FoaTerminal(("x" + std::to_string(v)).c_str());
+    // Tables are indexed by the number in the name; build by that number.
+    std::vector<Zorle_Edge> byNumber(order.size() + 1, zorle_termNull);
+    for (Zorle_Variable i = 1; i < zorleVariableTable.size; ++i)
+        byNumber[static_cast<size_t>(std::stoi(zorleVariableTable.table[i].name + 1))] =
+            zorleVariableTable.table[i].term;
+    std::function<Zorle_Edge(const Table &, int)> build = [&](const Table &t, int v) -> Zorle_Edge {
+        if (t.none()) return zorle_termFalse;
+        if (t.all()) return zorle_termTrue;
+        return Zorle_ITE(byNumber[static_cast<size_t>(v)], build(zt::restrict(t, v, true), v + 1),
+                         build(zt::restrict(t, v, false), v + 1));
+    };
+    std::vector<Zorle_Edge> kept;
+    for (const Table &t : tables) {
+        kept.push_back(build(t, 1));
+        Zorle_Fortify(kept.back());
+    }
+    Zorle_IncCounter();
+    Zorle_Garbage();
+    return Zorle_NodeTableNum();
+}
+
+// One way of sifting in the random runs below.
+struct SiftCase {
+    const char *name;
+    int32_t maxVariables; // -1: the default
+    int64_t maxSwaps;     // -1: the default
+    int converge;
+    bool grouped; // x1 x2, x5 x6 and x11 x12 grouped, and no permutations
+};
+
+const SiftCase siftCases[] = {
+    {"defaults", -1, -1, 0, false},
+    {"one_swap", 0, 1, 0, false},
+    {"two_swaps", 0, 2, 0, false},
+    {"seven_swaps", 0, 7, 0, false},
+    {"one_variable_a_pass", 1, 0, 0, false},
+    {"three_variables_a_pass", 3, 0, 1, false},
+    {"converging_in_40_swaps", 0, 40, 1, false},
+    {"unbounded_converging", 0, 0, 1, false},
+    {"groups", -1, -1, 0, true},
+    {"groups_in_9_swaps", 0, 9, 1, true},
+};
+
+class RandomReorderings : public zt::Package, public ::testing::WithParamInterface<SiftCase> {};
+
+// Functions held across many reorderings and operations keep their tables
+// and their edges stay canonical; the store passes the checker; and after
+// each reordering the table is exactly as large as a fresh build of the
+// held functions in the new order.  x9 .. x16, which no function uses,
+// lie among x1 .. x8: sifting leaves them at their levels, as it does any
+// variable of x1 .. x8 that the functions held do not use, makes no more
+// swaps than max_swaps allows, the way back to the best place included, and
+// keeps every group together.
+TEST_P(RandomReorderings, KeepFunctionsAndCanonicalSize) {
+    const SiftCase &c = GetParam();
+    constexpr int32_t kVars = 2 * zt::kMaxVars;
+    for (const uint64_t seed : {1u, 2u, 3u, 4u}) {
+        restart({.block = 7, .ite = 3});
+        const std::vector<Zorle_Edge> vars = zt::makeVariables();
+        for (int32_t i = zt::kMaxVars + 1; i <= kVars; ++i) (void)zt::var(("x" + std::to_string(i)).c_str());
+        std::vector<Zorle_Variable> interleaved;
+        for (Zorle_Variable i = 1; i <= zt::kMaxVars; ++i)
+            interleaved.push_back(i), interleaved.push_back(zt::kMaxVars + i);
+        zorle_order_set(interleaved.data(), kVars, nullptr, 0, nullptr);
+        if (c.grouped)
+            for (const Zorle_Variable first : {1, 5, 11}) {
+                // Each pair made adjacent, then grouped.
+                std::vector<Zorle_Variable> order = currentOrder();
+                order.erase(std::find(order.begin(), order.end(), first + 1));
+                order.insert(std::find(order.begin(), order.end(), first) + 1, first + 1);
+                zorle_order_set(order.data(), kVars, nullptr, 0, nullptr);
+                const Zorle_Variable pair[] = {first, first + 1};
+                zorle_reorder_group(pair, 2);
+            }
+        zt::RandomTables tables(seed);
+        std::mt19937_64 random(seed);
+        std::vector<Table> held;
+        std::vector<Zorle_Edge> roots;
+        int32_t nodes = 0;
+        for (int step = 0; step < 40; ++step) {
+            // Operations in the current order, some results kept.
+            const Table t = tables.next();
+            const Zorle_Edge f = zt::build(t);
+            if (!roots.empty() && tables.pick(2) == 0) {
+                const size_t i = tables.pick(roots.size());
+                const Zorle_Edge g = Zorle_ITE(f, roots[i], zt::NOT(roots[i]));
+                held.push_back(zt::ite(t, held[i], ~held[i]));
+                roots.push_back(g);
+            } else {
+                held.push_back(t);
+                roots.push_back(f);
+            }
+            if (roots.size() > 6) {
+                roots.erase(roots.begin());
+                held.erase(held.begin());
+            }
+            // Only the roots live on.
+            Zorle_IncCounter();
+            for (const Zorle_Edge r : roots) Zorle_Fresh(r);
+            // Every other reordering keeps, besides the roots, whatever no node
+            // refers to, which here is nothing else: the collection took the
+            // rest.
+            zorle_reorder_options options;
+            zorle_reorder_defaults(&options);
+            options.roots_only = step % 2;
+            if (c.maxVariables >= 0) options.max_variables = c.maxVariables;
+            if (c.maxSwaps >= 0) options.max_swaps = c.maxSwaps;
+            options.converge = c.converge;
+            if (c.grouped || step % 3 == 2) {
+                // The variables no root depends on, and their levels.
+                std::vector<int32_t> unusedLevels(kVars + 1, -1);
+                for (Zorle_Variable v = 1; v <= kVars; ++v) {
+                    bool used = false;
+                    for (const Table &h : held)
+                        used = used || (v <= zt::kMaxVars && zt::restrict(h, v, false) != zt::restrict(h, v, true));
+                    if (!used) unusedLevels[size_t(v)] = zorleVariableTable.table[v].order;
+                }
+                zorle_reorder_stats before, after;
+                zorle_reorder_statistics(&before);
+                zorle_sift(roots.data(), static_cast<int32_t>(roots.size()), &options);
+                zorle_reorder_statistics(&after);
+                if (options.max_swaps > 0) {
+                    ASSERT_LE(after.swaps - before.swaps, options.max_swaps) << "step " << step;
+                }
+                for (Zorle_Variable v = 1; v <= kVars; ++v) {
+                    // A variable of a group moves with it; a group that
+                    // lands on the level of an unused variable puts that
+                    // variable right after it, 1 level on for each pair.
+                    if (unusedLevels[size_t(v)] < 0 ||
+                        (c.grouped && (v <= 2 || v == 5 || v == 6 || v == 11 || v == 12)))
+                        continue;
+                    const int32_t moved = zorleVariableTable.table[v].order - unusedLevels[size_t(v)];
+                    ASSERT_GE(moved, 0) << "x" << v << " step " << step;
+                    ASSERT_LE(moved, c.grouped ? 3 : 0) << "x" << v << " step " << step;
+                }
+                if (c.grouped) {
+                    for (const Zorle_Variable first : {1, 5, 11})
+                        ASSERT_EQ(zorleVariableTable.table[first + 1].order, zorleVariableTable.table[first].order + 1);
+                }
+            } else {
+                const std::vector<Zorle_Variable> order = randomPermutation(random, kVars);
+                zorle_order_set(order.data(), kVars, roots.data(), static_cast<int32_t>(roots.size()), &options);
+                ASSERT_EQ(currentOrder(), order);
+            }
+            ASSERT_EQ(check(), "") << "seed " << seed << " step " << step;
+            nodes = Zorle_NodeTableNum();
+            ASSERT_EQ(nodes, reachable(roots)) << "seed " << seed << " step " << step;
+            ASSERT_EQ(validIteEntries(), 0) << "the computed table keeps entries across a reordering";
+            for (size_t i = 0; i < roots.size(); ++i) {
+                ASSERT_TRUE(Zorle_isOK(roots[i]));
+                ASSERT_EQ(zt::tableOf(roots[i]), held[i]) << "seed " << seed << " step " << step;
+                ASSERT_EQ(zt::build(held[i]), roots[i]) << "not canonical after a reordering";
+            }
+        }
+        // The size of a fresh build in the final order.
+        ASSERT_EQ(freshBuildSize(held, currentOrder()), nodes) << "seed " << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sifting, RandomReorderings, ::testing::ValuesIn(siftCases),
+                         [](const auto &test) { return std::string(test.param.name); });
+
+// The interleaved order of (x1 and y1) or ... or (x4 and y4) takes 2 nodes
+// per pair; the order x1 .. x4 y1 .. y4 takes exponentially many.  Sifting
+// finds a small order, keeps the function's edge, and the sizes it reports
+// are the table's.  Variables that no node uses, here thousands between the
+// x and the y, cost nothing: they keep their levels, and the swaps are those
+// of the 8 variables among themselves, each moved past the 7 others, there
+// and back, and to its best place.
+TEST_F(Reorder, SiftingShrinksABadOrder) {
+    for (const int unused : {0, 3000}) {
+        restart({});
+        std::vector<Zorle_Edge> x, y;
+        for (int i = 0; i < 4; ++i) x.push_back(zt::var(("a" + std::to_string(i)).c_str()));
+        for (int i = 0; i < unused; ++i) (void)zt::var(("u" + std::to_string(i)).c_str());
+        for (int i = 0; i < 4; ++i) y.push_back(zt::var(("b" + std::to_string(i)).c_str()));
+        Zorle_Edge f = zorle_termFalse;
+        for (int i = 0; i < 4; ++i) f = zt::OR(f, zt::AND(x[size_t(i)], y[size_t(i)]));
+        const Table before = tableOver8(f);
+        const int32_t badSize = Zorle_NodeNumber(f);
+        Zorle_IncCounter();
+        Zorle_Fresh(f);
+        zorle_reorder_options options;
+        zorle_reorder_defaults(&options);
+        options.max_variables = 0;
+        options.max_swaps = 0;
+        const int64_t live = zorle_sift(&f, 1, &options);
+        EXPECT_TRUE(Zorle_isOK(f));
+        EXPECT_EQ(tableOver8(f), before);
+        EXPECT_EQ(Zorle_NodeNumber(f), 9); // two nodes per pair and the constant
+        EXPECT_LT(Zorle_NodeNumber(f), badSize);
+        zorle_reorder_stats stats;
+        zorle_reorder_statistics(&stats);
+        EXPECT_LE(stats.swaps, 8 * 3 * 7) << unused << " unused variables";
+        for (int i = 0; i < unused; ++i) {
+            const Zorle_Variable u = 5 + i;
+            ASSERT_EQ(zorleVariableTable.table[u].order, u - 1) << "u" << i;
+        }
+        // The table: f's nodes, the variables' own nodes that f does not share.
+        EXPECT_EQ(live, Zorle_NodeTableNum() - 1);
+        EXPECT_EQ(check(), "");
+        // Operations go on in the new order.
+        const Zorle_Edge g = zt::AND(f, zt::NOT(x[0]));
+        EXPECT_EQ(tableOver8(g), before & ~tableOver8(x[0]));
+        EXPECT_EQ(check(), "");
+    }
+}
+
+// Kept: the roots, each with its address and function, fortified or not;
+// without roots_only also every node that no other node refers to.  With
+// roots_only everything outside the roots is freed, and the parts of a
+// fortified function that the new order does not need go too.
+TEST_F(Reorder, WhatAReorderingKeeps) {
+    const std::vector<Zorle_Edge> v = zt::makeVariables();
+    const Zorle_Edge fortified = zt::AND(v[1], zt::OR(v[2], v[8]));
+    Zorle_Fortify(fortified);
+    const Zorle_Edge top = zt::XOR(v[3], zt::AND(v[4], v[7]));
+    const Zorle_Edge part = zt::AND(v[4], v[7]); // a part of top, held
+    const Zorle_Edge loose = zt::OR(v[5], v[6]);
+    const Table tf = zt::tableOf(fortified), tt = zt::tableOf(top), tp = zt::tableOf(part);
+    const std::vector<Zorle_Variable> reversed{8, 7, 6, 5, 4, 3, 2, 1};
+
+    zorle_order_set(reversed.data(), 8, &part, 1, nullptr);
+    for (const auto &[e, t] : {std::pair{fortified, tf}, std::pair{top, tt}, std::pair{part, tp}}) {
+        EXPECT_TRUE(Zorle_isOK(e));
+        EXPECT_EQ(zt::tableOf(e), t);
+    }
+    EXPECT_EQ(fortified.node->count, 0);
+    EXPECT_TRUE(Zorle_isOK(loose)) << "a node without parent is kept";
+    EXPECT_EQ(check(), "");
+
+    zorle_reorder_options options;
+    zorle_reorder_defaults(&options);
+    options.roots_only = 1;
+    const std::vector<Zorle_Variable> identity{1, 2, 3, 4, 5, 6, 7, 8};
+    const Zorle_Edge roots[] = {top, fortified};
+    zorle_order_set(identity.data(), 8, roots, 2, &options);
+    EXPECT_EQ(zt::tableOf(top), tt);
+    EXPECT_EQ(zt::tableOf(fortified), tf);
+    // loose is gone: the table holds the variables, fortified and top.
+    Zorle_Edge keep[] = {fortified, top};
+    int32_t reachable = 0;
+    for (Zorle_Variable i = 1; i <= 8; ++i) Zorle_NodeSelect(v[size_t(i)]);
+    for (const Zorle_Edge e : keep) Zorle_NodeSelect(e);
+    for (int32_t h = 1; h < zorleNodeTable.size; ++h)
+        for (const Zorle_Node *n = zorleNodeTable.table[h]; n != nullptr; n = n->next)
+            reachable += n->count < 0 ? 1 : 0;
+    for (Zorle_Variable i = 1; i <= 8; ++i) Zorle_NodeRepair(v[size_t(i)]);
+    for (const Zorle_Edge e : keep) Zorle_NodeRepair(e);
+    EXPECT_EQ(reachable + 1, Zorle_NodeTableNum()); // + the constant node, not in a chain
+    EXPECT_EQ(check(), "");
+}
+
+// The statistics: num and max follow, add counts the nodes made, find-or-add
+// figures and collections stay.
+TEST_F(Reorder, ReorderingStatistics) {
+    const std::vector<Zorle_Edge> v = zt::makeVariables();
+    Zorle_Edge f = zorle_termTrue;
+    for (int i = 1; i <= 8; i += 2) f = zt::AND(f, zt::XOR(v[size_t(i)], v[size_t(i + 1)]));
+    const int32_t foa = Zorle_NodeTableFOA(), compare = Zorle_NodeTableCompare(), garbage = Zorle_NodeTableGarbage();
+    const int32_t add = Zorle_NodeTableAdd();
+    const std::vector<Zorle_Variable> order{2, 4, 6, 8, 1, 3, 5, 7};
+    zorle_order_set(order.data(), 8, &f, 1, nullptr);
+    EXPECT_EQ(Zorle_NodeTableFOA(), foa);
+    EXPECT_EQ(Zorle_NodeTableCompare(), compare);
+    EXPECT_EQ(Zorle_NodeTableGarbage(), garbage);
+    EXPECT_GT(Zorle_NodeTableAdd(), add);
+    EXPECT_GE(Zorle_NodeTableMax(), Zorle_NodeTableNum());
+    zorle_reorder_stats stats;
+    zorle_reorder_statistics(&stats);
+    EXPECT_EQ(stats.reorderings, 1);
+    EXPECT_GT(stats.swaps, 0);
+    EXPECT_EQ(check(), "");
+}
+
+// With no variable, or one, nothing changes at all.
+TEST_F(Reorder, ReorderingFewVariablesChangesNothing) {
+    EXPECT_EQ(zorle_sift(nullptr, 0, nullptr), 0);
+    const Zorle_Edge a = zt::var("a");
+    const Zorle_Variable one[] = {1};
+    zorle_order_set(one, 1, nullptr, 0, nullptr);
+    EXPECT_EQ(zorle_sift(&a, 1, nullptr), 1);
+    EXPECT_EQ(zorle_variable_at(0), 1);
+    EXPECT_EQ(Zorle_NodeTableNum(), 2);
+    zorle_reorder_stats stats;
+    zorle_reorder_statistics(&stats);
+    EXPECT_EQ(stats.reorderings, 0);
+}
+
+// Automatic sifting: due at the threshold, then at twice what it left; off
+// again after a new Zorle_Init.
+TEST_F(Reorder, AutomaticSiftingAtCheckpoints) {
+    std::vector<Zorle_Edge> x, y;
+    for (int i = 0; i < 6; ++i) x.push_back(zt::var(("a" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 6; ++i) y.push_back(zt::var(("b" + std::to_string(i)).c_str()));
+    EXPECT_EQ(zorle_reorder_checkpoint(nullptr, 0), 0) << "off by default";
+    zorle_reorder_automatic(60, nullptr);
+    Zorle_Edge f = zorle_termFalse;
+    int reorderings = 0;
+    for (int i = 0; i < 6; ++i) {
+        f = zt::OR(f, zt::AND(x[size_t(i)], y[size_t(i)]));
+        reorderings += zorle_reorder_checkpoint(&f, 1);
+    }
+    EXPECT_GE(reorderings, 1);
+    zorle_reorder_stats stats;
+    zorle_reorder_statistics(&stats);
+    EXPECT_GE(stats.next_threshold, 60);
+    // Without reordering f takes more than 2^6 nodes; the best order 13.
+    EXPECT_LT(Zorle_NodeNumber(f), 40);
+    zorle_reorder_automatic(0, nullptr);
+    EXPECT_EQ(zorle_reorder_checkpoint(&f, 1), 0);
+    EXPECT_EQ(check(), "");
+
+    // Like the groups, the setting lasts until Zorle_Exit.
+    zorle_reorder_automatic(5, nullptr);
+    restart({});
+    zorle_reorder_statistics(&stats);
+    EXPECT_EQ(stats.next_threshold, 0);
+    Zorle_Edge g = zorle_termFalse;
+    for (int i = 0; i < 6; ++i)
+        g = zt::OR(g, zt::AND(zt::var(("a" + std::to_string(i)).c_str()), zt::var(("b" + std::to_string(i)).c_str())));
+    EXPECT_EQ(zorle_reorder_checkpoint(&g, 1), 0) << "automatic sifting on after a new Zorle_Init";
+    zorle_reorder_statistics(&stats);
+    EXPECT_EQ(stats.reorderings, 0);
+    EXPECT_EQ(stats.next_threshold, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The operations with a limit give Zorle_ITE's edges, and give up, leaving
+// a sound store, once the table reaches the limit.
+TEST_F(Reorder, LimitedOperations) {
+    const std::vector<Zorle_Edge> v = zt::makeVariables();
+    zt::RandomTables tables(11);
+    zorle_cache *cache = zorle_cache_new(64);
+    for (int i = 0; i < 60; ++i) {
+        const Zorle_Edge f = zt::build(tables.next()), g = zt::build(tables.next());
+        const struct {
+            zorle_binary_op op;
+            Zorle_Edge expected;
+        } cases[] = {{ZORLE_OP_AND, zt::AND(f, g)}, {ZORLE_OP_OR, zt::OR(f, g)}, {ZORLE_OP_XOR, zt::XOR(f, g)}};
+        for (const auto &c : cases) {
+            ASSERT_EQ(zorle_apply_limited(cache, c.op, f, g, 0), c.expected);
+            ASSERT_EQ(zorle_apply_limited(nullptr, c.op, zt::NOT(f), g, 0).node != nullptr, true);
+        }
+    }
+    // x1 xor ... xor x8 in pieces, with a limit the table reaches at once.
+    Zorle_Edge left = zorle_termFalse, right = zorle_termFalse;
+    for (int i = 1; i <= 4; ++i) left = zt::XOR(left, zt::AND(v[size_t(i)], v[size_t(9 - i)]));
+    for (int i = 1; i <= 4; ++i) right = zt::OR(right, zt::AND(v[size_t(i)], zt::NOT(v[size_t(i + 4)])));
+    Zorle_IncCounter();
+    Zorle_Fresh(left);
+    Zorle_Fresh(right);
+    const int32_t before = Zorle_NodeTableNum();
+    const Zorle_Edge gaveUp = zorle_apply_limited(cache, ZORLE_OP_AND, left, right, before + 1);
+    EXPECT_EQ(gaveUp.node, nullptr);
+    EXPECT_EQ(check(), "");
+    const Zorle_Edge done = zorle_apply_limited(cache, ZORLE_OP_AND, left, right, 0);
+    EXPECT_EQ(zt::tableOf(done), zt::tableOf(left) & zt::tableOf(right));
+    EXPECT_EQ(done, zt::AND(left, right));
+    zorle_cache_free(cache);
+}
+
+// Automatic sifting within the circuit builder gives the functions of the
+// builder without it, output by output.
+TEST_F(Reorder, CircuitBuilderWithAutomaticSifting) {
+    // Each output is the or of x_i and y_i over a prefix of the pairs, in
+    // the order x1 .. x6 y1 .. y6, which only reordering keeps small.
+    std::string text;
+    for (int i = 1; i <= 6; ++i) text += "INPUT(x" + std::to_string(i) + ")\n";
+    for (int i = 1; i <= 6; ++i) text += "INPUT(y" + std::to_string(i) + ")\n";
+    for (int i = 1; i <= 6; ++i)
+        text += "p" + std::to_string(i) + " = and(x" + std::to_string(i) + ", y" + std::to_string(i) + ")\n";
+    text += "o1 = buf(p1)\n";
+    for (int i = 2; i <= 6; ++i)
+        text += "o" + std::to_string(i) + " = or(o" + std::to_string(i - 1) + ", p" + std::to_string(i) + ")\n";
+    text += "OUTPUT(o6)\n";
+    zorle_circuit_error error;
+    zorle_circuit *c = zorle_circuit_parse(text.c_str(), nullptr, &error);
+    ASSERT_NE(c, nullptr) << error.message;
+    std::vector<Zorle_Edge> plain(static_cast<size_t>(c->ninputs + c->ngates));
+    zorle_circuit_build(c, plain.data());
+    std::vector<zt::Table> expected;
+    for (const Zorle_Edge e : plain) expected.push_back(zt::tableOf(e));
+    const int32_t plainNodes = Zorle_NodeNumber(plain[static_cast<size_t>(c->outputs[0])]);
+    restart({.block = 7, .ite = 3});
+    zorle_reorder_automatic(20, nullptr);
+    std::vector<Zorle_Edge> sifted(plain.size());
+    zorle_circuit_build(c, sifted.data());
+    zorle_reorder_automatic(0, nullptr);
+    zorle_reorder_stats stats;
+    zorle_reorder_statistics(&stats);
+    EXPECT_GT(stats.reorderings, 0);
+    for (size_t i = 0; i < sifted.size(); ++i) EXPECT_EQ(zt::tableOf(sifted[i]), expected[i]) << c->names[i];
+    // 13 in the best order; more than a hundred in the order of the lines.
+    EXPECT_GT(plainNodes, 100);
+    EXPECT_LT(Zorle_NodeNumber(sifted[static_cast<size_t>(c->outputs[0])]), plainNodes / 4);
+    EXPECT_EQ(check(), "");
+    zorle_circuit_free(c);
+}
+
+} // namespace
+
+namespace {
+
+// The tools follow the order as it is at each call: counts over the first
+// levels, an assignment by level, a substitution made before a reordering.
+TEST_F(Reorder, ToolsFollowTheOrder) {
+    const std::vector<Zorle_Edge> v = zt::makeVariables();
+    const Zorle_Edge f = zt::AND(v[1], zt::OR(v[7], v[8])); // depends on x1, x7, x8
+    const Zorle_Variable x1 = 1;
+    const Zorle_Edge g = zt::XOR(v[2], v[3]);
+    zorle_substitution *s = zorle_substitution_new(&x1, &g, 1);
+    EXPECT_EQ(zorle_sat_count(f, 3), -1.0) << "x7 and x8 lie below the first three levels";
+    const std::vector<Zorle_Variable> order{7, 8, 1, 2, 3, 4, 5, 6};
+    zorle_order_set(order.data(), 8, &f, 1, nullptr);
+    EXPECT_EQ(zorle_sat_count(f, 3), 3.0);
+    signed char values[3];
+    ASSERT_EQ(zorle_sat_one(f, 3, values), 1);
+    EXPECT_EQ(values[2], 1) << "level 2 holds x1";
+    const Zorle_Edge composed = zorle_compose_vector(nullptr, f, s);
+    EXPECT_EQ(zt::tableOf(composed), zt::compose(zt::tableOf(f), x1, zt::tableOf(g)));
+    EXPECT_EQ(composed, zt::AND(g, zt::OR(v[7], v[8])));
+    zorle_substitution_free(s);
+}
+
+} // namespace
+
+namespace {
+
+// Groups stay at adjacent levels, in their order, through sifting, and the
+// functions keep their tables.
+TEST_F(Reorder, GroupsMoveTogether) {
+    // Pairs (a_i, b_i) made apart, then brought together and grouped, in a
+    // function that sifting wants to take apart: the or of a_i and c_i.
+    std::vector<Zorle_Edge> a, b, c;
+    for (int i = 0; i < 4; ++i) a.push_back(zt::var(("a" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 4; ++i) b.push_back(zt::var(("b" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 4; ++i) c.push_back(zt::var(("c" + std::to_string(i)).c_str()));
+    std::vector<Zorle_Variable> order;
+    for (int i = 0; i < 4; ++i)
+        order.push_back(Zorle_GetVariable(a[size_t(i)])), order.push_back(Zorle_GetVariable(b[size_t(i)]));
+    for (int i = 0; i < 4; ++i) order.push_back(Zorle_GetVariable(c[size_t(i)]));
+    Zorle_Edge f = zorle_termFalse;
+    for (int i = 0; i < 4; ++i) f = zt::OR(f, zt::AND(zt::XOR(a[size_t(i)], b[size_t(i)]), c[size_t(i)]));
+    const zt::Table before = zt::tableOf(f);
+    zorle_order_set(order.data(), static_cast<int32_t>(order.size()), &f, 1, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        const Zorle_Variable pair[] = {order[size_t(2 * i)], order[size_t(2 * i + 1)]};
+        zorle_reorder_group(pair, 2);
+    }
+    Zorle_IncCounter();
+    Zorle_Fresh(f);
+    zorle_sift(&f, 1, nullptr);
+    EXPECT_EQ(zt::tableOf(f), before);
+    for (int i = 0; i < 4; ++i) {
+        const int32_t la = Zorle_GetVariableOrder(a[size_t(i)]), lb = Zorle_GetVariableOrder(b[size_t(i)]);
+        EXPECT_EQ(lb, la + 1) << "pair " << i;
+    }
+    // Sifting without the groups interleaves c_i with its pair and gains.
+    const int32_t grouped = Zorle_NodeNumber(f);
+    zorle_reorder_ungroup();
+    Zorle_IncCounter();
+    Zorle_Fresh(f);
+    zorle_sift(&f, 1, nullptr);
+    EXPECT_LE(Zorle_NodeNumber(f), grouped);
+    EXPECT_EQ(zt::tableOf(f), before);
+    EXPECT_EQ(check(), "");
+}
+
+} // namespace

@@ -1,0 +1,693 @@
+// reorder_engine.cpp -- level swaps, sifting and permutations over one hash
+// table per variable with reference counts (reorder_engine.hpp).
+#include "reorder_engine.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "store.hpp"
+#include "graph.hpp"
+
+namespace zorle::tools::reorder {
+
+namespace {
+
+inline Zorle_Edge edgeOf(Zorle_Node *n, unsigned char mark) { return Zorle_Edge{n, mark}; }
+
+} // namespace
+
+Scratch &scratch() {
+    static Scratch s;
+    return s;
+}
+
+Engine::Engine(const char *tool, const Zorle_Edge *roots, int32_t nroots, bool rootsOnly, std::vector<int32_t> groups)
+    : groups_(std::move(groups)) {
+    Zorle_NodeTable &table = zorleNodeTable;
+    // Obsolete nodes go first, as a collection would free them, but without
+    // a sweep of the computed tables of its own: the one below drops every
+    // entry.  No OK node refers to an obsolete one, and an obsolete node's
+    // successors may be freed records (the boundary of the last
+    // collection), so it goes without a look at them.
+    const int32_t generation = zorleCount;
+
+    nvars_ = zorleVariableTable.size - 1;
+    end_ = nvars_;
+    // The arrays by variable, counted at once: the level tables, the order,
+    // the used variables and their places, the variables set aside.
+    scratchBytes_ = (static_cast<size_t>(nvars_) + 1) *
+                    (sizeof(Level) + 2 * sizeof(Zorle_Variable) + sizeof(char) + 2 * sizeof(int32_t));
+    scratch().add(scratchBytes_);
+    levels_.resize(static_cast<size_t>(nvars_) + 1);
+    at_.assign(static_cast<size_t>(nvars_), 0);
+    for (Zorle_Variable v = 1; v <= nvars_; ++v) at_[static_cast<size_t>(orderOf(v))] = v;
+
+    // Every chain node into the table of its variable; the buckets empty.
+    for (int32_t h = 1; h < table.size; ++h) {
+        Zorle_Node *n = table.table[h];
+        table.table[h] = nullptr;
+        while (n != nullptr) {
+            Zorle_Node *const next = n->next;
+            if (n->count != 0 && n->count != generation) {
+                // A selected node (its stamp complemented) would read as
+                // obsolete, and go from under the selection: the call is
+                // refused before it is freed.
+                if (n->count < 0) [[unlikely]]
+                    argumentError("ERROR (%s): Bad state: a selection is in place\n", tool);
+                release(n);
+            } else {
+                setRefs(n, 0);
+                Level &l = levels_[static_cast<size_t>(n->variable)];
+                insert(l, n);
+                ++l.keys;
+                ++keys_;
+            }
+            n = next;
+        }
+    }
+    // References: one per edge from a node, one per root and per variable
+    // (its own node), and without rootsOnly one for every node that no
+    // other node refers to.
+    forEachNode([](Zorle_Node *n) {
+        for (Zorle_Node *c : {n->elseEdge.node, n->thenEdge.node})
+            if (c->variable != 0) setRefs(c, refs(c) + 1);
+    });
+    // The nodes without parent and the roots: the functions whose supports
+    // hold those of all the others.
+    std::vector<Zorle_Node *> tops;
+    forEachNode([&](Zorle_Node *n) {
+        if (refs(n) == 0) tops.push_back(n);
+    });
+    for (int32_t i = 0; i < nroots; ++i)
+        if (roots[i].node->variable != 0) tops.push_back(roots[i].node);
+    if (!rootsOnly)
+        for (Zorle_Node *n : tops)
+            if (refs(n) == 0) setRefs(n, 1);
+    for (Zorle_Variable v = 1; v <= nvars_; ++v) {
+        Zorle_Node *term = zorleVariableTable.table[v].term.node;
+        setRefs(term, refs(term) + 1);
+    }
+    for (int32_t i = 0; i < nroots; ++i)
+        if (roots[i].node->variable != 0) setRefs(roots[i].node, refs(roots[i].node) + 1);
+
+    // Records freed from here on are reused at once, fortified ones too, so
+    // no computed table may keep an entry: every callback runs while no node
+    // is OK.  The stamps come back afterwards.
+    forEachNode([](Zorle_Node *n) {
+        n->list = reinterpret_cast<Zorle_Node *>(static_cast<uintptr_t>(n->count == 0 ? 1 : 0));
+        n->count = 1;
+    });
+    zorleCount = -1;
+    for (const Zorle_CacheListNode *c = zorleCacheList; c != nullptr; c = c->next) c->gc();
+    zorleCount = generation;
+    forEachNode([generation](Zorle_Node *n) { n->count = n->list != nullptr ? 0 : generation; });
+
+    peak_ = keys_;
+    if (rootsOnly) {
+        // What nothing kept reaches goes: the nodes without parent that are
+        // neither roots nor variables' own nodes, and what only they held.
+        std::vector<Zorle_Node *> unreferenced;
+        size_t kept = 0;
+        for (Zorle_Node *n : tops) {
+            if (refs(n) == 0)
+                unreferenced.push_back(n);
+            else
+                tops[kept++] = n;
+        }
+        tops.resize(kept);
+        for (Zorle_Node *n : unreferenced) {
+            setRefs(n, 1);
+            deref(n);
+        }
+    }
+    findUsed();
+    const size_t topBytes = tops.capacity() * sizeof(Zorle_Node *);
+    scratch().add(topBytes);
+    findInteractions(tops);
+    scratch().sub(topBytes);
+}
+
+Engine::~Engine() {
+    finish();
+    scratch().sub(scratchBytes_);
+}
+
+void Engine::finish() {
+    if (finished_) return;
+    finished_ = true;
+    Zorle_NodeTable &table = zorleNodeTable;
+
+    // Nodes below a fortified node are fortified.
+    forEachNode([&](Zorle_Node *n) {
+        if (n->count != 0) return;
+        stack_.push_back(n);
+        while (!stack_.empty()) {
+            Zorle_Node *m = stack_.back();
+            stack_.pop_back();
+            for (Zorle_Node *c : {m->elseEdge.node, m->thenEdge.node}) {
+                if (c->count == 0) continue;
+                c->count = 0;
+                core::bump(table.numf);
+                stack_.push_back(c);
+            }
+        }
+    });
+
+    // The chains anew, variables in increasing index, each node at the head
+    // of its bucket, so that larger indices come first; the node list holds
+    // the constant node, then every node that is not fortified.
+    Zorle_Node *const one = zorle_termTrue.node;
+    Zorle_Node *tail = one;
+    core::Modulus modulus;
+    for (Zorle_Variable v = 1; v <= nvars_; ++v) {
+        for (Zorle_Node *&bucket : levels_[static_cast<size_t>(v)].buckets) {
+            for (Zorle_Node *n = bucket, *next; n != nullptr; n = next) {
+                next = n->next;
+                Zorle_Node **head =
+                    &table.table[core::bucketFor(modulus, v, n->elseEdge.node, n->thenEdge.node, table.size)];
+                n->next = *head;
+                n->prev = core::headAsNode(head);
+                if (n->next != nullptr) n->next->prev = n;
+                *head = n;
+                if (n->count != 0) {
+                    tail->list = n;
+                    tail = n;
+                }
+            }
+        }
+    }
+    zorleFirstNewNode = zorleFreshNodes = one;
+    zorleNewNodes = tail;
+    table.num = static_cast<int32_t>(keys_ + 1);
+    table.max = std::max(table.max, static_cast<int32_t>(std::min<int64_t>(peak_ + 1, INT32_MAX)));
+    core::bump(table.add, static_cast<int32_t>(made_));
+}
+
+// A variable is used when a node other than its own has it, or refers to
+// its own node; a group is used when one of its variables is.  An unused
+// variable interacts with none, and nothing the engine does makes it used:
+// a swap makes nodes of the two variables it exchanges only, with children
+// that were below them already.
+void Engine::findUsed() {
+    used_.assign(static_cast<size_t>(nvars_) + 1, 0);
+    for (Zorle_Variable v = 1; v <= nvars_; ++v)
+        used_[static_cast<size_t>(v)] = levels_[static_cast<size_t>(v)].keys > 1;
+    forEachNode([&](const Zorle_Node *n) {
+        for (const Zorle_Node *c : {n->elseEdge.node, n->thenEdge.node}) used_[static_cast<size_t>(c->variable)] = 1;
+    });
+    used_[0] = 0;
+    if (!groups_.empty()) {
+        std::vector<char> usedGroup(static_cast<size_t>(*std::max_element(groups_.begin(), groups_.end())) + 1, 0);
+        for (Zorle_Variable v = 1; v <= nvars_; ++v)
+            if (used_[static_cast<size_t>(v)] != 0) usedGroup[static_cast<size_t>(groupOf(v))] = 1;
+        for (Zorle_Variable v = 1; v <= nvars_; ++v)
+            if (groupOf(v) != 0 && usedGroup[static_cast<size_t>(groupOf(v))] != 0) used_[static_cast<size_t>(v)] = 1;
+    }
+    index_.assign(static_cast<size_t>(nvars_) + 1, -1);
+    int32_t next = 0;
+    for (Zorle_Variable v = 1; v <= nvars_; ++v)
+        if (used_[static_cast<size_t>(v)] != 0) index_[static_cast<size_t>(v)] = next++;
+}
+
+// Two variables interact when some kept function depends on both; only then
+// can a node of one have a child of the other, in any order.  The supports
+// are bit sets over the used variables, made bottom-up for every node of a
+// used variable; they and the matrix together take at most
+// kInteractionBytes (or the room the caller gave, when less).  Beyond that
+// every pair of used variables counts as interacting.
+void Engine::findInteractions(const std::vector<Zorle_Node *> &tops) {
+    size_t used = 0, nodes = 0;
+    for (Zorle_Variable v = 1; v <= nvars_; ++v) {
+        if (index_[static_cast<size_t>(v)] < 0) continue;
+        ++used;
+        nodes += static_cast<size_t>(levels_[static_cast<size_t>(v)].keys);
+    }
+    if (used == 0) return;
+    words_ = used / 64 + 1;
+    const size_t room = scratch().room;
+    const size_t bound = room != 0 && room < kInteractionBytes ? room : kInteractionBytes;
+    if (nodes + used > bound / (words_ * sizeof(uint64_t))) return;
+    const size_t supportBytes = nodes * words_ * sizeof(uint64_t), matrixBytes = used * words_ * sizeof(uint64_t);
+    scratch().add(supportBytes + matrixBytes);
+    std::vector<uint64_t> support(nodes * words_, 0);
+    size_t next = 0;
+    const auto row = [&](const Zorle_Node *n) { return &support[reinterpret_cast<uintptr_t>(n->list) * words_]; };
+    for (int32_t level = nvars_ - 1; level >= 0; --level) {
+        const Zorle_Variable v = at_[static_cast<size_t>(level)];
+        const int32_t bit = index_[static_cast<size_t>(v)];
+        if (bit < 0) continue;
+        for (Zorle_Node *bucket : levels_[static_cast<size_t>(v)].buckets) {
+            for (Zorle_Node *n = bucket; n != nullptr; n = n->next) {
+                n->list = reinterpret_cast<Zorle_Node *>(next++);
+                uint64_t *r = row(n);
+                r[static_cast<size_t>(bit) / 64] |= uint64_t{1} << (bit % 64);
+                for (const Zorle_Node *c : {n->elseEdge.node, n->thenEdge.node}) {
+                    if (c->variable == 0) continue;
+                    const uint64_t *rc = row(c);
+                    for (size_t w = 0; w < words_; ++w) r[w] |= rc[w];
+                }
+            }
+        }
+    }
+    interact_.assign(used * words_, 0);
+    for (const Zorle_Node *t : tops) {
+        if (index_[static_cast<size_t>(t->variable)] < 0) continue;
+        const uint64_t *r = row(t);
+        for (size_t w = 0; w < words_; ++w) {
+            for (uint64_t bits = r[w]; bits != 0; bits &= bits - 1) {
+                const size_t v = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+                uint64_t *into = &interact_[v * words_];
+                for (size_t u = 0; u < words_; ++u) into[u] |= r[u];
+            }
+        }
+    }
+    scratch().sub(supportBytes);
+    scratchBytes_ += matrixBytes;
+}
+
+size_t workspaceBytes(int64_t nodes, int32_t variables) {
+    const size_t n = static_cast<size_t>(std::max<int64_t>(nodes, 0)), v = static_cast<size_t>(std::max(variables, 0));
+    const size_t words = v / 64 + 1;
+    // While the store is taken apart: the level tables' buckets, at least
+    // half a level's nodes (8 bytes a node, 12 while a table grows), the
+    // functions at the top (8 a node at most), the supports (none beyond
+    // their budget) and the matrix.  While sifting, the tables kept small
+    // between moves (shrinkTables) and the nodes a swap rewrites take about
+    // as much as the first two; measured on multipliers, FIFOs and c6288,
+    // a sifting's peak stayed below this.
+    const size_t supports = n * words * sizeof(uint64_t) <= kInteractionBytes ? n * words * sizeof(uint64_t) : 0;
+    const size_t matrix = supports != 0 ? (v + 1) * words * sizeof(uint64_t) : 0;
+    return n * (12 + 8) + (v + 1) * (sizeof(std::vector<Zorle_Node *>) + sizeof(int64_t) + 8 * sizeof(Zorle_Node *)) +
+           supports + matrix;
+}
+
+bool Engine::interacts(Zorle_Variable x, Zorle_Variable y) const {
+    const int32_t i = index_[static_cast<size_t>(x)], j = index_[static_cast<size_t>(y)];
+    if (i < 0 || j < 0) return false;
+    if (interact_.empty()) return true;
+    return (interact_[static_cast<size_t>(i) * words_ + static_cast<size_t>(j) / 64] >> (j % 64) & 1) != 0;
+}
+
+template <class F>
+void Engine::forEachNode(F f) {
+    for (Level &l : levels_)
+        for (Zorle_Node *bucket : l.buckets)
+            for (Zorle_Node *n = bucket; n != nullptr; n = n->next) f(n);
+}
+
+size_t Engine::slot(const Level &l, Zorle_Edge e, const Zorle_Node *t) const {
+    uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e.node)) * 0x9e3779b97f4a7c15ULL;
+    h ^= (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(t)) + e.mark) * 0xc2b2ae3d27d4eb4fULL;
+    h ^= h >> 29;
+    return static_cast<size_t>(h) & (l.buckets.size() - 1);
+}
+
+void Engine::insert(Level &l, Zorle_Node *n) {
+    if (l.buckets.empty() || l.keys >= static_cast<int64_t>(2 * l.buckets.size())) grow(l);
+    Zorle_Node *&b = l.buckets[slot(l, n->elseEdge, n->thenEdge.node)];
+    n->next = b;
+    b = n;
+}
+
+// Tables that the swaps since the last call left far larger than their
+// nodes are made small again, so that the tables take at most 32 bytes a
+// node between moves, not the sum of each level's largest size.
+void Engine::shrinkTables() {
+    for (const Zorle_Variable v : touched_) {
+        Level &l = levels_[static_cast<size_t>(v)];
+        if (l.buckets.size() <= 8 || static_cast<int64_t>(l.buckets.size()) <= 4 * l.keys) continue;
+        size_t size = 8;
+        while (static_cast<int64_t>(size) < l.keys) size *= 2;
+        rehash(l, size);
+    }
+    touched_.clear();
+}
+
+void Engine::grow(Level &l) { rehash(l, std::max<size_t>(8, 2 * l.buckets.size())); }
+
+void Engine::rehash(Level &l, size_t size) {
+    std::vector<Zorle_Node *> old(size, nullptr);
+    if (size >= l.buckets.size()) {
+        const size_t added = (size - l.buckets.size()) * sizeof(Zorle_Node *);
+        scratch().add(added);
+        scratchBytes_ += added;
+    } else {
+        const size_t freed = (l.buckets.size() - size) * sizeof(Zorle_Node *);
+        scratch().sub(freed);
+        scratchBytes_ -= freed;
+    }
+    old.swap(l.buckets);
+    for (Zorle_Node *bucket : old) {
+        for (Zorle_Node *n = bucket, *next; n != nullptr; n = next) {
+            next = n->next;
+            Zorle_Node *&b = l.buckets[slot(l, n->elseEdge, n->thenEdge.node)];
+            n->next = b;
+            b = n;
+        }
+    }
+}
+
+Zorle_Node *Engine::takeRecord() {
+    if (zorleFreeNodes == nullptr) core::growBlocks();
+    Zorle_Node *n = zorleFreeNodes;
+    zorleFreeNodes = n->list;
+    return n;
+}
+
+void Engine::release(Zorle_Node *n) {
+    if (n->count == 0) ++fortifiedFreed_;
+    // An edge that a client kept to it by mistake is refused, not followed,
+    // until the record is used again.
+    n->count = zorleCount > 1 ? zorleCount - 1 : 2;
+    n->list = zorleFreeNodes;
+    zorleFreeNodes = n;
+}
+
+Zorle_Edge Engine::find(Zorle_Variable v, Zorle_Edge e, Zorle_Edge t) {
+    if (e.node == t.node && e.mark == t.mark) return e;
+    unsigned char mark = 0;
+    if (t.mark != 0) {
+        e = complement(e);
+        t = complement(t);
+        mark = 1;
+    }
+    Level &l = levels_[static_cast<size_t>(v)];
+    if (!l.buckets.empty()) {
+        for (Zorle_Node *n = l.buckets[slot(l, e, t.node)]; n != nullptr; n = n->next) {
+            if (n->thenEdge.node == t.node && n->elseEdge.node == e.node && n->elseEdge.mark == e.mark)
+                return edgeOf(n, mark);
+        }
+    }
+    Zorle_Node *n = takeRecord();
+    n->variable = v;
+    n->elseEdge = e;
+    n->thenEdge = edgeOf(t.node, 0);
+    n->count = zorleCount;
+    setRefs(n, 0);
+    ref(e.node);
+    ref(t.node);
+    insert(l, n);
+    ++l.keys;
+    ++made_;
+    if (++keys_ > peak_) peak_ = keys_;
+    return edgeOf(n, mark);
+}
+
+// Drops one reference to n; a node without references goes at once, and
+// so do those below it that it held last.
+void Engine::deref(Zorle_Node *n) {
+    if (n->variable == 0) return;
+    stack_.push_back(n);
+    while (!stack_.empty()) {
+        Zorle_Node *m = stack_.back();
+        stack_.pop_back();
+        const uintptr_t r = refs(m) - 1;
+        setRefs(m, r);
+        if (r != 0) continue;
+        Level &l = levels_[static_cast<size_t>(m->variable)];
+        Zorle_Node **link = &l.buckets[slot(l, m->elseEdge, m->thenEdge.node)];
+        while (*link != m) link = &(*link)->next;
+        *link = m->next;
+        --l.keys;
+        --keys_;
+        for (Zorle_Node *c : {m->elseEdge.node, m->thenEdge.node})
+            if (c->variable != 0) stack_.push_back(c);
+        release(m);
+    }
+}
+
+void Engine::swap(int32_t level) {
+    const Zorle_Variable x = at_[static_cast<size_t>(level)], y = at_[static_cast<size_t>(level) + 1];
+    Level &upper = levels_[static_cast<size_t>(x)], &lower = levels_[static_cast<size_t>(y)];
+    ++swaps_;
+    if (upper.keys != 0 && lower.keys != 0 && interacts(x, y)) {
+        // The nodes of x that depend on y are taken out to be rewritten; the
+        // others stay as they are, now one level lower.
+        touched_.push_back(x);
+        touched_.push_back(y);
+        rewrite_.clear();
+        for (Zorle_Node *&bucket : upper.buckets) {
+            Zorle_Node **link = &bucket;
+            while (Zorle_Node *n = *link) {
+                if (n->elseEdge.node->variable == y || n->thenEdge.node->variable == y) {
+                    *link = n->next;
+                    rewrite_.push_back(n);
+                } else {
+                    link = &n->next;
+                }
+            }
+        }
+        // n = x ? (y ? f11 : f10) : (y ? f01 : f00) becomes
+        // y ? (x ? f11 : f01) : (x ? f10 : f00), in place.
+        for (Zorle_Node *n : rewrite_) {
+            const Zorle_Edge t = n->thenEdge, e = n->elseEdge;
+            Zorle_Edge f11 = t, f10 = t, f01 = e, f00 = e;
+            if (t.node->variable == y) {
+                f11 = t.node->thenEdge;
+                f10 = t.node->elseEdge;
+            }
+            if (e.node->variable == y) {
+                f01 = withMark(e.node->thenEdge, e.mark);
+                f00 = withMark(e.node->elseEdge, e.mark);
+            }
+            const Zorle_Edge high = find(x, f01, f11); // regular, as f11 is
+            const Zorle_Edge low = find(x, f00, f10);
+            ref(high.node);
+            ref(low.node);
+            deref(t.node);
+            deref(e.node);
+            n->variable = y;
+            n->thenEdge = high;
+            n->elseEdge = low;
+            --upper.keys;
+            insert(lower, n);
+            ++lower.keys;
+        }
+    }
+    at_[static_cast<size_t>(level)] = y;
+    at_[static_cast<size_t>(level) + 1] = x;
+    zorleVariableTable.table[y].order = level;
+    zorleVariableTable.table[x].order = level + 1;
+}
+
+void Engine::permute(const Zorle_Variable *order) {
+    for (int32_t k = 0; k < nvars_; ++k) {
+        const Zorle_Variable v = order[k];
+        for (int32_t at = orderOf(v); at > k; --at) swap(at - 1);
+    }
+}
+
+// Within the swap budget once swaps more are made.
+bool Engine::afford(const SiftLimits &limits, int64_t swaps) const {
+    return limits.maxSwaps <= 0 || swaps_ + swaps <= limits.maxSwaps;
+}
+
+bool Engine::outOfTime(const SiftLimits &limits) const {
+    return limits.maxSeconds > 0.0 && now() - started_ >= limits.maxSeconds;
+}
+
+void Engine::setLevel(int32_t level, Zorle_Variable v) {
+    at_[static_cast<size_t>(level)] = v;
+    zorleVariableTable.table[v].order = level;
+}
+
+// The unused variables go below the used ones, which keep their order, so
+// that sifting ranges over the used ones alone.  No node changes: no node
+// refers to an unused variable, and its own node has constant children.
+void Engine::setAside() {
+    aside_.clear();
+    asideLevels_.clear();
+    int32_t kept = 0;
+    for (int32_t level = 0; level < nvars_; ++level) {
+        const Zorle_Variable v = at_[static_cast<size_t>(level)];
+        if (index_[static_cast<size_t>(v)] >= 0) {
+            at_[static_cast<size_t>(kept++)] = v;
+        } else {
+            aside_.push_back(v);
+            asideLevels_.push_back(level);
+        }
+    }
+    end_ = kept;
+    for (int32_t level = 0; level < kept; ++level) setLevel(level, at_[static_cast<size_t>(level)]);
+    for (size_t i = 0; i < aside_.size(); ++i) setLevel(kept + static_cast<int32_t>(i), aside_[i]);
+}
+
+// The unused variables back at their levels, the used ones in their new
+// order at the others; a group is not split: an unused variable whose level
+// it covers comes right after it.
+void Engine::putBack() {
+    if (!aside_.empty()) {
+        std::vector<Zorle_Variable> order;
+        order.reserve(static_cast<size_t>(nvars_));
+        size_t next = 0;
+        int32_t used = 0;
+        while (static_cast<int32_t>(order.size()) < nvars_) {
+            if (next < aside_.size() && (asideLevels_[next] <= static_cast<int32_t>(order.size()) || used == end_)) {
+                order.push_back(aside_[next++]);
+                continue;
+            }
+            const int32_t k = blockOf(at_[static_cast<size_t>(used)]).second;
+            order.insert(order.end(), at_.begin() + used, at_.begin() + used + k);
+            used += k;
+        }
+        for (int32_t level = 0; level < nvars_; ++level) setLevel(level, order[static_cast<size_t>(level)]);
+    }
+    aside_.clear();
+    end_ = nvars_;
+}
+
+// The levels of v's block: the run of levels whose variables share v's
+// group, or v's level alone; the first level and the length.
+std::pair<int32_t, int32_t> Engine::blockOf(Zorle_Variable v) const {
+    const int32_t g = groupOf(v);
+    int32_t first = orderOf(v), end = first + 1;
+    if (g == 0) return {first, 1};
+    while (first > 0 && groupOf(at_[static_cast<size_t>(first) - 1]) == g) --first;
+    while (end < end_ && groupOf(at_[static_cast<size_t>(end)]) == g) ++end;
+    return {first, end - first};
+}
+
+// Exchanges the block of k levels at first with the m levels below it:
+// each of the lower variables moves up past the upper block, in turn.
+void Engine::exchange(int32_t first, int32_t k, int32_t m) {
+    for (int32_t j = 0; j < m; ++j)
+        for (int32_t level = first + k + j; level > first + j; --level) swap(level - 1);
+}
+
+// Sifting with two bounds: a move in one direction stops once the table
+// has grown past maxGrowth times its best size, or once no place further on
+// can beat the best.  That lower bound holds the levels the move has left
+// behind as they are, and so those ahead whose variables interact with
+// none of the block's, which the move does not change; every other level
+// keeps at least one node, its variable's own.  A group moves as one block
+// past whole blocks.  A move is made only when it and the way back to the
+// best place fit in the swap budget; returns false when a limit stopped it.
+bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
+    const std::pair<int32_t, int32_t> block = blockOf(v);
+    int32_t at = block.first;
+    const int32_t k = block.second;
+    std::vector<Zorle_Variable> members(at_.begin() + at, at_.begin() + at + k);
+    int64_t best = keys_;
+    int32_t bestAt = at;
+    bool stopped = false;
+    const auto keysAt = [&](int32_t level) {
+        return levels_[static_cast<size_t>(at_[static_cast<size_t>(level)])].keys;
+    };
+    const auto touched = [&](int32_t level) {
+        const Zorle_Variable w = at_[static_cast<size_t>(level)];
+        for (const Zorle_Variable x : members)
+            if (interacts(x, w)) return true;
+        return false;
+    };
+    // What the levels [from, to) contribute to the bound while the block
+    // may still pass them.
+    const auto ahead = [&](int32_t from, int32_t to) {
+        int64_t sum = 0;
+        for (int32_t l = from; l < to; ++l) sum += touched(l) ? 1 : keysAt(l);
+        return sum;
+    };
+    const auto behind = [&](int32_t from, int32_t to) {
+        int64_t sum = 0;
+        for (int32_t l = from; l < to; ++l) sum += keysAt(l);
+        return sum;
+    };
+    const auto note = [&] {
+        if (keys_ < best) {
+            best = keys_;
+            bestAt = at;
+        }
+    };
+    const auto grown = [&] { return static_cast<double>(keys_) > limits.maxGrowth * static_cast<double>(best); };
+    const auto allowed = [&](int32_t m, int32_t to) {
+        if (outOfTime(limits) || !afford(limits, static_cast<int64_t>(k) * (m + std::abs(to - bestAt)))) {
+            stopped = true;
+            return false;
+        }
+        return true;
+    };
+    const auto down = [&] {
+        int64_t left = behind(0, at), rest = ahead(at + k, end_);
+        while (at + k < end_) {
+            const int32_t m = blockOf(at_[static_cast<size_t>(at + k)]).second;
+            if (!allowed(m, at + m)) break;
+            rest -= ahead(at + k, at + k + m);
+            exchange(at, k, m);
+            left += behind(at, at + m);
+            at += m;
+            note();
+            if (grown() || left + rest + k >= best) break;
+        }
+    };
+    const auto up = [&] {
+        int64_t left = behind(at + k, end_), rest = ahead(0, at);
+        while (at > 0) {
+            const int32_t first = blockOf(at_[static_cast<size_t>(at) - 1]).first;
+            const int32_t m = at - first;
+            if (!allowed(m, first)) break;
+            rest -= ahead(first, at);
+            exchange(first, m, k);
+            at = first;
+            left += behind(at + k, at + k + m);
+            note();
+            if (grown() || left + rest + k >= best) break;
+        }
+    };
+    // The nearer end first.
+    if (at > end_ - k - at) {
+        down();
+        up();
+    } else {
+        up();
+        down();
+    }
+    while (at < bestAt) {
+        const int32_t m = blockOf(at_[static_cast<size_t>(at + k)]).second;
+        exchange(at, k, m);
+        at += m;
+    }
+    while (at > bestAt) {
+        const int32_t first = blockOf(at_[static_cast<size_t>(at) - 1]).first;
+        exchange(first, at - first, k);
+        at = first;
+    }
+    return !stopped;
+}
+
+bool Engine::sift(const SiftLimits &limits) {
+    started_ = now();
+    setAside();
+    bool complete = true;
+    for (bool again = true; again && complete;) {
+        const int64_t before = keys_;
+        // Blocks of used variables, the largest first: a group by the keys
+        // of all its levels.
+        std::vector<std::pair<int64_t, Zorle_Variable>> blocks;
+        std::vector<char> seen(
+            groups_.empty() ? 0 : static_cast<size_t>(*std::max_element(groups_.begin(), groups_.end())) + 1, 0);
+        for (Zorle_Variable v = 1; v <= nvars_; ++v) {
+            if (index_[static_cast<size_t>(v)] < 0) continue;
+            const int32_t g = groupOf(v);
+            if (g != 0 && seen[static_cast<size_t>(g)]++ != 0) continue;
+            const auto [first, k] = blockOf(v);
+            int64_t keys = 0;
+            for (int32_t l = first; l < first + k; ++l)
+                keys += levels_[static_cast<size_t>(at_[static_cast<size_t>(l)])].keys;
+            blocks.push_back({keys, v});
+        }
+        std::stable_sort(blocks.begin(), blocks.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        if (limits.maxVariables > 0 && blocks.size() > static_cast<size_t>(limits.maxVariables))
+            blocks.resize(static_cast<size_t>(limits.maxVariables));
+        for (const auto &[keys, v] : blocks) {
+            if (!siftBlock(v, limits)) {
+                complete = false;
+                break;
+            }
+            shrinkTables();
+        }
+        again = limits.converge && keys_ < before;
+    }
+    putBack();
+    return complete;
+}
+
+} // namespace zorle::tools::reorder

@@ -1,0 +1,163 @@
+// reorder_engine.hpp -- the engine of dynamic variable reordering: the
+// store taken apart into one hash table per variable with reference counts,
+// in-place swaps of adjacent levels, sifting and set permutations on top of
+// them, and the store put back together.  Internal to the companion library.
+//
+// While an engine lives, no operation of the package may run: the records'
+// chain and list fields serve the engine.  For every node in a level table:
+//   next   the next node of its level table's chain
+//   prev   its reference count, as an integer: the edges from other nodes
+//          plus one for each reason to keep it (a root, a variable's own
+//          node, no parent)
+//   list   scratch
+//   count  its stamp, untouched; nodes the engine makes are fresh until the
+//          end, when those below a fortified node are fortified
+// A node whose count drops to 0 goes at once, and its children lose its
+// references.  Every node in a table keeps its function, since a swap
+// rewrites only the upper level's nodes and keeps their functions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "clock.hpp"
+#include "visibility.hpp"
+#include "zorle.h"
+
+namespace zorle::tools::reorder {
+
+// The bounds of one sifting.  The defaults bound its work whatever the
+// number of variables: the 1000 largest blocks in a pass, 2 000 000 swaps.
+struct SiftLimits {
+    double maxGrowth = 1.2;      // a move stops once the size passes this times the best size
+    int32_t maxVariables = 1000; // blocks sifted per pass, the largest first; 0: all
+    int64_t maxSwaps = 2000000;  // swaps per sifting, the way back to the best place included; 0: no limit
+    double maxSeconds = 0.0;     // 0: no limit
+    bool converge = false;       // passes until one gains nothing
+};
+
+// The engine's own arrays, in bytes: those by variable, the level tables'
+// buckets, and the interaction test's support sets and matrix (the node
+// records it takes are the package's blocks).  room, when not 0, lowers
+// the interaction test's bound (kInteractionBytes) for a caller with less
+// memory to spare; beyond its bound the test is not made and every pair of
+// variables counts as interacting.
+struct Scratch {
+    size_t now = 0;
+    size_t peak = 0; // since the last reordering began
+    size_t room = 0;
+    void add(size_t bytes) {
+        now += bytes;
+        if (now > peak) peak = now;
+    }
+    void sub(size_t bytes) { now -= bytes; }
+};
+Scratch &scratch();
+
+// The interaction test's support sets and matrix together.
+constexpr size_t kInteractionBytes = size_t{256} << 20;
+
+// The most an engine allocates beside the node records, for a store of
+// nodes nodes over variables variables: the level tables, the functions at
+// the top, the supports and the interaction matrix of findInteractions.
+// The checking jobs count it within their memory limit before they sift.
+ZORLE_TOOLS_INTERNAL size_t workspaceBytes(int64_t nodes, int32_t variables);
+
+class Engine {
+public:
+    // Takes the store apart.  Obsolete nodes are collected first; every
+    // root and every variable's own node is kept, and unless rootsOnly is
+    // set every node that no other node refers to as well.
+    // groups: by variable, the group it belongs to (0: none), or empty;
+    // sifting keeps every group at adjacent levels in its order.  A
+    // selection in place is refused before anything is freed, as an
+    // argument error of tool.
+    Engine(const char *tool, const Zorle_Edge *roots, int32_t nroots, bool rootsOnly, std::vector<int32_t> groups = {});
+    // Puts the store back together in the new order (finish() unless it ran).
+    ~Engine();
+    void finish();
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
+
+    int32_t variables() const { return nvars_; }
+    // Nodes, the constant node not counted.
+    int64_t live() const { return keys_; }
+    int64_t swaps() const { return swaps_; }
+    // Fortified nodes freed: parts of kept functions that the new order
+    // does not need.
+    int64_t fortifiedFreed() const { return fortifiedFreed_; }
+
+    // Exchanges the variables at levels level and level + 1.
+    void swap(int32_t level);
+    // Moves every variable to the level given by order (order[k] at level k).
+    void permute(const Zorle_Variable *order);
+    // Sifts the variables that some node uses; returns false when a limit
+    // stopped it.  The others cost nothing and keep their levels.
+    bool sift(const SiftLimits &limits);
+
+private:
+    struct Level {
+        std::vector<Zorle_Node *> buckets; // a power of two
+        int64_t keys = 0;                  // nodes in the table, dead ones included
+    };
+
+    static uintptr_t refs(const Zorle_Node *n) { return reinterpret_cast<uintptr_t>(n->prev); }
+    static void setRefs(Zorle_Node *n, uintptr_t r) { n->prev = reinterpret_cast<Zorle_Node *>(r); }
+
+    template <class F>
+    void forEachNode(F f);
+    void findUsed();
+    void findInteractions(const std::vector<Zorle_Node *> &tops);
+    bool interacts(Zorle_Variable x, Zorle_Variable y) const;
+    size_t slot(const Level &l, Zorle_Edge e, const Zorle_Node *t) const;
+    void insert(Level &l, Zorle_Node *n);
+    void grow(Level &l);
+    void rehash(Level &l, size_t size);
+    void shrinkTables();
+    Zorle_Edge find(Zorle_Variable v, Zorle_Edge e, Zorle_Edge t);
+    Zorle_Node *takeRecord();
+    void release(Zorle_Node *n);
+
+    static void ref(Zorle_Node *n) {
+        if (n->variable != 0) setRefs(n, refs(n) + 1);
+    }
+    void deref(Zorle_Node *n);
+    int32_t groupOf(Zorle_Variable v) const {
+        return static_cast<size_t>(v) < groups_.size() ? groups_[static_cast<size_t>(v)] : 0;
+    }
+    std::pair<int32_t, int32_t> blockOf(Zorle_Variable v) const;
+    void exchange(int32_t first, int32_t k, int32_t m);
+    bool siftBlock(Zorle_Variable v, const SiftLimits &limits);
+    bool afford(const SiftLimits &limits, int64_t swaps) const;
+    bool outOfTime(const SiftLimits &limits) const;
+    void setLevel(int32_t level, Zorle_Variable v);
+    void setAside();
+    void putBack();
+
+    int32_t nvars_ = 0;
+    std::vector<Level> levels_;           // by variable index
+    std::vector<Zorle_Variable> at_;      // the variable at each level
+    std::vector<int32_t> groups_;         // by variable, its group or 0
+    std::vector<Zorle_Node *> stack_;     // for the reference cascades
+    std::vector<Zorle_Node *> rewrite_;   // the nodes a swap rewrites
+    std::vector<char> used_;              // by variable: some node other than its own uses it
+    std::vector<int32_t> index_;          // by variable, its place among the used ones; -1: unused
+    std::vector<Zorle_Variable> touched_; // variables whose tables swaps changed, for shrinkTables
+    std::vector<uint64_t> interact_;      // by used variable, a bit set of used variables; empty: all
+    size_t words_ = 1;
+    int32_t end_ = 0;                   // the levels that swaps and sifting range over
+    std::vector<Zorle_Variable> aside_; // the unused variables while sifting, in their order
+    std::vector<int32_t> asideLevels_;  // and the levels they had
+    size_t scratchBytes_ = 0;           // what this engine counts in scratch() now
+    int64_t keys_ = 0;                  // nodes in the tables
+    int64_t peak_ = 0;
+    int64_t made_ = 0;
+    int64_t swaps_ = 0;
+    int64_t fortifiedFreed_ = 0;
+    double started_ = 0.0;
+    bool finished_ = false;
+};
+
+} // namespace zorle::tools::reorder
