@@ -251,8 +251,11 @@ private:
     // and decided (sweep.cpp); a difference is replayed on both.
     void combinational() {
         const Miter miter = buildMiter(a_, b_, m_.inputOfB, m_.outputOfA);
+        // The sweep's BDDs stay within their budgets, and a collection
+        // reclaims them: a small first block and table serve.
         zorle_check_options o = o_;
         o.reorder_threshold = 0;
+        o.table_size = std::min<int32_t>(o.table_size, 65521);
         SweepOutcome out;
         try {
             Session s(o, start_);

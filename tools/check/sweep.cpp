@@ -150,6 +150,28 @@ private:
             classNext_[last[head]] = n;
             last[head] = n;
         }
+        // The last gate that reads each node's BDD: its fanouts, and the
+        // later members of its class, which it is compared with; the
+        // outputs' are kept.  By that gate, the nodes whose BDDs can go.
+        std::vector<uint32_t> lastUse(g_.size(), 0);
+        for (uint32_t n = 1; n < g_.size(); ++n) {
+            if (g_.isAnd(n)) {
+                lastUse[g_.fanin0(n) >> 1] = std::max(lastUse[g_.fanin0(n) >> 1], n);
+                lastUse[g_.fanin1(n) >> 1] = std::max(lastUse[g_.fanin1(n) >> 1], n);
+            }
+            if (classHead_[n] != n) lastUse[classHead_[n]] = std::max(lastUse[classHead_[n]], last[classHead_[n]]);
+        }
+        for (uint32_t n = 1; n < g_.size(); ++n)
+            if (classHead_[n] != n) lastUse[n] = std::max(lastUse[n], last[classHead_[n]]);
+        for (const auto &[a, b] : outputs_) lastUse[a >> 1] = lastUse[b >> 1] = UINT32_MAX;
+        releaseStart_.assign(g_.size() + 1, 0);
+        for (uint32_t n = 1; n < g_.size(); ++n)
+            if (lastUse[n] < g_.size()) ++releaseStart_[lastUse[n] + 1];
+        for (uint32_t k = 0; k < g_.size(); ++k) releaseStart_[k + 1] += releaseStart_[k];
+        release_.assign(releaseStart_[g_.size()], 0);
+        std::vector<uint32_t> at(releaseStart_.begin(), releaseStart_.end() - 1);
+        for (uint32_t n = 1; n < g_.size(); ++n)
+            if (lastUse[n] < g_.size()) release_[at[lastUse[n]]++] = n;
     }
 
     // The literal of the graph's literal l in the reduced graph.
@@ -278,6 +300,9 @@ private:
             for (uint32_t i = 0; i < ni_; ++i) bdd_[1 + i] = Session::term(inputVar_[i]);
         }
         for (uint32_t n = ni_ + 1; n < g_.size(); ++n) {
+            // The BDDs that no gate from here on reads.
+            for (uint32_t k = releaseStart_[n - 1]; k < releaseStart_[n]; ++k)
+                if (release_[k] > ni_) bdd_[release_[k]] = kNone;
             if ((n & 255) == 0) {
                 checkStop();
                 if (bdds) s_.safePointIfGrown();
@@ -393,6 +418,7 @@ private:
     int satTrue_ = 0;
     std::vector<Zorle_Edge> bdd_;
     std::vector<uint8_t> cut_;
+    std::vector<uint32_t> releaseStart_, release_; // by gate: the nodes whose BDDs go before it
     std::vector<Zorle_Variable> inputVar_;
     std::vector<std::pair<uint32_t, Zorle_Variable>> inputVarsMade_;
 };
