@@ -12,7 +12,10 @@
 // tells apart and may show an output pair apart at once.  Pairs that the
 // budgets leave open stay candidates, and the budgets grow in rounds; the
 // output pairs are decided at the end of each round, the last round
-// without a budget.  The BDDs are small, so the sweep does not sift.
+// without a budget.  The BDDs are small, so the sweep does not sift (on
+// the benchmark's pairs sifting took up to ten times as long for the same
+// pairs proved); a safe point every 256 gates lets the BDDs that no later
+// gate reads go.
 #include "sweep.hpp"
 
 #include <algorithm>
@@ -305,7 +308,7 @@ private:
                 if (release_[k] > ni_) bdd_[release_[k]] = kNone;
             if ((n & 255) == 0) {
                 checkStop();
-                if (bdds) s_.safePointIfGrown();
+                if (bdds) s_.safePoint();
             }
             map_[n] = h.conj(reduced(g_.fanin0(n)), reduced(g_.fanin1(n)));
             if (bdds) buildBdd(n, b.bddNodes);
