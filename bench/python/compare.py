@@ -8,7 +8,9 @@ from Python beside the same calls in C++.
 
 bench/python/run.sh builds both in Release and runs this.  Every figure is
 the best of its runs (the least disturbed by other work on the machine);
-the median follows it.
+the median follows it.  The Python figures are taken twice: with one BDD
+open, and with a second BDD open beside it, holding variables and a
+function of its own (the package is shared by the two).
 """
 
 import argparse
@@ -51,10 +53,29 @@ def queens(bdd, n):
     return board
 
 
-def python_queens(n, runs):
+class Beside:
+    """A second BDD, open while the figures are taken, with variables and a
+    function of its own; nothing when off."""
+    def __init__(self, on):
+        self.on = on
+
+    def __enter__(self):
+        if self.on:
+            self.other = zorle.BDD()
+            self.other.declare(*(f'y{i}' for i in range(20)))
+            self.kept = self.other.add_expr(' | '.join(f'y{i} & y{i + 10}' for i in range(10)))
+        return self
+
+    def __exit__(self, *exc):
+        if self.on:
+            del self.kept
+            self.other.close()
+
+
+def python_queens(n, runs, beside=False):
     times = []
     for _ in range(runs):
-        with zorle.BDD() as bdd:
+        with Beside(beside), zorle.BDD() as bdd:
             start = time.perf_counter()
             board = queens(bdd, n)
             times.append(time.perf_counter() - start)
@@ -71,10 +92,10 @@ def cxx_queens(program, n, runs):
     return [float(s) for s, _ in rows], int(rows[-1][1])
 
 
-def per_call(calls):
+def per_call(calls, beside=False):
     """Nanoseconds per call of each small operation from Python, on
     functions whose results the tables already hold."""
-    with zorle.BDD() as bdd:
+    with Beside(beside), zorle.BDD() as bdd:
         bdd.declare('x', 'y', 'z')
         x, y, z = bdd.var('x'), bdd.var('y'), bdd.var('z')
         cases = {
@@ -146,6 +167,18 @@ def main():
     print(f'  the Python loop and an empty call  {loop:8.1f}')
     print(f'\noverhead of x & y from Python: {results["x & y"] - loop - c_and:.1f} ns a call '
           f'beyond the loop, against C++')
+
+    print(f'\nwith a second BDD open beside it')
+    b_times, b_nodes = python_queens(args.n, args.runs, beside=True)
+    if b_nodes != p_nodes:
+        sys.exit(f'{args.n}-queens beside another BDD: {b_nodes} nodes, {p_nodes} alone')
+    print(f'  {args.n}-queens, Python                {min(b_times):8.3f} s   {statistics.median(b_times):8.3f} s'
+          f'   ({min(b_times) / min(p_times):.2f}x alone, {min(b_times) / min(c_times):.2f}x C++)')
+    beside = per_call(args.calls, beside=True)
+    beside_loop = beside.pop('(the loop and an empty lambda)')
+    for label, ns in beside.items():
+        print(f'  {label:34} {ns:8.1f}   ({ns - beside_loop:.1f} beyond the loop, '
+              f'{(ns - beside_loop) / (results[label] - loop) - 1:+.0%} against one BDD)')
 
 
 if __name__ == '__main__':

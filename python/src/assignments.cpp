@@ -34,25 +34,31 @@ py::object int_of(const mpz_class &n) {
     return py::reinterpret_steal<py::object>(value);
 }
 
-// The care set of pick and pick_iter: care_vars, or the support; it must
-// hold the support.  Sorted by level.
+// The care set of pick and pick_iter: care_vars, or the support, sorted by
+// level.  A support variable that care_vars lacks is added to it, and
+// logged as a warning on the logger "zorle", as dd does.
 std::vector<Zorle_Variable> care_set(const Function &f, py::handle care_vars, const char *who) {
     Manager &m = owner_of(f);
     std::vector<Zorle_Variable> support = support_of(f);
     if (care_vars.is_none()) return support;
     std::vector<Zorle_Variable> care = m.variables(care_vars, who);
-    std::sort(care.begin(), care.end(), [](Zorle_Variable a, Zorle_Variable b) { return level_of(a) < level_of(b); });
+    const auto by_level = [](Zorle_Variable a, Zorle_Variable b) { return level_of(a) < level_of(b); };
+    std::sort(care.begin(), care.end(), by_level);
     care.erase(std::unique(care.begin(), care.end()), care.end());
     std::vector<Zorle_Variable> missing;
     for (const Zorle_Variable v : support)
-        if (!std::binary_search(care.begin(), care.end(), v,
-                                [](Zorle_Variable a, Zorle_Variable b) { return level_of(a) < level_of(b); }))
-            missing.push_back(v);
+        if (!std::binary_search(care.begin(), care.end(), v, by_level)) missing.push_back(v);
     if (!missing.empty()) {
         py::list names;
         for (const Zorle_Variable v : missing) names.append(name_to_python(variable_name(v)));
-        throw py::value_error(std::string(who) + ": care_vars must hold the support of the function; missing " +
-                              std::string(py::repr(names)));
+        const std::string text = std::string(who) +
+                                 ": care_vars lacks variables of the support, which are "
+                                 "enumerated too: " +
+                                 std::string(py::repr(names));
+        py::module_::import("logging").attr("getLogger")("zorle").attr("warning")(text_to_python(text));
+        m.check_open();
+        care.insert(care.end(), missing.begin(), missing.end());
+        std::sort(care.begin(), care.end(), by_level);
     }
     return care;
 }

@@ -7,12 +7,14 @@
 //     expr    := implies { ("<->" | "<=>") implies }           left to right
 //     implies := or [ ("->" | "=>") implies ]                 right to left
 //     or      := xor { ("|" | "\/") xor }
-//     xor     := and { "^" and }
+//     xor     := and { ("^" | "#") and }
 //     and     := unary { ("&" | "/\") unary }
 //     unary   := ("~" | "!") unary
 //              | ("\E" | "\A") name { "," name } ":" expr    as far right as it goes
-//              | "TRUE" | "FALSE" | name | "(" expr ")"
-//     name    := [A-Za-z_][A-Za-z0-9_.']*  (not TRUE or FALSE)
+//              | "TRUE" | "True" | "FALSE" | "False" | name | "(" expr ")"
+//              | "ite" "(" expr "," expr "," expr ")"
+//     name    := [A-Za-z_][A-Za-z0-9_.']*  (not TRUE, True, FALSE or False;
+//                                           ite only when no "(" follows)
 //              | '"' { any character but '"' and '\', or '\"', or '\\' } '"'
 //
 // The quoted form names variables whose names are not identifiers (loaded
@@ -37,7 +39,7 @@ bool plain_name(std::string_view name) {
     if (name.empty() || !starts_identifier(name[0])) return false;
     for (const char c : name)
         if (!continues_identifier(c)) return false;
-    return name != "TRUE" && name != "FALSE";
+    return name != "TRUE" && name != "FALSE" && name != "True" && name != "False";
 }
 
 enum class Token {
@@ -133,7 +135,9 @@ private:
             while (end < text_.size() && continues_identifier(text_[end])) ++end;
             name_.assign(text_.substr(pos_, end - pos_));
             pos_ = end;
-            token_ = name_ == "TRUE" ? Token::True : name_ == "FALSE" ? Token::False : Token::Name;
+            token_ = name_ == "TRUE" || name_ == "True"     ? Token::True
+                     : name_ == "FALSE" || name_ == "False" ? Token::False
+                                                            : Token::Name;
             return;
         }
         if (c == '"') {
@@ -163,8 +167,8 @@ private:
             {"<->", Token::Equiv}, {"<=>", Token::Equiv}, {"->", Token::Implies}, {"=>", Token::Implies},
             {"/\\", Token::And},   {"\\/", Token::Or},    {"\\E", Token::Exists}, {"\\A", Token::Forall},
             {"~", Token::Not},     {"!", Token::Not},     {"&", Token::And},      {"|", Token::Or},
-            {"^", Token::Xor},     {"(", Token::Open},    {")", Token::Close},    {",", Token::Comma},
-            {":", Token::Colon},
+            {"^", Token::Xor},     {"#", Token::Xor},     {"(", Token::Open},     {")", Token::Close},
+            {",", Token::Comma},   {":", Token::Colon},
         };
         for (const auto &op : operators)
             if (at(op.text)) {
@@ -256,6 +260,7 @@ private:
         case Token::True: next(); return zorle::bdd::one();
         case Token::False: next(); return zorle::bdd::zero();
         case Token::Name: {
+            if (name_ == "ite" && opens()) return ite();
             const Zorle_Variable v = variable();
             next();
             return m_.package().var(v);
@@ -271,8 +276,32 @@ private:
         }
         case Token::Exists:
         case Token::Forall: return quantified();
-        default: fail("expected a name, TRUE, FALSE, '(', '~' or a quantifier, found " + found());
+        default: fail("expected a name, TRUE, FALSE, ite(, '(', '~' or a quantifier, found " + found());
         }
+    }
+
+    // True when the next token is '(': after the current one, blanks skipped.
+    bool opens() const {
+        size_t i = pos_;
+        while (i < text_.size() && std::strchr(" \t\r\n", text_[i]) != nullptr) ++i;
+        return i < text_.size() && text_[i] == '(';
+    }
+
+    // ite(f, g, h), the form to_expr writes.
+    zorle::bdd ite() {
+        next();
+        const size_t open = start_;
+        next();
+        zorle::bdd parts[3];
+        for (int i = 0; i < 3; ++i) {
+            parts[i] = expression();
+            const Token expected = i < 2 ? Token::Comma : Token::Close;
+            if (token_ != expected)
+                fail(std::string("expected ") + describe(expected) + " in the ite( at position " +
+                     std::to_string(open) + ", found " + found());
+            next();
+        }
+        return zorle::ite(parts[0], parts[1], parts[2]);
     }
 
     zorle::bdd quantified() {
@@ -295,14 +324,14 @@ private:
 
     // The variable of the current name token.
     Zorle_Variable variable() const {
-        const Zorle_Edge e = Zorle_FindTerminal(name_.c_str());
-        if (e.node == nullptr) {
+        const Zorle_Variable v = m_.find(name_);
+        if (v == 0) {
             const std::string message = "add_expr: unknown variable " +
                                         std::string(py::repr(name_to_python(name_.c_str()))) + " at position " +
                                         std::to_string(characters_before(start_));
             throw py::value_error(message);
         }
-        return e.node->variable;
+        return v;
     }
 
     Manager &m_;
@@ -341,12 +370,14 @@ zorle::bdd parse_expression(Manager &m, std::string_view text) {
     return Reader(m, text).read();
 }
 
-// Each node is written as its Shannon expansion on its variable x, with the
-// cofactors' special cases: x, ~x, x & H, ~x & L, ~x | H, x | L, x ^ L
-// (where L is ~H) and x & H | ~x & L.  An explicit stack of pieces keeps
-// the writer's depth off the call stack; the text repeats a shared
-// subfunction wherever it occurs, since the syntax has no sharing.
-std::string format_expression(const zorle::bdd &f) {
+// Each node is written as its Shannon expansion on its variable x: as
+// ite(x, H, L), or x alone for the variable itself, in the ite form; in
+// the infix form with the cofactors' special cases: x, ~x, x & H, ~x & L,
+// ~x | H, x | L, x ^ L (where L is ~H) and x & H | ~x & L.  An explicit
+// stack of pieces keeps the writer's depth off the call stack; the text
+// repeats a shared subfunction wherever it occurs, since the syntax has no
+// sharing.
+std::string format_expression(const zorle::bdd &f, bool infix) {
     struct Piece {
         enum Kind : unsigned char { Text, Name, Function } kind;
         const char *text; // Text
@@ -393,6 +424,19 @@ std::string format_expression(const zorle::bdd &f) {
             parts[n++] = text(op);
             parts[n++] = Piece{Piece::Function, nullptr, 0, g, place};
         };
+        if (!infix) {
+            if (low_false && high_true) {
+                literal(false);
+            } else {
+                parts[n++] = text("ite(");
+                literal(false);
+                operand(", ", high, kEquiv);
+                operand(", ", low, kEquiv);
+                parts[n++] = text(")");
+            }
+            for (int i = n; i-- > 0;) todo.push_back(parts[i]);
+            continue;
+        }
         if (low_false && high_true) {
             literal(false);
             precedence = kAtom;

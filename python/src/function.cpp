@@ -130,7 +130,10 @@ Py_hash_t hash(PyObject *a) {
         refuse(u, nullptr);
         return -1;
     }
-    const auto h = static_cast<Py_hash_t>(std::hash<zorle::bdd>{}(u->f));
+    // The BDD's address mixed in: the constants of two BDDs are the same
+    // edges, and a dict of both would otherwise compare them.
+    const auto h = static_cast<Py_hash_t>(std::hash<zorle::bdd>{}(u->f) ^
+                                          (reinterpret_cast<uintptr_t>(u->owner) >> 4) * 0x9e3779b97f4a7c15ULL);
     return h == -1 ? -2 : h;
 }
 
@@ -160,6 +163,21 @@ PyObject *repr(PyObject *a) {
     }
 }
 
+// int(u): the id of u's node, negative for a complement (dd's ids); str(u)
+// is '@' and the id.
+PyObject *nb_int(PyObject *a) {
+    const Function *u = as_function(a);
+    if (!usable(u)) return refuse(u, nullptr);
+    return PyLong_FromLongLong(function_id(*u));
+}
+
+PyObject *str(PyObject *a) {
+    const Function *u = as_function(a);
+    if (!usable(u)) return refuse(u, nullptr);
+    const std::string text = "@" + std::to_string(function_id(*u));
+    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+}
+
 } // namespace
 
 py::object make_function(Manager *m, PyObject *bdd, zorle::bdd f) {
@@ -184,6 +202,8 @@ void bind_function(py::module_ &module) {
         {Py_tp_dealloc, reinterpret_cast<void *>(dealloc)},
         {Py_tp_new, reinterpret_cast<void *>(refuse_new)},
         {Py_tp_repr, reinterpret_cast<void *>(repr)},
+        {Py_tp_str, reinterpret_cast<void *>(str)},
+        {Py_nb_int, reinterpret_cast<void *>(nb_int)},
         {Py_tp_hash, reinterpret_cast<void *>(hash)},
         {Py_tp_richcompare, reinterpret_cast<void *>(richcompare)},
         {Py_nb_and, reinterpret_cast<void *>(nb_and)},

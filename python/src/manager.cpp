@@ -1,6 +1,5 @@
-// manager.cpp -- the manager's start-up and shutdown, the one-manager rule,
-// the checks of functions and names, the user's objects and numbers read
-// with those checks, and automatic sifting switched at run time.
+// manager.cpp -- the checks of managers, functions and names, and the
+// user's objects and numbers read with those checks.
 #include <algorithm>
 #include <climits>
 
@@ -9,9 +8,6 @@
 namespace zorle::python {
 
 namespace {
-
-// The open manager, if any: the package allows one per process.
-Manager *open_manager = nullptr;
 
 [[noreturn]] void closed() {
     throw std::runtime_error("this BDD has been closed; its functions can no longer be used");
@@ -24,28 +20,8 @@ Manager &Manager::never_opened() {
     return m;
 }
 
-Manager::Manager(const Settings &s) : settings_(s) {
-    if (open_manager != nullptr)
-        throw std::runtime_error("a BDD is already open in this process, and the package allows only one: "
-                                 "call close() on it first (the functions of a BDD keep it open)");
-    zorle::options o;
-    o.block_size = s.block_size;
-    o.ite_cache_size = s.ite_cache_size;
-    o.eax_cache_size = s.eax_cache_size;
-    o.extension_cache_size = s.tool_cache_size;
-    package_ = std::make_unique<zorle::package>(o);
-    if (s.reordering) zorle::reorder_automatically(*package_, s.reorder_threshold, s.max_growth);
-    open_manager = this;
-}
-
-void Manager::close() noexcept {
-    if (package_ == nullptr) return;
-    package_.reset();
-    open_manager = nullptr;
-}
-
 void Manager::check_open() const {
-    if (package_ != nullptr) return;
+    if (open_) return;
     if (this == &never_opened())
         throw std::runtime_error("this BDD was never opened (zorle.BDD.__new__ without __init__): "
                                  "make one with zorle.BDD()");
@@ -120,12 +96,19 @@ Zorle_Variable Manager::variable(py::handle name, const char *who) const {
     if (!py::isinstance<py::str>(name))
         throw py::type_error(std::string(who) + ": a variable is named by a str, not " +
                              std::string(py::str(py::type::handle_of(name).attr("__name__"))));
-    const std::string text = name_from_python(name, who);
-    const Zorle_Edge e = Zorle_FindTerminal(text.c_str());
-    // The constant's entry is called "1" too, and has no function.
-    if (e.node == nullptr)
-        throw py::value_error(std::string(who) + ": no variable is called " + std::string(py::repr(name)));
-    return e.node->variable;
+    const Zorle_Variable v = find(name_from_python(name, who));
+    if (v == 0) throw py::value_error(std::string(who) + ": no variable is called " + std::string(py::repr(name)));
+    return v;
+}
+
+std::string checked_name(py::handle name, const char *who) {
+    if (!py::isinstance<py::str>(name))
+        throw py::type_error(std::string(who) + ": a variable is named by a str, not " +
+                             std::string(py::str(py::type::handle_of(name).attr("__name__"))));
+    std::string text = name_from_python(name, who);
+    if (text.empty()) throw py::value_error(std::string(who) + ": a variable name cannot be empty");
+    if (text == "1") throw py::value_error(std::string(who) + ": '1' is the name of the package's constant");
+    return text;
 }
 
 std::vector<Zorle_Variable> Manager::variables(py::handle names, const char *who) const {
@@ -145,22 +128,10 @@ zorle::bdd Manager::literals(std::vector<std::pair<Zorle_Variable, bool>> cube) 
               [](const auto &a, const auto &b) { return level_of(a.first) > level_of(b.first); });
     zorle::bdd result = zorle::bdd::one();
     for (const auto &[v, value] : cube) {
-        const zorle::bdd x = package_->var(v);
+        const zorle::bdd x = package().var(v);
         result = value ? (x & result) : (~x & result);
     }
     return result;
-}
-
-void Manager::configure(const Settings &s) {
-    check_open();
-    const bool was_on = settings_.reordering;
-    settings_.reordering = s.reordering;
-    settings_.reorder_threshold = s.reorder_threshold;
-    settings_.max_growth = s.max_growth;
-    if (s.reordering)
-        zorle::reorder_automatically(*package_, s.reorder_threshold, s.max_growth);
-    else if (was_on)
-        zorle::stop_reordering_automatically(*package_);
 }
 
 Manager &owner_of(const Function &f) {

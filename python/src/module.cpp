@@ -29,8 +29,9 @@ int32_t size_setting(py::handle value, const char *key, int64_t least) {
     return static_cast<int32_t>(n);
 }
 
-// Reads the keywords of BDD(...) (sizes allowed) or configure(...) into s.
-void read_settings(Settings &s, const py::kwargs &kwargs, bool sizes, const char *who) {
+// Reads the keywords of BDD(...) (sizes allowed) or configure(...) of m
+// (dd's keys too) into s.
+void read_settings(Settings &s, const py::kwargs &kwargs, bool sizes, const char *who, Manager *m = nullptr) {
     for (const auto &[key_handle, value] : kwargs) {
         const std::string key = key_handle.cast<std::string>();
         if (sizes && key == "block_size")
@@ -53,12 +54,13 @@ void read_settings(Settings &s, const py::kwargs &kwargs, bool sizes, const char
             const double g = double_of(value, rule);
             if (!(g >= 1.0) || !std::isfinite(g)) throw py::value_error(rule);
             s.max_growth = g;
-        } else
+        } else if (m == nullptr || !dd_setting(*m, s, key, value))
             throw py::type_error(std::string(who) + ": unknown setting " + std::string(py::repr(key_handle)));
     }
 }
 
-py::dict settings_dict(const Settings &s) {
+py::dict settings_dict(Manager &m) {
+    const Settings &s = m.settings();
     py::dict d;
     d["block_size"] = s.block_size;
     d["ite_cache_size"] = s.ite_cache_size;
@@ -67,6 +69,7 @@ py::dict settings_dict(const Settings &s) {
     d["reordering"] = s.reordering;
     d["reorder_threshold"] = s.reorder_threshold;
     d["max_growth"] = s.max_growth;
+    dd_settings(m, d);
     return d;
 }
 
@@ -79,37 +82,11 @@ const Function &as_function(py::handle h, const char *who) {
     return *reinterpret_cast<const Function *>(h.ptr());
 }
 
-py::object binary(const Function &u, const Function &v, char op) {
-    Manager &m = owner_of(u, v);
-    switch (op) {
-    case '&': return m.wrap(u.f & v.f);
-    case '|': return m.wrap(u.f | v.f);
-    case '^': return m.wrap(u.f ^ v.f);
-    case '>': return m.wrap(~u.f | v.f);   // implies
-    case '=': return m.wrap(~(u.f ^ v.f)); // equiv
-    case '-': return m.wrap(u.f & ~v.f);   // diff
-    }
-    throw std::logic_error("unknown operation");
-}
-
-// The cofactor, None for a constant.
+// The cofactor of u itself (complement applied), None for a constant.
 py::object cofactor(const Function &u, bool high) {
     Manager &m = owner_of(u);
     if (u.f.is_constant()) return py::none();
     return m.wrap(high ? u.f.high() : u.f.low());
-}
-
-// Attaches f to Function as the method name, or as a read-only property.
-template <class F, class... Extra>
-void method(const char *name, F &&f, const Extra &...extra) {
-    const py::handle type(reinterpret_cast<PyObject *>(function_type));
-    py::setattr(type, name, py::cpp_function(std::forward<F>(f), py::name(name), py::is_method(type), extra...));
-}
-template <class F>
-void property(const char *name, F &&f, const char *doc = "") {
-    const py::handle type(reinterpret_cast<PyObject *>(function_type));
-    const py::handle builtin_property(reinterpret_cast<PyObject *>(&PyProperty_Type));
-    py::setattr(type, name, builtin_property(py::cpp_function(std::forward<F>(f)), py::none(), py::none(), doc));
 }
 
 // ---- quantification and substitution ----
@@ -172,12 +149,13 @@ py::object let(Manager &m, py::handle mapping, const Function &u) {
 void reorder(Manager &m, py::handle order) {
     m.check_open();
     if (order.is_none()) {
-        zorle::reorder(m.package(), m.settings().max_growth);
+        m.sift();
         return;
     }
-    const int32_t n = m.package().var_count();
+    const int32_t n = m.var_count();
     std::vector<Zorle_Variable> at_level(static_cast<size_t>(n), 0);
-    std::vector<int64_t> level_of_variable(static_cast<size_t>(n) + 1, -1);
+    // By package variable.
+    std::vector<int64_t> level_of_variable(static_cast<size_t>(zorleVariableTable.size), -1);
     const auto place = [&](Zorle_Variable v, py::handle level_handle, py::handle name) {
         if (!py::isinstance<py::int_>(level_handle) || py::isinstance<py::bool_>(level_handle))
             throw py::type_error("reorder: the level of " + std::string(py::repr(name)) + " must be an int");
@@ -217,12 +195,12 @@ void reorder(Manager &m, py::handle order) {
     }
     if (given != n) {
         py::list missing;
-        for (Zorle_Variable v = 1; v <= n; ++v)
+        for (const Zorle_Variable v : m.vars())
             if (level_of_variable[static_cast<size_t>(v)] < 0) missing.append(name_to_python(variable_name(v)));
         throw py::value_error("reorder: the order must place every variable; missing " +
                               std::string(py::repr(missing)));
     }
-    zorle::set_order(m.package(), std::span<const Zorle_Variable>(at_level));
+    m.set_order(at_level);
 }
 
 // ---- files ----
@@ -257,6 +235,7 @@ void roots_of(Manager &m, py::handle roots, std::vector<zorle::bdd> &functions, 
             functions.push_back(f.f);
             names.push_back(name_from_python(name, who));
         });
+        if (functions.empty()) throw py::value_error(std::string(who) + ": no roots given; give at least one function");
         return;
     }
     if (py::isinstance<py::str>(roots)) throw py::type_error(std::string(who) + ": roots must be functions");
@@ -266,6 +245,7 @@ void roots_of(Manager &m, py::handle roots, std::vector<zorle::bdd> &functions, 
         functions.push_back(f.f);
         names.emplace_back();
     });
+    if (functions.empty()) throw py::value_error(std::string(who) + ": no roots given; give at least one function");
 }
 
 void save(Manager &m, py::handle path_handle, py::handle roots) {
@@ -274,9 +254,23 @@ void save(Manager &m, py::handle path_handle, py::handle roots) {
     std::vector<zorle::bdd> functions;
     std::vector<std::string> names;
     roots_of(m, roots, functions, names, "dump");
+    std::string text;
+    if (m.renamed()) {
+        // Written with the package's names, then given the view's.
+        char *buffer = nullptr;
+        size_t size = 0;
+        std::FILE *memory = open_memstream(&buffer, &size);
+        if (memory == nullptr) throw std::bad_alloc();
+        const bool saved = zorle::save(memory, functions, names);
+        std::fclose(memory);
+        text = m.with_view_names(std::string(buffer, size));
+        std::free(buffer);
+        if (!saved) throw std::bad_alloc();
+    }
     std::FILE *out = std::fopen(path.c_str(), "w");
     if (out == nullptr) os_error(path);
-    const bool written = zorle::save(out, functions, names);
+    const bool written = m.renamed() ? std::fwrite(text.data(), 1, text.size(), out) == text.size()
+                                     : zorle::save(out, functions, names);
     const bool closed = std::fclose(out) == 0;
     if (!written || !closed) os_error(path);
 }
@@ -302,7 +296,7 @@ std::string dot_text(Manager &m, py::handle roots) {
     std::string text(buffer, size);
     std::free(buffer);
     if (written != 1) throw std::bad_alloc();
-    return text;
+    return m.dot_with_view_names(text);
 }
 
 // A list of the functions, or a dict when every root has a name of its
@@ -317,11 +311,21 @@ py::object load(Manager &m, py::handle path_handle) {
     }
     std::FILE *in = std::fopen(path.c_str(), "r");
     if (in == nullptr) os_error(path);
-    zorle::loaded result = zorle::load(in);
+    std::string text;
+    char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, n);
     const bool failed = std::ferror(in) != 0;
     std::fclose(in);
     if (failed) os_error(path);
+    // The file names the view's variables; the package knows them by its own names.
+    std::vector<std::pair<std::string, std::string>> fresh;
+    std::string renamed = m.with_package_names(text, fresh);
+    std::FILE *memory = renamed.empty() ? std::tmpfile() : fmemopen(renamed.data(), renamed.size(), "r");
+    if (memory == nullptr) throw std::bad_alloc();
+    zorle::loaded result = zorle::load(memory);
+    std::fclose(memory);
     if (!result) throw py::value_error(path + ": " + result.error);
+    m.adopt(fresh);
     bool named = !result.names.empty();
     for (size_t i = 0; i < result.names.size() && named; ++i)
         named = !result.names[i].empty() &&
@@ -370,7 +374,7 @@ py::dict read_bench(py::handle path_handle) {
 py::dict statistics(Manager &m) {
     m.check_open();
     py::dict d;
-    d["variables"] = m.package().var_count();
+    d["variables"] = m.var_count();
     d["generation"] = zorleCount;
     d["node_table_size"] = Zorle_NodeTableSize();
     d["nodes"] = Zorle_NodeTableNum();
@@ -400,25 +404,39 @@ py::dict statistics(Manager &m) {
     d["reorder_seconds"] = r.seconds;
     d["next_reordering"] = r.next_threshold;
     d["fortified_freed"] = r.fortified_freed;
+    dd_statistics(m, d);
     return d;
 }
 
 // ---- names ----
 
+// BDD(levels): the names of a dict of names to levels 0, 1, ..., in the
+// order of their levels; none for None.
+std::vector<std::string> names_by_level(py::handle levels) {
+    std::vector<std::string> names;
+    if (levels.is_none()) return names;
+    if (!py::isinstance<py::dict>(levels)) throw py::type_error("BDD: levels is a dict of names to levels");
+    const auto d = py::reinterpret_borrow<py::dict>(levels);
+    names.resize(d.size());
+    for (const auto &[name, level] : d) {
+        const std::string text = checked_name(name, "BDD");
+        if (!py::isinstance<py::int_>(level) || py::isinstance<py::bool_>(level))
+            throw py::type_error("BDD: the level of " + std::string(py::repr(name)) + " must be an int");
+        const int64_t k = saturated(level);
+        if (k < 0 || k >= static_cast<int64_t>(names.size()) || !names[static_cast<size_t>(k)].empty())
+            out_of_range(level, "BDD: the levels must be 0 .. " + std::to_string(names.size() - 1) +
+                                    ", each once; not " + int_text(level) + " for " + std::string(py::repr(name)));
+        names[static_cast<size_t>(k)] = text;
+    }
+    return names;
+}
+
 void declare(Manager &m, const py::args &names) {
     m.check_open();
     std::vector<std::string> texts;
-    for (py::handle name : names) {
-        if (!py::isinstance<py::str>(name))
-            throw py::type_error("declare: a variable is named by a str, not " +
-                                 std::string(py::str(py::type::handle_of(name).attr("__name__"))));
-        std::string text = name_from_python(name, "declare");
-        if (text.empty()) throw py::value_error("declare: a variable name cannot be empty");
-        if (text == "1") throw py::value_error("declare: '1' is the name of the package's constant");
-        texts.push_back(std::move(text));
-    }
+    for (py::handle name : names) texts.push_back(checked_name(name, "declare"));
     // Every name is checked before the first variable is made.
-    for (const std::string &text : texts) (void)m.package().var(text);
+    m.declare(texts);
 }
 
 } // namespace
@@ -433,32 +451,38 @@ namespace {
 // names, files and statistics.
 void bind_manager(py::module_ &module) {
     py::class_<Manager> bdd(module, "BDD",
-                            "The package: one per process.  BDD(**settings), settings block_size, "
-                            "ite_cache_size, eax_cache_size, tool_cache_size, reordering, reorder_threshold, "
-                            "max_growth.");
+                            "A BDD manager: a view, with variables of its own, on the process's one package.  "
+                            "BDD(levels=None, **settings), settings block_size, ite_cache_size, eax_cache_size, "
+                            "tool_cache_size (the package's), reordering, reorder_threshold, max_growth.");
 
-    bdd.def(py::init([](const py::kwargs &kwargs) {
-           Settings s;
-           read_settings(s, kwargs, true, "BDD");
-           return std::make_unique<Manager>(s);
-       }))
-        .def("close", &Manager::close, "Shuts the package down; its functions can no longer be used.")
+    bdd.def(py::init([](py::handle levels, const py::kwargs &kwargs) {
+                Settings s;
+                read_settings(s, kwargs, true, "BDD");
+                std::vector<std::string> names = names_by_level(levels);
+                auto m = std::make_unique<Manager>(s);
+                m->declare(names);
+                return m;
+            }),
+            py::arg("levels") = py::none())
+        .def("close", &Manager::close,
+             "Closes this BDD; its functions can no longer be used.  The package ends with the last open BDD.")
         .def_property_readonly("closed", [](const Manager &m) { return !m.open(); })
         .def("__enter__", [](py::object self) { return self; })
         .def("__exit__", [](Manager &m, const py::args &) { m.close(); })
         .def("__repr__",
              [](const Manager &m) {
                  if (!m.open()) return std::string("<zorle.BDD, closed>");
-                 return "<zorle.BDD, " + std::to_string(m.package().var_count()) + " variables, " +
-                        std::to_string(Zorle_NodeTableNum()) + " nodes>";
+                 return "<zorle.BDD, " + std::to_string(m.var_count()) + " variables, " + std::to_string(nodes_of(m)) +
+                        " nodes>";
              })
         .def(
             "__len__",
             [](const Manager &m) {
                 m.check_open();
-                return Zorle_NodeTableNum();
+                return nodes_of(m);
             },
-            "The nodes in the table, the constant included (obsolete ones until they are collected).")
+            "The nodes of this BDD's variables in the table, and the constant (obsolete ones until they are "
+            "collected).")
         .def("declare", &declare, "Creates the variables not yet declared, last in the order, in turn.")
         .def(
             "var",
@@ -483,14 +507,12 @@ void bind_manager(py::module_ &module) {
             [](const Manager &m) {
                 m.check_open();
                 py::dict d;
-                for (Zorle_Variable v = 1; v <= m.package().var_count(); ++v)
-                    d[name_to_python(variable_name(v))] = level_of(v);
+                for (const Zorle_Variable v : m.vars()) d[name_to_python(variable_name(v))] = m.level(v);
                 return d;
             },
             "A dict of the variables' names to their levels.")
         .def(
-            "level_of_var",
-            [](const Manager &m, py::handle name) { return level_of(m.variable(name, "level_of_var")); },
+            "level_of_var", [](const Manager &m, py::handle name) { return m.level(m.variable(name, "level_of_var")); },
             py::arg("name"))
         .def(
             "var_at_level",
@@ -501,12 +523,12 @@ void bind_manager(py::module_ &module) {
                 const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(level_handle.ptr()));
                 if (!index) throw py::error_already_set();
                 m.check_open();
-                const int32_t n = m.package().var_count();
+                const int32_t n = m.var_count();
                 const int64_t level = saturated(index);
                 if (level < 0 || level >= n)
                     out_of_range(index, "var_at_level: level " + int_text(index) + " is not one of 0 .. " +
                                             std::to_string(n - 1));
-                return name_to_python(variable_name(zorle_variable_at(static_cast<int32_t>(level))));
+                return name_to_python(variable_name(m.at_level(static_cast<int32_t>(level))));
             },
             py::arg("level"))
         .def(
@@ -517,22 +539,6 @@ void bind_manager(py::module_ &module) {
             },
             py::arg("f"), py::arg("g"), py::arg("h"))
         .def(
-            "apply",
-            [](Manager &m, const std::string &op, const Function &u, const Function &v) {
-                check_member(m, u, "apply");
-                check_member(m, v, "apply");
-                static const std::pair<const char *, char> ops[] = {
-                    {"and", '&'}, {"&", '&'},     {"/\\", '&'}, {"or", '|'},      {"|", '|'},
-                    {"\\/", '|'}, {"xor", '^'},   {"^", '^'},   {"implies", '>'}, {"->", '>'},
-                    {"=>", '>'},  {"equiv", '='}, {"<->", '='}, {"<=>", '='},     {"diff", '-'},
-                };
-                for (const auto &[name, code] : ops)
-                    if (op == name) return binary(u, v, code);
-                throw py::value_error("apply: unknown operation " + std::string(py::repr(py::str(op))) +
-                                      "; the operations are and, or, xor, implies, equiv and diff");
-            },
-            py::arg("op"), py::arg("u"), py::arg("v"))
-        .def(
             "add_expr",
             [](Manager &m, py::handle text) {
                 if (!py::isinstance<py::str>(text)) throw py::type_error("add_expr: the expression must be a str");
@@ -541,11 +547,11 @@ void bind_manager(py::module_ &module) {
             py::arg("expr"))
         .def(
             "to_expr",
-            [](const Manager &m, const Function &u) {
+            [](const Manager &m, const Function &u, bool infix) {
                 check_member(m, u, "to_expr");
-                return text_to_python(format_expression(u.f));
+                return text_to_python(format_expression(u.f, infix));
             },
-            py::arg("u"))
+            py::arg("u"), py::arg("infix") = false)
         .def(
             "exist",
             [](Manager &m, py::handle names, const Function &u) { return quantify(m, names, u, true, "exist"); },
@@ -594,44 +600,52 @@ void bind_manager(py::module_ &module) {
             py::arg("u"), py::arg("care_vars") = py::none())
         .def(
             "support",
-            [](const Manager &m, const Function &u) {
+            [](const Manager &m, const Function &u, bool as_levels) -> py::object {
                 check_member(m, u, "support");
-                return support(u);
+                if (!as_levels) return support(u);
+                py::set levels;
+                for (const Zorle_Variable v : zorle::support(u.f)) levels.add(py::int_(m.level(v)));
+                return levels;
             },
-            py::arg("u"))
+            py::arg("u"), py::arg("as_levels") = false)
         .def("collect_garbage",
              [](Manager &m) {
                  m.check_open();
                  m.package().collect();
              })
-        .def("statistics", &statistics)
+        .def(
+            "statistics", [](Manager &m, bool) { return statistics(m); }, py::arg("exact_node_count") = false,
+            "Every table, cache and reordering figure, and dd's keys (exact_node_count is dd's; the counts are "
+            "exact).")
         .def(
             "configure",
             [](Manager &m, const py::kwargs &kwargs) {
                 m.check_open();
-                const py::dict before = settings_dict(m.settings());
+                const py::dict before = settings_dict(m);
                 Settings s = m.settings();
-                read_settings(s, kwargs, false, "configure");
+                read_settings(s, kwargs, false, "configure", &m);
                 m.configure(s);
                 return before;
             },
             "Sets reordering, reorder_threshold, max_growth; returns every setting as it was.")
-        .def("reorder", &reorder, py::arg("order") = py::none(),
+        .def("reorder", &reorder, py::arg("var_order") = py::none(),
              "Sifts (order None), or sets the order: a dict of names to levels or a sequence of names.")
+        .def("_check_open", [](const Manager &m) { m.check_open(); })
         .def("_save", &save)
         .def("_dot", &dot_text)
-        .def("load", &load, py::arg("path"),
+        .def("_load_saved", &load, py::arg("path"),
              "Reads a file in the saved-function format: a dict of names to functions when every root has a "
              "name of its own, else a list.");
+    bind_dd_manager(bdd);
 }
 
 // zorle.Function's members, on the type that function.cpp makes.
 void bind_function_members() {
-    property(
+    function_property(
         "bdd", [](const Function &u) { return py::reinterpret_borrow<py::object>(u.bdd); }, "The BDD of u.");
-    method("__copy__", [](py::object self) { return self; });
-    method("__deepcopy__", [](py::object self, py::handle) { return self; });
-    property(
+    function_method("__copy__", [](py::object self) { return self; });
+    function_method("__deepcopy__", [](py::object self, py::handle) { return self; });
+    function_property(
         "var",
         [](const Function &u) -> py::object {
             owner_of(u);
@@ -639,48 +653,63 @@ void bind_function_members() {
             return name_to_python(variable_name(u.f.top()));
         },
         "The name of the top variable; None for a constant.");
-    property(
+    function_property(
         "level",
         [](const Function &u) {
             Manager &m = owner_of(u);
-            return u.f.is_constant() ? m.package().var_count() : level_of(u.f.top());
+            return u.f.is_constant() ? m.var_count() : m.level(u.f.top());
         },
         "The level of the top variable, 0 nearest the root; the number of variables for a constant.");
-    property(
-        "low", [](const Function &u) { return cofactor(u, false); },
-        "The cofactor where the top variable is false; None for a constant.");
-    property(
-        "high", [](const Function &u) { return cofactor(u, true); },
-        "The cofactor where the top variable is true; None for a constant.");
-    property(
+    function_property(
+        "low_cofactor", [](const Function &u) { return cofactor(u, false); },
+        "The cofactor of u where the top variable is false; None for a constant.");
+    function_property(
+        "high_cofactor", [](const Function &u) { return cofactor(u, true); },
+        "The cofactor of u where the top variable is true; None for a constant.");
+    function_property(
         "negated",
         [](const Function &u) {
             owner_of(u);
             return u.f.edge().mark != 0;
         },
         "True when u is the complement of the function of its node.");
-    property(
+    function_property(
         "dag_size",
         [](const Function &u) {
             owner_of(u);
             return u.f.node_count();
         },
         "The nodes of u's graph, the constant included.");
-    property(
+    function_property(
         "support", [](const Function &u) { return support(u); }, "The names u depends on.");
-    method("to_expr", [](const Function &u) {
-        owner_of(u);
-        return text_to_python(format_expression(u.f));
-    });
-    method(
+    function_method(
+        "to_expr",
+        [](const Function &u, bool infix) {
+            owner_of(u);
+            return text_to_python(format_expression(u.f, infix));
+        },
+        py::arg("infix") = false);
+    function_method(
         "count", [](const Function &u, py::handle nvars) { return count(u, nvars); }, py::arg("nvars") = py::none());
-    method(
+    function_method(
         "pick", [](const Function &u, py::handle care_vars) { return pick(u, care_vars); },
         py::arg("care_vars") = py::none());
-    method("exist", [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, true, "exist"); });
-    method("forall",
-           [](const Function &u, py::handle names) { return quantify(owner_of(u), names, u, false, "forall"); });
-    method("let", [](const Function &u, py::handle mapping) { return let(owner_of(u), mapping, u); });
+    function_method(
+        "pick_iter", [](const Function &u, py::handle care_vars) { return pick_iter(u, care_vars); },
+        py::arg("care_vars") = py::none());
+    // u.exist(names) or, as dd writes it, u.exist(*names).
+    function_method("exist", [](const Function &u, const py::args &names) {
+        return quantify(owner_of(u), names.size() == 1 ? py::object(names[0]) : py::object(names), u, true, "exist");
+    });
+    function_method("forall", [](const Function &u, const py::args &names) {
+        return quantify(owner_of(u), names.size() == 1 ? py::object(names[0]) : py::object(names), u, false, "forall");
+    });
+    // u.let(mapping) or, as dd writes it, u.let(**definitions).
+    function_method("let", [](const Function &u, const py::args &mapping, const py::kwargs &definitions) {
+        if (mapping.size() > 1 || (mapping.size() == 1 && definitions.size() > 0))
+            throw py::type_error("let: give a mapping or keywords, not both");
+        return let(owner_of(u), mapping.size() == 1 ? py::object(mapping[0]) : py::object(definitions), u);
+    });
 }
 
 } // namespace
@@ -694,6 +723,7 @@ PYBIND11_MODULE(_zorle, module) {
     bind_manager(module);
     bind_function(module);
     bind_function_members();
+    bind_dd_function();
     bind_assignments(module);
     bind_check(module);
     module.def("read_bench", &read_bench, py::arg("path"),

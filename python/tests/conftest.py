@@ -21,9 +21,9 @@ def bdd():
 
 def evaluate(u, values):
     """u's value under values (a dict of names to bools), walking its graph
-    through var, low and high: nothing but the accessors."""
+    through var and the cofactors: nothing but the accessors."""
     while u.var is not None:
-        u = u.high if values[u.var] else u.low
+        u = u.high_cofactor if values[u.var] else u.low_cofactor
     return u == u.bdd.true
 
 

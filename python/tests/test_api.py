@@ -60,12 +60,41 @@ def test_right_associative_implication_differs_from_the_left(bdd):
     ('a & b | ~a & c', 'a & b | ~a & c'),
     ('a ^ (b | c)', 'a ^ (b | c)'),
 ])
-def test_writer(bdd, text, written):
+def test_infix_writer(bdd, text, written):
     bdd.declare(*NAMES)
     u = bdd.add_expr(text)
-    assert bdd.to_expr(u) == written
-    assert u.to_expr() == written
+    assert bdd.to_expr(u, infix=True) == written
+    assert u.to_expr(infix=True) == written
     assert bdd.add_expr(written) == u
+
+
+@pytest.mark.parametrize('text, written', [
+    ('TRUE', 'TRUE'),
+    ('False', 'FALSE'),
+    ('a', 'a'),
+    ('~a', 'ite(a, FALSE, TRUE)'),
+    ('a & b', 'ite(a, b, FALSE)'),
+    ('a ^ b', 'ite(a, ite(b, FALSE, TRUE), b)'),
+    ('a & b | ~a & c', 'ite(a, b, c)'),
+])
+def test_ite_writer_is_the_default_and_reads_back(bdd, text, written):
+    bdd.declare(*NAMES)
+    u = bdd.add_expr(text)
+    assert bdd.to_expr(u) == written == u.to_expr()
+    assert bdd.add_expr(written) == u
+
+
+def test_ite_in_expressions(bdd):
+    bdd.declare('a', 'b', 'ite')
+    a, b, ite = (bdd.var(n) for n in ('a', 'b', 'ite'))
+    assert bdd.add_expr('ite(a, b, ~b) & True') == ~(a ^ b)
+    # ite is a name where no '(' follows.
+    assert bdd.add_expr('ite & ite (a, TRUE, False)') == ite & a
+    assert bdd.add_expr('ite(ite, a, b)') == bdd.ite(ite, a, b)
+    for text, message in [('ite(a, b)', r"expected ',' in the ite\("), ('ite(a, b, a, b)', r"expected '\)'"),
+                          ('ite(a b a)', "expected ','")]:
+        with pytest.raises(SyntaxError, match=message):
+            bdd.add_expr(text)
 
 
 def test_names_that_need_quotes(bdd):
@@ -86,8 +115,9 @@ def test_a_deep_function_is_written_without_recursion(bdd):
     u = bdd.true
     for n in reversed(names):
         u = bdd.var(n) & u
-    text = bdd.to_expr(u)
+    text = bdd.to_expr(u, infix=True)
     assert text == ' & '.join(names)
+    assert bdd.to_expr(u).startswith('ite(v0, ite(v1, ')
     assert bdd.add_expr(text) == u
 
 
@@ -174,13 +204,18 @@ def test_let_quantifiers_and_cubes(bdd):
 def test_statistics_and_len(bdd):
     bdd.declare(*NAMES)
     s = bdd.statistics()
-    assert s['variables'] == 3 and s['nodes'] == len(bdd) == 4
+    assert s['variables'] == s['n_vars'] == 3 and s['nodes'] == len(bdd) == s['n_nodes'] == 4
     assert s['node_table_size'] == 97 and s['ite_cache_size'] == 61 and s['tool_cache_size'] == 31
     expected = {'variables', 'generation', 'node_table_size', 'nodes', 'peak_nodes', 'fortified', 'find_or_add',
                 'compares', 'nodes_made', 'collections', 'records', 'blocks', 'buckets_used', 'longest_chain',
                 'average_chain', 'ite_cache_size', 'ite_cache_lookups', 'ite_cache_hits', 'ite_cache_overwrites',
                 'eax_cache_size', 'tool_cache_size', 'tool_cache_lookups', 'tool_cache_hits', 'reorderings',
-                'reorder_swaps', 'reorder_seconds', 'next_reordering', 'fortified_freed'}
+                'reorder_swaps', 'reorder_seconds', 'next_reordering', 'fortified_freed',
+                # dd's
+                'n_vars', 'n_nodes', 'peak_nodes', 'peak_live_nodes', 'reordering_time', 'n_reorderings', 'mem',
+                'unique_size', 'unique_used_fraction', 'expected_unique_used_fraction', 'cache_size',
+                'cache_used_fraction', 'cache_lookups', 'cache_hits', 'cache_insertions', 'cache_collisions',
+                'cache_deletions'}
     assert set(s) == expected
     before = s['ite_cache_lookups']
     bdd.add_expr('a & b | c')

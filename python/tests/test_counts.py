@@ -115,10 +115,19 @@ def test_pick_and_pick_iter_over_care_vars(bdd):
     assert sorted(map(sorted, map(dict.items, all_of_them))) == sorted(map(sorted, map(dict.items, expected)))
     # The dict lists the variables in the order.
     assert [list(d) for d in all_of_them] == [['a', 'b', 'c']] * 6
-    with pytest.raises(ValueError, match=r"missing \['b'\]"):
-        bdd.pick(u, care_vars=['a'])
-    with pytest.raises(ValueError, match='care_vars must hold the support'):
-        bdd.pick_iter(u, care_vars=['c'])
+
+
+def test_care_vars_short_of_the_support_are_completed_and_logged(bdd, caplog):
+    bdd.declare('a', 'b', 'c')
+    u = bdd.add_expr('a | b')
+    with caplog.at_level('WARNING', logger='zorle'):
+        one = bdd.pick(u, care_vars=['a'])
+        assert set(one) == {'a', 'b'} and (one['a'] or one['b'])
+        assert "pick: care_vars lacks variables of the support, which are enumerated too: ['b']" in caplog.text
+        caplog.clear()
+        got = list(bdd.pick_iter(u, care_vars=['c']))
+        assert "['a', 'b']" in caplog.text
+    assert len(got) == 6 and all(set(d) == {'a', 'b', 'c'} and (d['a'] or d['b']) for d in got)
 
 
 def test_pick_iter_holds_while_the_loop_computes_and_sifts():

@@ -9,17 +9,6 @@ import zorle
 from conftest import SMALL
 
 
-def test_one_bdd_per_process():
-    first = zorle.BDD(**SMALL)
-    with pytest.raises(RuntimeError, match='already open'):
-        zorle.BDD(**SMALL)
-    first.declare('a')
-    assert first.var('a') != first.true
-    first.close()
-    with zorle.BDD(**SMALL) as second:
-        assert second.vars == {}
-
-
 @pytest.mark.parametrize('settings, error, message', [
     (dict(block_size=1), ValueError, 'block_size must be from 2'),
     (dict(block_size=2**31), ValueError, 'block_size must be from 2 to 2147483647'),
@@ -107,7 +96,7 @@ class Items:
     (lambda b: b.configure(max_growth=-10**400), OverflowError, 'max_growth must be a finite number'),
     (lambda b: b.cube({'a': 1}), TypeError, 'cube: the values are bools'),
     (lambda b: b.cube(['a', 'q']), ValueError, "no variable is called 'q'"),
-    (lambda b: b.apply('nand', b.var('a'), b.var('b')), ValueError, "unknown operation 'nand'"),
+    (lambda b: b.apply('nand', b.var('a'), b.var('b')), ValueError, "unknown operator 'nand'"),
     (lambda b: b.apply('and', b.var('a'), True), TypeError, ''),
     (lambda b: b.ite(b.var('a'), b.var('b'), 0), TypeError, ''),
     (lambda b: b.var('a') & 1, TypeError, 'unsupported operand'),
@@ -134,7 +123,7 @@ class Items:
     (lambda b: b.dump('/tmp/unused.bdd', 'a'), TypeError, 'roots must be functions'),
     (lambda b: b.dump('/tmp/unused.x', [b.var('a')], filetype='gif'), ValueError, "unknown filetype 'gif'"),
     (lambda b: b.load('/nonexistent.bdd'), FileNotFoundError, ''),
-    (lambda b: b.load('/tmp'), IsADirectoryError, ''),
+    (lambda b: b.load('/tmp', filetype='bdd'), IsADirectoryError, ''),
     (lambda b: zorle.read_bench('/nonexistent.bench'), ValueError, '/nonexistent.bench: cannot'),
 ])
 def test_refusals(bdd, call, error, message):
@@ -234,8 +223,25 @@ def closed_function_uses():
         ('BDD.collect_garbage', lambda f, b: b.collect_garbage()),
         ('BDD.reorder', lambda f, b: b.reorder()),
         ('BDD.configure', lambda f, b: b.configure(reordering=True)),
-        ('BDD.load', lambda f, b: b.load('/nonexistent')),
+        ('BDD.load', lambda f, b: b.load('/nonexistent.bdd')),
         ('BDD.pick_iter', lambda f, b: b.pick_iter(f)),
+        # dd's names
+        ('BDD.succ', lambda f, b: b.succ(f)),
+        ('BDD.find_or_add', lambda f, b: b.find_or_add(0, f, f)),
+        ('BDD.quantify', lambda f, b: b.quantify(f, ['a'])),
+        ('BDD.add_var', lambda f, b: b.add_var('c')),
+        ('BDD.var_levels', lambda f, b: b.var_levels),
+        ('BDD.in', lambda f, b: 'a' in b),
+        ('BDD._add_int', lambda f, b: b._add_int(1)),
+        ('BDD.copy', lambda f, b: b.copy(f, b)),
+        ('BDD.apply not', lambda f, b: b.apply('not', f)),
+        ('BDD.dump json', lambda f, b: b.dump('/tmp/unused.json', [f])),
+        ('BDD.load json', lambda f, b: b.load('/nonexistent.json')),
+        ('ref', lambda f, b: f.ref),
+        ('node', lambda f, b: f.node),
+        ('int', lambda f, b: int(f)),
+        ('str', lambda f, b: str(f)),
+        ('low_cofactor', lambda f, b: f.low_cofactor),
     ]
 
 
@@ -250,6 +256,25 @@ def test_a_closed_bdd_and_its_functions_raise(what, use):
     assert repr(f) == '<zorle.Function of a closed BDD>'
     assert repr(b) == '<zorle.BDD, closed>'
     b.close()  # a second close does nothing
+
+
+def test_functions_of_a_bdd_closed_while_another_is_open_are_refused():
+    """The package runs on for the other BDD: the closed one's functions
+    still hold their nodes, and are refused all the same."""
+    with zorle.BDD(**SMALL) as other:
+        other.declare('a')
+        b = zorle.BDD(**SMALL)
+        b.declare('a', 'b')
+        f = b.add_expr('a & ~b')
+        b.close()
+        for what, use in closed_function_uses():
+            with pytest.raises(RuntimeError, match='closed'):
+                use(f, b)
+        with pytest.raises(RuntimeError, match='closed'):
+            other.copy(f, other)
+        with pytest.raises(RuntimeError, match='closed'):
+            other.copy(other.var('a'), b)
+        assert other.var('a') != other.false
 
 
 def test_functions_of_a_closed_bdd_are_refused_by_the_next_one():

@@ -62,14 +62,18 @@ def test_a_function_keeps_its_bdd_open():
         return b.var('x')
     f = make()
     assert not f.bdd.closed
-    with pytest.raises(RuntimeError, match='already open'):
-        zorle.BDD()
+    with zorle.BDD(**SMALL) as other:
+        other.declare('y')
+        assert other.vars == {'y': 0} and other.statistics()['blocks'] == f.bdd.statistics()['blocks']
     assert f.bdd.count(f) == 1
-    # Dropping the last function (and the BDD) shuts the package down.
+    # Dropping the last function (and the BDD) shuts the package down: the
+    # next BDD starts another, at its first generation.
+    f.bdd.collect_garbage()
+    assert f.bdd.statistics()['generation'] > 1
     del f
     gc.collect()
     with zorle.BDD(**SMALL) as b:
-        assert b.vars == {}
+        assert b.vars == {} and b.statistics()['generation'] == 1
 
 
 def test_close_ends_the_bdd_even_while_functions_live():

@@ -117,6 +117,15 @@ CLOSING_CASES = [
     ('dump named', "bdd.dump('f.bdd', ClosingItems([('f', u)]))"),
     ('dump DOT', "bdd.dump('f.dot', closing([u]))"),
     ('load, __fspath__', "bdd.dump('g.bdd', u)\nbdd.load(ClosingPath('g.bdd'))"),
+    ('dump JSON', "bdd.dump('f.json', closing([u]))"),
+    ('load JSON, __fspath__', "bdd.dump('g.json', [u])\nbdd.load(ClosingPath('g.json'))"),
+    ('quantify', "bdd.quantify(u, closing(['a']))"),
+    ('pick, a logging handler', "import logging\n"
+                                "class Closer(logging.Handler):\n"
+                                "    def emit(self, record):\n"
+                                "        bdd.close()\n"
+                                "logging.getLogger('zorle').addHandler(Closer())\n"
+                                "bdd.pick(u, care_vars=['a'])"),
 ]
 
 
@@ -124,7 +133,7 @@ CLOSING_CASES = [
 def test_closing_while_an_entry_point_consumes_raises(tmp_path, code):
     assert_child_raised(run_child(code, tmp_path), re.escape(CLOSED))
     # What the entry point had taken was not written.
-    assert not (tmp_path / 'f.bdd').exists() and not (tmp_path / 'f.dot').exists()
+    assert not any((tmp_path / f'f.{suffix}').exists() for suffix in ('bdd', 'dot', 'json'))
 
 
 @pytest.mark.parametrize('call', ['zorle.check(OpeningPath("m.aag"))',
