@@ -116,7 +116,8 @@ Graph multiplier(int n, bool mutant) {
     for (int j = 0; j < n; ++j) {
         Word row(size_t(j), 0);
         for (int i = 0; i < n; ++i)
-            row.push_back(mutant && i == 0 && j == 0 ? g.disj(a[size_t(i)], b[size_t(j)]) : g.conj(a[size_t(i)], b[size_t(j)]));
+            row.push_back(mutant && i == 0 && j == 0 ? g.disj(a[size_t(i)], b[size_t(j)])
+                                                     : g.conj(a[size_t(i)], b[size_t(j)]));
         acc = j == 0 ? row : add(g, acc, row);
     }
     for (int k = 0; k < 2 * n; ++k) g.output(size_t(k) < acc.size() ? acc[size_t(k)] : 0, "p" + std::to_string(k));
@@ -192,7 +193,8 @@ Graph bank(int latches, int copies, bool safe) {
     const uint32_t en = g.input("en");
     std::vector<Word> counters(static_cast<size_t>(copies));
     for (int c = 0; c < copies; ++c)
-        for (int i = 0; i < 4; ++i) counters[size_t(c)].push_back(g.latch(0, "c" + std::to_string(c) + "_" + std::to_string(i)));
+        for (int i = 0; i < 4; ++i)
+            counters[size_t(c)].push_back(g.latch(0, "c" + std::to_string(c) + "_" + std::to_string(i)));
     Word stuck;
     for (int i = 0; i < 16; ++i) stuck.push_back(g.latch(0, "stuck" + std::to_string(i)));
     for (int i = 0; i < latches; ++i) {

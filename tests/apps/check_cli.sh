@@ -91,8 +91,12 @@ awk -v n=40 'BEGIN {
 expect "unsafe" 10 "$(printf '1\nb0\n00\n\n\n\n\n.\nc b0 bdd')" --quiet --engines bdd "$dir/unsafe.aag"
 expect "unsafe by bmc" 10 "$(printf '1\nb0\n00\n\n\n\n\n.\nc b0 bmc')" --quiet --engines bmc "$dir/unsafe.aag"
 matches "unsafe by either" 10 '^1\|b0\|00\|\|\|\|\|\.\|c b0 (bdd|bmc)$' --quiet "$dir/unsafe.aag"
-expect "safe" 20 "$(printf '0\nc b0 bdd')" --quiet "$dir/safe.aag"
-expect "safe, bmc alone" 0 "2" --quiet --engines bmc --timeout 0.5 "$dir/safe.aag"
+# The safe property (a latch and its complement) is the constant 0 once
+# hashed: its cone has no latch, and either engine answers it; without the
+# preprocessing the bounded engine alone cannot.
+matches "safe" 20 '^0\|c b0 (bdd|bmc)$' --quiet "$dir/safe.aag"
+expect "safe, bdd alone" 20 "$(printf '0\nc b0 bdd')" --quiet --engines bdd "$dir/safe.aag"
+expect "safe, bmc alone" 0 "2" --quiet --engines bmc --no-preprocess --timeout 0.5 "$dir/safe.aag"
 expect "two properties" 10 "$(printf '1\nb0\n00\n\n\n\n\n.\n0\nb1\n.\nc b0 bdd\nc b1 bdd')" --quiet --engines bdd "$dir/count2.aag"
 expect "a time limit" 0 "2" --quiet --timeout 0.5 "$dir/count40.aag"
 expect "a memory limit is an option" 10 "$(printf '1\nb0\n00\n\n\n\n\n.\nc b0 bdd')" --quiet --memory 4000 --engines bdd "$dir/unsafe.aag"

@@ -5,6 +5,7 @@
 // each step's invariant constraints as units, and at each depth one solve
 // per open property under the assumption that it holds there.  A
 // satisfying assignment is the witness, replayed before it is handed out.
+// A net without latches is answered at the first depth, safe included.
 #include "bmc.hpp"
 
 #include "clock.hpp"
@@ -72,6 +73,16 @@ void bmcRun(const Net &net, double deadline, const std::atomic<bool> *stop, bool
             if (stopAtFirst || open == 0) return;
         }
         out.depth = k;
+        // Without latches every step is the first one again: a property
+        // that no input makes true in a valid step is safe.
+        if (net.nlatches == 0) {
+            for (size_t p = 0; p < np; ++p)
+                if (out.properties[p].answer == ZORLE_CHECK_UNKNOWN) {
+                    out.properties[p].answer = ZORLE_CHECK_SAFE;
+                    found(context, static_cast<uint32_t>(p));
+                }
+            return;
+        }
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
         if (deadline > 0 && zorle::tools::now() > deadline) return;
     }

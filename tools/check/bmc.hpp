@@ -1,7 +1,8 @@
 // bmc.hpp -- bounded model checking on the SAT solver: the net unrolled
 // one step at a time from its initial states, each open property asked
 // for at each depth in turn, so that a violation found is one of the
-// smallest depth.  It proves no property safe.  Internal to the model
+// smallest depth.  It proves no property safe, but for a net without
+// latches, where the first depth is the whole question.  Internal to the model
 // checker.
 #pragma once
 
@@ -15,7 +16,7 @@
 namespace zorle::tools::check {
 
 struct BmcOutcome {
-    std::vector<PropertyOutcome> properties; // UNSAFE with a replayed witness, or UNKNOWN
+    std::vector<PropertyOutcome> properties; // UNSAFE with a replayed witness, SAFE (no latches), or UNKNOWN
     int32_t depth = -1;                      // every depth up to this one has no violation of an open property
 };
 

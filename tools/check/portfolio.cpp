@@ -133,7 +133,7 @@ void checkNet(const Net &net, const zorle_check_options &o, double start, bool s
             const char *engine = "";
             if (ro.properties[q].answer != ZORLE_CHECK_UNKNOWN)
                 from = &ro.properties[q], engine = "bdd";
-            else if (q < bmcOut.properties.size() && bmcOut.properties[q].answer == ZORLE_CHECK_UNSAFE)
+            else if (q < bmcOut.properties.size() && bmcOut.properties[q].answer != ZORLE_CHECK_UNKNOWN)
                 from = &bmcOut.properties[q], engine = "bmc";
             if (from == nullptr) {
                 groupOpen = true;
@@ -162,7 +162,10 @@ void checkNet(const Net &net, const zorle_check_options &o, double start, bool s
                 out.message = "the bounded engine proves no property safe";
         }
         out.steps = std::max(out.steps, ro.steps);
-        out.complete = out.complete && ro.complete;
+        // A group without latches that is answered has one state, found.
+        const bool answeredAlone = red.net.nlatches == 0 && !groupOpen;
+        out.complete = out.complete && (ro.complete || answeredAlone);
+        if (answeredAlone && !ro.complete) ro.states = 1.0, ro.statesLog2 = 0.0;
         if (double(red.net.nlatches) > largest) {
             largest = red.net.nlatches;
             out.states = ro.states;

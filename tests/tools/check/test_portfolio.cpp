@@ -84,8 +84,8 @@ std::string plantedModel(std::mt19937_64 &rng) {
 
 // Planted models against the explicit search, with the preprocessing and
 // each choice of engines: the answers and depths agree, every witness
-// replays on the original model, and the bounded engine alone never calls
-// a property safe.  The preprocessing took latches out.
+// replays on the original model, and the bounded engine alone calls a
+// property safe only where its cone has no latch left.  The preprocessing took latches out.
 TEST(CheckPortfolio, PlantedModelsAgreeWithAnExplicitSearch) {
     std::mt19937_64 rng(2024);
     long taken = 0;
@@ -111,7 +111,9 @@ TEST(CheckPortfolio, PlantedModelsAgreeWithAnExplicitSearch) {
         ASSERT_EQ(r.nproperties, e.depth.size());
         for (uint32_t p = 0; p < r.nproperties; ++p) {
             const zorle_property_result &q = r.properties[p];
-            if (o.engines == ZORLE_ENGINE_BMC && e.depth[p] < 0) {
+            // Alone, the bounded engine proves safe only a property whose
+            // cone the preprocessing left without latches.
+            if (o.engines == ZORLE_ENGINE_BMC && e.depth[p] < 0 && q.answer != ZORLE_CHECK_SAFE) {
                 EXPECT_EQ(q.answer, ZORLE_CHECK_UNKNOWN) << "property " << p;
                 continue;
             }
@@ -123,7 +125,7 @@ TEST(CheckPortfolio, PlantedModelsAgreeWithAnExplicitSearch) {
             else if (o.engines == ZORLE_ENGINE_BMC)
                 EXPECT_EQ(engine, "bmc");
             else
-                EXPECT_TRUE(engine == "bdd" || (engine == "bmc" && e.depth[p] >= 0)) << engine;
+                EXPECT_TRUE(engine == "bdd" || engine == "bmc") << engine;
             if (q.answer == ZORLE_CHECK_UNSAFE) {
                 EXPECT_EQ(zt::traceFault(*m, p, q.witness), "") << "property " << p;
                 ++unsafe;
@@ -187,6 +189,29 @@ TEST(CheckPortfolio, PropertiesOfDifferentConesAreCheckedApart) {
     EXPECT_NE(said.find("cone of 1 property: 0 of 33 latches and 0 of 2 inputs (0 constant, 15 duplicate, 18 outside"),
               std::string::npos)
         << said;
+}
+
+// Without latches the bounded engine alone answers both ways at its first
+// depth: x and not x never holds, x and y does (for x = y = 1).
+TEST(CheckPortfolio, TheBoundedEngineAnswersACombinationalModel) {
+    Aig a;
+    const uint32_t x = a.input(), y = a.input();
+    a.bad(a.conj(x, x ^ 1));
+    a.bad(a.conj(x, y));
+    const zt::Aiger m = zt::parseAiger(a.text());
+    ASSERT_NE(m, nullptr);
+    zorle_check_options o;
+    zorle_check_defaults(&o);
+    o.engines = ZORLE_ENGINE_BMC;
+    o.preprocess = 0; // the first property stays a gate, not the constant
+    zorle_reach_result r;
+    ASSERT_EQ(zorle_check_reach(m.get(), &o, &r), 1) << r.message;
+    EXPECT_EQ(r.properties[0].answer, ZORLE_CHECK_SAFE);
+    EXPECT_STREQ(r.properties[0].engine, "bmc");
+    ASSERT_EQ(r.properties[1].answer, ZORLE_CHECK_UNSAFE);
+    EXPECT_EQ(r.properties[1].depth, 0);
+    EXPECT_EQ(zt::traceFault(*m, 1, r.properties[1].witness), "");
+    zorle_reach_result_free(&r);
 }
 
 } // namespace
