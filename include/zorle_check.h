@@ -192,7 +192,10 @@ typedef struct zorle_check_options {
                                     first answer taken: ZORLE_ENGINE_BDD (reachability),
                                     ZORLE_ENGINE_BMC (bounded model checking, which finds
                                     violations and proves nothing safe), or both
-                                    (ZORLE_ENGINE_BDD | ZORLE_ENGINE_BMC) (both) */
+                                    (ZORLE_ENGINE_BDD | ZORLE_ENGINE_BMC) (both); where a
+                                    property's cone holds no latch, the bounded engine's
+                                    place is taken by the sweep of zorle_check_equiv on
+                                    the solver */
     int preprocess;            /**< 1: before reachability, constant and duplicate latches
                                     replaced, and each property checked on its cone of
                                     influence alone (1) */
@@ -222,7 +225,9 @@ typedef struct zorle_property_result {
     int32_t depth;       /**< unsafe: the step of the violation (the trace has depth + 1
                               steps), the smallest there is; else -1 */
     zorle_trace witness; /**< unsafe only: a trace that violates the property, replayed */
-    char engine[8];      /**< SAFE or UNSAFE: "bdd" or "bmc", the engine that answered; else "" */
+    char engine[8];      /**< SAFE or UNSAFE: the engine that answered: "bdd" (reachability),
+                              "bmc" (bounded model checking), or "sweep" (the combinational
+                              sweep on the solver, for a cone without latches); else "" */
 } zorle_property_result;
 
 /** What zorle_check_reach found. */

@@ -93,8 +93,9 @@ expect "unsafe by bmc" 10 "$(printf '1\nb0\n00\n\n\n\n\n.\nc b0 bmc')" --quiet -
 matches "unsafe by either" 10 '^1\|b0\|00\|\|\|\|\|\.\|c b0 (bdd|bmc)$' --quiet "$dir/unsafe.aag"
 # The safe property (a latch and its complement) is the constant 0 once
 # hashed: its cone has no latch, and either engine answers it; without the
-# preprocessing the bounded engine alone cannot.
-matches "safe" 20 '^0\|c b0 (bdd|bmc)$' --quiet "$dir/safe.aag"
+# preprocessing the bounded engine alone cannot.  (Without latches the
+# engine beside the BDDs is the sweep.)
+matches "safe" 20 '^0\|c b0 (bdd|sweep)$' --quiet "$dir/safe.aag"
 expect "safe, bdd alone" 20 "$(printf '0\nc b0 bdd')" --quiet --engines bdd "$dir/safe.aag"
 expect "safe, bmc alone" 0 "2" --quiet --engines bmc --no-preprocess --timeout 0.5 "$dir/safe.aag"
 expect "two properties" 10 "$(printf '1\nb0\n00\n\n\n\n\n.\n0\nb1\n.\nc b0 bdd\nc b1 bdd')" --quiet --engines bdd "$dir/count2.aag"

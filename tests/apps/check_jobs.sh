@@ -54,7 +54,7 @@ answer() { row "$1" | cut -d, -f2; }
 [ "$(answer models/mapped.blif)" = error ] || fail "mapped.blif: [$(row models/mapped.blif)]"
 [ "$(answer single.blif)" = unsafe ] || fail "single.blif: [$(row single.blif)]"
 grep -q notes.txt "$dir/stdout" && fail "a file that is no model was run"
-[[ "$(row models/deeper/safe.aag)" =~ ,safe,(bdd|bmc),[0-9.]+,[0-9.]+$ ]] || fail "safe.aag's line: [$(row models/deeper/safe.aag)]"
+[[ "$(row models/deeper/safe.aag)" =~ ,safe,(bdd|sweep),[0-9.]+,[0-9.]+$ ]] || fail "safe.aag's line: [$(row models/deeper/safe.aag)]"
 # The answers per model, in the competitions' form.
 name=$(echo "$dir/models/unsafe.aag" | tr / _)
 [ "$(head -n 1 "$dir/out/$name.out")" = 1 ] || fail "the answers of unsafe.aag: [$(cat "$dir/out/$name.out")]"

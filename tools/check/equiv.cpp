@@ -262,7 +262,8 @@ private:
             std::vector<uint32_t> order;
             for (const uint32_t n : o_.static_order != 0 ? weightOrder(a_, a_.outputs) : plainOrder(a_))
                 if (a_.isInput(n)) order.push_back(n);
-            out = sweepEquivalence(miter.graph, miter.ninputs, miter.outputs, miter.care, order, s);
+            out = sweepEquivalence(miter.graph, miter.ninputs, miter.outputs, miter.care, order, &s,
+                                   s.remaining() > 0 ? now() + s.remaining() : 0.0);
         } catch (const Stop &stop) {
             unknown(stop.why);
             return;

@@ -16,12 +16,55 @@
 
 #include "bmc.hpp"
 #include "clock.hpp"
+#include "miter.hpp"
+#include "sweep.hpp"
 
 namespace zorle::tools::check {
 
 namespace {
 
 using zorle::tools::now;
+
+// The properties of a net without latches, each decided by the sweep as
+// the pair of it and the constant 0 under the constraints (its BDDs in
+// session, or the solver alone without one); a violation is a trace of
+// one step.  found(p) as property p is answered.
+template <class Found>
+void sweepProperties(Session *session, double deadline, const Net &net, bool stopAtFirst, const std::atomic<bool> *stop,
+                     ReachOutcome &ro, Found found) {
+    Strash g;
+    std::vector<Strash::Lit> in(net.ninputs);
+    for (uint32_t i = 0; i < net.ninputs; ++i) in[i] = g.leaf();
+    const std::vector<Strash::Lit> lit = hashNet(g, net, in);
+    const auto of = [&](Lit l) { return lit[nodeOf(l)] ^ (l & 1); };
+    Strash::Lit care = 1;
+    for (const Lit c : net.constraints) care = g.conj(care, of(c));
+    std::vector<uint32_t> order;
+    for (uint32_t i = 0; i < net.ninputs; ++i) order.push_back(1 + i);
+    for (size_t p = 0; p < net.properties.size(); ++p) {
+        const SweepOutcome r =
+            sweepEquivalence(g, net.ninputs, {{of(net.properties[p]), 0}}, care, order, session, deadline, stop);
+        PropertyOutcome &o = ro.properties[p];
+        if (r.answer == ZORLE_CHECK_SAFE) {
+            o.answer = ZORLE_CHECK_SAFE;
+        } else if (r.answer == ZORLE_CHECK_UNSAFE) {
+            o.trace.length = 1;
+            o.trace.inputs = r.inputs;
+            if (!replay(net, static_cast<uint32_t>(p), o.trace).empty()) {
+                o = PropertyOutcome{}; // never handed out
+                continue;
+            }
+            o.answer = ZORLE_CHECK_UNSAFE;
+            o.depth = 0;
+        } else {
+            if (ro.message.empty()) ro.message = r.message;
+            if (r.message == kStopped || r.message == "time limit") return;
+            continue;
+        }
+        found(static_cast<uint32_t>(p));
+        if (stopAtFirst && o.answer == ZORLE_CHECK_UNSAFE) return;
+    }
+}
 
 // The net itself for the given properties, with nothing removed.
 Reduced unreduced(const Net &net, const std::vector<uint32_t> &properties) {
@@ -93,15 +136,28 @@ void checkNet(const Net &net, const zorle_check_options &o, double start, bool s
         BmcOutcome bmcOut;
         size_t found = 0;
         std::thread bmcThread;
+        // Without latches the other engine is the sweep on the solver
+        // alone, which separates a miter's halves where the BDDs of the
+        // whole cannot be built.
+        const bool combinational = red.net.nlatches == 0;
+        const char *otherEngine = combinational ? "sweep" : "bmc";
         if ((engines & ZORLE_ENGINE_BMC) != 0) {
             // The unrolling's size, within a memory limit a part of it.
             uint64_t maxGates = 20000000;
             if (o.memory_mb > 0) maxGates = std::min<uint64_t>(maxGates, uint64_t(o.memory_mb * 1048576.0 / 400.0));
             bmcThread = std::thread([&, maxGates] {
+                const auto onFound = [&](uint32_t) {
+                    if (++found == props.size() || stopAtFirst) stopBdd.store(true);
+                };
                 try {
-                    bmc(red.net, deadline, &stopBmc, stopAtFirst, maxGates, bmcOut, [&](uint32_t) {
-                        if (++found == props.size() || stopAtFirst) stopBdd.store(true);
-                    });
+                    if (combinational) {
+                        ReachOutcome sw;
+                        sw.properties.assign(props.size(), PropertyOutcome{});
+                        sweepProperties(nullptr, deadline, red.net, stopAtFirst, &stopBmc, sw, onFound);
+                        bmcOut.properties = std::move(sw.properties);
+                    } else {
+                        bmc(red.net, deadline, &stopBmc, stopAtFirst, maxGates, bmcOut, onFound);
+                    }
                 } catch (const std::bad_alloc &) {
                     bmcOut.properties.assign(props.size(), PropertyOutcome{});
                 }
@@ -134,7 +190,7 @@ void checkNet(const Net &net, const zorle_check_options &o, double start, bool s
             if (ro.properties[q].answer != ZORLE_CHECK_UNKNOWN)
                 from = &ro.properties[q], engine = "bdd";
             else if (q < bmcOut.properties.size() && bmcOut.properties[q].answer != ZORLE_CHECK_UNKNOWN)
-                from = &bmcOut.properties[q], engine = "bmc";
+                from = &bmcOut.properties[q], engine = otherEngine;
             if (from == nullptr) {
                 groupOpen = true;
                 continue;

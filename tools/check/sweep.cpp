@@ -19,6 +19,7 @@
 #include "sweep.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <unordered_map>
 
@@ -37,17 +38,18 @@ struct Budget {
     int64_t conflicts; // per candidate pair; negative: none
     int64_t outputConflicts;
 };
-constexpr Budget kRounds[] = {{1000, 100, 1000}, {10000, 2000, 50000}, {0, 50000, -1}};
+// The third round's BDDs may be large: where the solver cannot separate
+// the halves of a miter (arithmetic), a BDD of a few inputs still can.
+constexpr Budget kRounds[] = {{1000, 100, 1000}, {10000, 2000, 50000}, {500000, 20000, 200000}, {0, 50000, -1}};
 
 class Sweep {
 public:
     Sweep(const Strash &g, uint32_t ninputs, const std::vector<std::pair<L, L>> &outputs, L care,
-          const std::vector<uint32_t> &order, Session &s, const std::atomic<bool> *stop)
-        : g_(g), ni_(ninputs), outputs_(outputs), care_(care), order_(order), s_(s), stop_(stop),
+          const std::vector<uint32_t> &order, Session *s, double deadline, const std::atomic<bool> *stop)
+        : g_(g), ni_(ninputs), outputs_(outputs), care_(care), order_(order), s_(s), stop_(stop), deadline_(deadline),
           sim_(g, ninputs, randomWords(g.size()), 4), proved_(g.size(), kUnproved) {}
 
     SweepOutcome run() {
-        deadline_ = s_.remaining() > 0 ? zorle::tools::now() + s_.remaining() : 0.0;
         if (structurallyEqual()) {
             out_.answer = ZORLE_CHECK_SAFE;
             out_.engine = "structure";
@@ -94,7 +96,7 @@ private:
     }
 
     void checkStop() {
-        if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw Stop{"stopped: another engine answered"};
+        if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw Stop{kStopped};
         if (deadline_ > 0 && zorle::tools::now() > deadline_) throw Stop{"time limit"};
     }
 
@@ -269,9 +271,9 @@ private:
         cut_[n] = cut_[g_.fanin0(n) >> 1] | cut_[g_.fanin1(n) >> 1];
         Zorle_Edge r = kNone;
         if (a.node != nullptr && b.node != nullptr)
-            r = zorle_apply_limited(s_.cache(), ZORLE_OP_AND, a, b, zorleNodeTable.num + 4 * budget + 64);
+            r = zorle_apply_limited(s_->cache(), ZORLE_OP_AND, a, b, zorleNodeTable.num + 4 * budget + 64);
         if (r.node == nullptr || Zorle_NodeNumber(r) > budget) {
-            r = Session::term(s_.variable("c" + std::to_string(n)));
+            r = Session::term(s_->variable("c" + std::to_string(n)));
             cut_[n] = 1;
             ++out_.cuts;
         }
@@ -289,14 +291,17 @@ private:
         sat_ = &sat;
         satVar_.assign(h.size() + 1024, 0);
         satTrue_ = 0;
-        const bool bdds = b.bddNodes > 0;
+        const bool bdds = b.bddNodes > 0 && s_ != nullptr;
+        bdds_ = bdds;
         bdd_.assign(g_.size(), kNone);
         cut_.assign(g_.size(), 0);
-        const Hold hold(s_, &bdd_);
+        std::optional<Hold> hold;
+        if (s_ != nullptr) hold.emplace(*s_, &bdd_);
         if (bdds) {
             inputVar_.assign(ni_, 0);
             if (inputVarsMade_.empty()) {
-                for (const uint32_t n : order_) inputVarsMade_.push_back({n, s_.variable("x" + std::to_string(n - 1))});
+                for (const uint32_t n : order_)
+                    inputVarsMade_.push_back({n, s_->variable("x" + std::to_string(n - 1))});
             }
             for (const auto &[n, v] : inputVarsMade_) inputVar_[n - 1] = v;
             bdd_[0] = zorle_termFalse;
@@ -308,7 +313,7 @@ private:
                 if (release_[k] > ni_) bdd_[release_[k]] = kNone;
             if ((n & 255) == 0) {
                 checkStop();
-                if (bdds) s_.safePoint();
+                if (bdds) s_->safePoint();
             }
             map_[n] = h.conj(reduced(g_.fanin0(n)), reduced(g_.fanin1(n)));
             if (bdds) buildBdd(n, b.bddNodes);
@@ -344,7 +349,7 @@ private:
             merge(n, r, ph);
             return 1;
         }
-        if (b.bddNodes > 0) {
+        if (bdds_) {
             const Zorle_Edge x = bdd_[n], y = bddOf(rl);
             if (sameEdge(x, y)) {
                 ++out_.byBdd;
@@ -352,7 +357,7 @@ private:
                 return 1;
             }
             if (cut_[n] == 0 && cut_[r] == 0) {
-                const Zorle_Edge d = zorle_apply_limited(s_.cache(), ZORLE_OP_XOR, x, y, 0);
+                const Zorle_Edge d = zorle_apply_limited(s_->cache(), ZORLE_OP_XOR, x, y, 0);
                 return learn(bddInputs(d), "bdd sweep") ? 2 : 0;
             }
         }
@@ -381,11 +386,11 @@ private:
             const auto &[a, bb] = outputs_[k];
             const L x = reduced(a), y = reduced(bb);
             if (x == y) continue;
-            if (b.bddNodes > 0 && care_ == 1) {
+            if (bdds_ && care_ == 1) {
                 const Zorle_Edge ex = bddOf(a), ey = bddOf(bb);
                 if (sameEdge(ex, ey)) continue;
                 if (cut_[a >> 1] == 0 && cut_[bb >> 1] == 0) {
-                    const Zorle_Edge d = zorle_apply_limited(s_.cache(), ZORLE_OP_XOR, ex, ey, 0);
+                    const Zorle_Edge d = zorle_apply_limited(s_->cache(), ZORLE_OP_XOR, ex, ey, 0);
                     learn(bddInputs(d), "bdd sweep");
                     return limit_ == k; // the pattern shows pair k apart, and those before it are equal
                 }
@@ -405,7 +410,8 @@ private:
     const std::vector<std::pair<L, L>> &outputs_;
     L care_;
     const std::vector<uint32_t> &order_;
-    Session &s_;
+    Session *s_; // NULL: no BDDs, the solver alone
+    bool bdds_ = false;
     const std::atomic<bool> *stop_;
     double deadline_ = 0.0;
     PatternSimulation sim_;
@@ -429,8 +435,9 @@ private:
 } // namespace
 
 SweepOutcome sweepEquivalence(const Strash &g, uint32_t ninputs, const std::vector<std::pair<L, L>> &outputs, L care,
-                              const std::vector<uint32_t> &order, Session &session, const std::atomic<bool> *stop) {
-    return Sweep(g, ninputs, outputs, care, order, session, stop).run();
+                              const std::vector<uint32_t> &order, Session *session, double deadline,
+                              const std::atomic<bool> *stop) {
+    return Sweep(g, ninputs, outputs, care, order, session, deadline, stop).run();
 }
 
 } // namespace zorle::tools::check

@@ -30,11 +30,14 @@ struct SweepOutcome {
 
 // Whether every pair of outputs agrees wherever care holds; the graph's
 // inputs are its nodes 1 .. ninputs, order lists them (as nodes) in the
-// order of their BDD variables.  Runs in session (its reordering off).
-// stop, when set by another thread, ends the job as unknown.
+// order of their BDD variables.  Its BDDs live in session (its
+// reordering off); without one (NULL) the solver alone decides, and the
+// sweep may run in a thread beside a package run.  It ends as unknown at
+// the deadline (a time of now(), 0: none) or when another thread sets
+// stop.
 SweepOutcome sweepEquivalence(const Strash &g, uint32_t ninputs,
                               const std::vector<std::pair<Strash::Lit, Strash::Lit>> &outputs, Strash::Lit care,
-                              const std::vector<uint32_t> &order, Session &session,
+                              const std::vector<uint32_t> &order, Session *session, double deadline,
                               const std::atomic<bool> *stop = nullptr);
 
 } // namespace zorle::tools::check

@@ -84,8 +84,8 @@ std::string plantedModel(std::mt19937_64 &rng) {
 
 // Planted models against the explicit search, with the preprocessing and
 // each choice of engines: the answers and depths agree, every witness
-// replays on the original model, and the bounded engine alone calls a
-// property safe only where its cone has no latch left.  The preprocessing took latches out.
+// replays on the original model, and the engines beside the BDDs call a
+// property safe only where its cone has no latch left (the sweep then).  The preprocessing took latches out.
 TEST(CheckPortfolio, PlantedModelsAgreeWithAnExplicitSearch) {
     std::mt19937_64 rng(2024);
     long taken = 0;
@@ -111,8 +111,8 @@ TEST(CheckPortfolio, PlantedModelsAgreeWithAnExplicitSearch) {
         ASSERT_EQ(r.nproperties, e.depth.size());
         for (uint32_t p = 0; p < r.nproperties; ++p) {
             const zorle_property_result &q = r.properties[p];
-            // Alone, the bounded engine proves safe only a property whose
-            // cone the preprocessing left without latches.
+            // Without the BDDs, only a property whose cone the
+            // preprocessing left without latches is proved safe.
             if (o.engines == ZORLE_ENGINE_BMC && e.depth[p] < 0 && q.answer != ZORLE_CHECK_SAFE) {
                 EXPECT_EQ(q.answer, ZORLE_CHECK_UNKNOWN) << "property " << p;
                 continue;
@@ -123,9 +123,9 @@ TEST(CheckPortfolio, PlantedModelsAgreeWithAnExplicitSearch) {
             if (o.engines == ZORLE_ENGINE_BDD)
                 EXPECT_EQ(engine, "bdd");
             else if (o.engines == ZORLE_ENGINE_BMC)
-                EXPECT_EQ(engine, "bmc");
+                EXPECT_TRUE(engine == "bmc" || engine == "sweep") << engine;
             else
-                EXPECT_TRUE(engine == "bdd" || engine == "bmc") << engine;
+                EXPECT_TRUE(engine == "bdd" || engine == "bmc" || engine == "sweep") << engine;
             if (q.answer == ZORLE_CHECK_UNSAFE) {
                 EXPECT_EQ(zt::traceFault(*m, p, q.witness), "") << "property " << p;
                 ++unsafe;
@@ -191,9 +191,10 @@ TEST(CheckPortfolio, PropertiesOfDifferentConesAreCheckedApart) {
         << said;
 }
 
-// Without latches the bounded engine alone answers both ways at its first
-// depth: x and not x never holds, x and y does (for x = y = 1).
-TEST(CheckPortfolio, TheBoundedEngineAnswersACombinationalModel) {
+// Without latches the engine beside the BDDs is the sweep on the solver,
+// which answers both ways: x and not x never holds, x and y does (for
+// x = y = 1).
+TEST(CheckPortfolio, WithoutLatchesTheSweepAnswersBothWays) {
     Aig a;
     const uint32_t x = a.input(), y = a.input();
     a.bad(a.conj(x, x ^ 1));
@@ -207,7 +208,8 @@ TEST(CheckPortfolio, TheBoundedEngineAnswersACombinationalModel) {
     zorle_reach_result r;
     ASSERT_EQ(zorle_check_reach(m.get(), &o, &r), 1) << r.message;
     EXPECT_EQ(r.properties[0].answer, ZORLE_CHECK_SAFE);
-    EXPECT_STREQ(r.properties[0].engine, "bmc");
+    EXPECT_STREQ(r.properties[0].engine, "sweep");
+    EXPECT_STREQ(r.properties[1].engine, "sweep");
     ASSERT_EQ(r.properties[1].answer, ZORLE_CHECK_UNSAFE);
     EXPECT_EQ(r.properties[1].depth, 0);
     EXPECT_EQ(zt::traceFault(*m, 1, r.properties[1].witness), "");
