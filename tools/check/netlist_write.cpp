@@ -22,6 +22,22 @@ struct Refused {
     std::string why;
 };
 
+// A name as it may stand in a message: printable, and not too long.
+std::string shown(const std::string &name) {
+    std::string out;
+    for (const char c : name.substr(0, 40)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7f) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", u);
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return name.size() > 40 ? out + "..." : out;
+}
+
 // The names of a net's signals, and of the outputs' sources.
 class Names {
 public:
@@ -43,13 +59,13 @@ public:
             const std::string &o = outputNames[k];
             if (o.empty()) continue;
             check(o);
-            if (!seen.insert(o).second) throw Refused{"two outputs are called \"" + o + "\""};
+            if (!seen.insert(o).second) throw Refused{"two outputs are called \"" + shown(o) + "\""};
             const Lit l = net.outputs[k];
             if ((l & 1) == 0 && nodeOf(l) != 0 && !net.isAnd(nodeOf(l)) && node_[nodeOf(l)] == o) {
                 outputs_[k] = o;
                 continue;
             }
-            if (taken_.count(o) != 0) throw Refused{"output \"" + o + "\" has the name of another signal"};
+            if (taken_.count(o) != 0) throw Refused{"output \"" + shown(o) + "\" has the name of another signal"};
             taken_.insert(o);
             outputs_[k] = o;
         }
@@ -69,12 +85,12 @@ private:
         for (const char c : name) {
             const auto u = static_cast<unsigned char>(c);
             if (u <= 0x20 || u == 0x7f || std::strchr(forbidden_, c) != nullptr)
-                throw Refused{"the name \"" + name + "\" holds a character that the format cannot hold in a name"};
+                throw Refused{"the name \"" + shown(name) + "\" holds a character that the format cannot hold in a name"};
         }
     }
     std::string fresh(std::string name, bool symbol) {
         if (symbol) check(name);
-        if (symbol && taken_.count(name) != 0) throw Refused{"two signals are called \"" + name + "\""};
+        if (symbol && taken_.count(name) != 0) throw Refused{"two signals are called \"" + shown(name) + "\""};
         while (taken_.count(name) != 0) name += '_';
         taken_.insert(name);
         return name;
