@@ -7,8 +7,9 @@
  *
  *   - A model is a zorle_aiger (zorle_aiger.h): inputs, latches with their
  *     next states and resets, AND gates, bad-state properties, invariant
- *     constraints.  zorle_model_read loads one from an AIGER file or from a
- *     .bench netlist (whose DFF gates become latches).
+ *     constraints.  zorle_model_read loads one from an AIGER file, a BLIF
+ *     file or a .bench netlist (whose DFF gates become latches);
+ *     zorle_model_write_blif and zorle_model_write_bench write one.
  *   - zorle_check_reach answers, for every property of a model, whether a
  *     state where it holds can be reached from the initial states: safe,
  *     unsafe with a witness (a trace that reaches it), or unknown when a
@@ -17,15 +18,23 @@
  *     of partitions with an early-quantification schedule, images by
  *     relational product, the bad states checked at every step, automatic
  *     sifting between operations, and every witness replayed on the model
- *     before it is handed out.
+ *     before it is handed out.  Before it, constant and duplicate latches
+ *     are taken out and each property keeps its cone of influence; beside
+ *     it, bounded model checking on CaDiCaL runs in a thread of its own
+ *     (the combinational sweep where a cone holds no latch), and the
+ *     first answer is taken.
  *   - zorle_check_equiv answers whether two netlists compute the same
- *     outputs from the same inputs, matched by name or by position: each
- *     output pair is built and compared, and a difference comes with the
- *     input values (a trace, when the netlists have latches) that show it,
- *     checked by simulating both.
+ *     outputs from the same inputs, matched by name or by position:
+ *     without latches, one structurally hashed miter, random simulation,
+ *     BDD sweeping of the candidate pairs and the SAT solver for what the
+ *     sweep's budgets leave open; with latches, the engines above on the
+ *     two side by side.  A difference comes with the input values (a
+ *     trace, when the netlists have latches) that show it, checked by
+ *     simulating both.
  *
  * Each job runs a package run of its own: it starts the package with the
- * sizes of its options, and shuts it down before it returns.  So no
+ * sizes of its options, and shuts it down before it returns (a job's
+ * second thread uses the solver alone, never the package).  So no
  * package may be running when a job is called, and the configuration
  * globals (zorleBlockSize and the others) are left as the job set them.
  * Nothing a job returns refers to the package.
