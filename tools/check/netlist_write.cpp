@@ -85,7 +85,8 @@ private:
         for (const char c : name) {
             const auto u = static_cast<unsigned char>(c);
             if (u <= 0x20 || u == 0x7f || std::strchr(forbidden_, c) != nullptr)
-                throw Refused{"the name \"" + shown(name) + "\" holds a character that the format cannot hold in a name"};
+                throw Refused{"the name \"" + shown(name) +
+                              "\" holds a character that the format cannot hold in a name"};
         }
     }
     std::string fresh(std::string name, bool symbol) {

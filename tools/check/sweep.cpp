@@ -38,9 +38,12 @@ struct Budget {
     int64_t conflicts; // per candidate pair; negative: none
     int64_t outputConflicts;
 };
-// The third round's BDDs may be large: where the solver cannot separate
-// the halves of a miter (arithmetic), a BDD of a few inputs still can.
-constexpr Budget kRounds[] = {{1000, 100, 1000}, {10000, 2000, 50000}, {500000, 20000, 200000}, {0, 50000, -1}};
+// The first round's BDDs are tiny: on the benchmark's restructured
+// arithmetic a budget of 100 nodes proved as much as 1000 in a seventh of
+// the time, the solver taking the rest.  The third round's BDDs may be
+// large: where the solver cannot separate the halves of a miter
+// (arithmetic), a BDD of a few inputs still can.
+constexpr Budget kRounds[] = {{100, 100, 1000}, {10000, 2000, 50000}, {500000, 20000, 200000}, {0, 50000, -1}};
 
 class Sweep {
 public:
