@@ -118,6 +118,23 @@ expect "equivalent" 20 "$(printf 'equivalent\nc engine structure')" --quiet --eq
 expect "by position" 10 "$(printf 'not equivalent\noutput 0 y (0 z)\n00\n.\nc engine simulation')" --quiet --equiv --by-position "$dir/one.bench" "$dir/three.bench"
 expect "a circuit and itself" 20 "$(printf 'equivalent\nc engine structure')" --quiet --equiv "$circuits/c432.bench" "$circuits/c432.bench"
 
+# Conversion: each form written reads back to an equivalent model; what a
+# format cannot hold is refused.
+for form in aag aig blif bench; do
+    "$tool" --write "$form" "$dir/count2.aag" >"$dir/conv.$form" 2>"$dir/err" || fail "--write $form: $(cat "$dir/err")"
+done
+"$tool" --write blif "$circuits/c432.bench" >"$dir/c432.blif" || fail "--write blif of c432"
+expect "c432 as BLIF" 20 "$(printf 'equivalent\nc engine structure')" --quiet --equiv "$circuits/c432.bench" "$dir/c432.blif"
+"$tool" --write bench "$dir/c432.blif" >"$dir/c432.bench" || fail "--write bench of the BLIF"
+expect "c432 through BLIF and back" 20 "$(printf 'equivalent\nc engine structure')" --quiet --equiv "$circuits/c432.bench" "$dir/c432.bench"
+# count2's bad-state properties, as BLIF's outputs, are its properties still.
+expect "a model written as AIGER" 10 "$(printf '1\nb0\n00\n\n\n\n\n.\n0\nb1\n.\nc b0 bdd\nc b1 bdd')" --quiet --engines bdd "$dir/conv.aig"
+expect "a model written as BLIF" 10 "$(printf '1\nb0\n00\n\n\n\n\n.\n0\nb1\n.\nc b0 bdd\nc b1 bdd')" --quiet --engines bdd "$dir/conv.blif"
+refused "an unknown form" "--write takes aag, aig, blif or bench, not 'edif'" --write edif "$dir/safe.aag"
+printf 'aag 1 0 1 1 0\n2 2 2\n2\n' >"$dir/free.aag"
+refused "a latch that a DFF cannot hold" "does not reset to 0" --write bench "$dir/free.aag"
+refused "--write with --equiv" "--write converts one model" --write blif --equiv "$dir/one.bench" "$dir/two.bench"
+
 # Refusals.
 refused "no model" "no model named" --quiet
 refused "two models" "one model at a time" "$dir/safe.aag" "$dir/safe.aag"
