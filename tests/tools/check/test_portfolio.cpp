@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -36,9 +35,12 @@ struct Captured {
 
 // The number printed before word in text ("12 cut points"), or -1.
 long countBefore(const std::string &text, const std::string &word) {
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex("([0-9]+) " + word))) return -1;
-    return std::stol(m[1]);
+    for (size_t at = text.find(" " + word); at != std::string::npos; at = text.find(" " + word, at + 1)) {
+        size_t from = at;
+        while (from > 0 && text[from - 1] >= '0' && text[from - 1] <= '9') --from;
+        if (from < at) return std::stol(text.substr(from, at - from));
+    }
+    return -1;
 }
 
 // A random model with planted latches: a core of latches with random next
