@@ -3,13 +3,17 @@
 // output its node count and its number of satisfying input assignments,
 // then the table statistics.  --queens N solves N-queens instead.
 //
-//   zorle-demo [FILE.bench] [--order input|dfs|weight] [--reorder none|sift]
-//              [--queens N] [--block-size S] [--cache-size S]
+//   zorle-demo [FILE.bench] [--order input|dfs|weight] [--reorder none|METHOD]
+//              [--queens N] [--memory MIB] [--block-size S] [--cache-size S]
 //
 // Without a file it reads the c432 circuit: the one installed with the
 // program (DATADIR/zorle/circuits), or the one in the sources' data/circuits.
 // --order creates the inputs' variables in a static order made from the
-// circuit's structure; --reorder sift turns on automatic sifting.  The
+// circuit's structure; --reorder METHOD turns on automatic reordering with
+// a method of zorle_reorder_method_name (sift, symmetric, group, window2 ..
+// window4, their -converge forms, exact).  The tables grow with the work,
+// within --memory MiB (default: three quarters of the machine's memory);
+// --block-size and --cache-size are where they start.  The
 // arguments are read strictly: a number is whole and decimal and within its
 // range, and a file, an option or a value given twice is refused, with a
 // message and status 2.
@@ -72,7 +76,8 @@ size_t sharedNodes(const std::vector<Zorle_Edge> &functions) {
     return seen.size();
 }
 
-int runCircuit(zorle::package &pkg, const char *path, zorle_order_method method, bool sifting) {
+int runCircuit(zorle::package &pkg, const char *path, zorle_order_method method, const char *reordering) {
+    const bool sifting = reordering != nullptr;
     zorle_circuit_error error;
     const std::unique_ptr<zorle_circuit, void (*)(zorle_circuit *)> c(zorle_circuit_read(path, &error),
                                                                       zorle_circuit_free);
@@ -93,8 +98,8 @@ int runCircuit(zorle::package &pkg, const char *path, zorle_order_method method,
     zorle_reorder_stats stats;
     zorle_reorder_statistics(&stats);
     std::printf("BDDs of all %d signals built in %.3f s (order %s, reordering %s", c->ninputs + c->ngates,
-                secondsSince(start), zorle_order_method_name(method), sifting ? "sift" : "none");
-    if (sifting) std::printf(": %lld siftings, %.3f s", static_cast<long long>(stats.reorderings), stats.seconds);
+                secondsSince(start), zorle_order_method_name(method), sifting ? reordering : "none");
+    if (sifting) std::printf(": %lld reorderings, %.3f s", static_cast<long long>(stats.reorderings), stats.seconds);
     std::printf(")\n\n");
 
     int width = 6;
@@ -127,16 +132,16 @@ int runQueens(zorle::package &pkg, int n) {
 // The command line, checked.
 struct Arguments {
     const char *path = nullptr;
-    std::optional<int32_t> queens, blockSize, cacheSize;
+    std::optional<int32_t> queens, blockSize, cacheSize, memory;
     std::optional<zorle_order_method> order;
-    std::optional<bool> sifting;
+    std::optional<const char *> reordering; // a method's name, or nullptr for none
 };
 
 // Writes the complaint and the usage line; the result is the status.
 int refuse(const char *program, const std::string &complaint) {
     std::fprintf(stderr,
-                 "%s: %s\nusage: %s [FILE.bench] [--order input|dfs|weight] [--reorder none|sift] [--queens N] "
-                 "[--block-size S] [--cache-size S]\n",
+                 "%s: %s\nusage: %s [FILE.bench] [--order input|dfs|weight] [--reorder none|METHOD] [--queens N] "
+                 "[--memory MIB] [--block-size S] [--cache-size S]\n",
                  program, complaint.c_str(), program);
     return 2;
 }
@@ -164,6 +169,7 @@ int parse(int argc, char **argv, Arguments &args) {
     };
     // The package's own lower limits; the ITE table must have an entry.
     const Option options[] = {{"--queens", &args.queens, 1, 16},
+                              {"--memory", &args.memory, 1, INT32_MAX},
                               {"--block-size", &args.blockSize, 2, INT32_MAX},
                               {"--cache-size", &args.cacheSize, 1, INT32_MAX}};
     const auto word = [&](const char *arg, const char *text) -> int {
@@ -175,11 +181,18 @@ int parse(int argc, char **argv, Arguments &args) {
                 return refuse(argv[0], "--order takes input, dfs or weight, not \"" + std::string(text) + "\"");
             return 0;
         }
-        if (args.sifting) return refuse(argv[0], "--reorder is given twice");
-        if (std::strcmp(text, "none") == 0 || std::strcmp(text, "sift") == 0)
-            args.sifting = std::strcmp(text, "sift") == 0;
-        else
-            return refuse(argv[0], "--reorder takes none or sift, not \"" + std::string(text) + "\"");
+        if (args.reordering) return refuse(argv[0], "--reorder is given twice");
+        zorle_reorder_method m;
+        if (std::strcmp(text, "none") == 0) {
+            args.reordering = nullptr;
+        } else if (zorle_reorder_method_parse(text, &m) != 0) {
+            args.reordering = zorle_reorder_method_name(m);
+        } else {
+            std::string names = "none";
+            for (int i = 0; i < ZORLE_REORDER_METHODS; ++i)
+                names += std::string(", ") + zorle_reorder_method_name(static_cast<zorle_reorder_method>(i));
+            return refuse(argv[0], "--reorder takes " + names + ", not \"" + std::string(text) + "\"");
+        }
         return 0;
     };
     for (int i = 1; i < argc; ++i) {
@@ -220,17 +233,18 @@ int main(int argc, char **argv) {
     zorle::options sizes;
     if (args.blockSize) sizes.block_size = *args.blockSize;
     if (args.cacheSize) sizes.ite_cache_size = *args.cacheSize;
-    const bool sifting = args.sifting.value_or(false);
+    if (args.memory) sizes.memory_limit = int64_t{*args.memory} << 20;
+    const char *reordering = args.reordering.value_or(nullptr);
     const std::string path = args.path != nullptr ? args.path : defaultCircuit();
     const int queens = args.queens.value_or(0);
 
     zorle::package pkg(sizes);
-    if (sifting) zorle::reorder_automatically(pkg);
+    if (reordering != nullptr) zorle::reorder_automatically(pkg, zorle::reorder_method(reordering));
     char *version = Zorle_About();
     std::printf("libzorle %s\n", version);
     std::free(version);
     const int status = queens > 0 ? runQueens(pkg, queens)
-                                  : runCircuit(pkg, path.c_str(), args.order.value_or(ZORLE_ORDER_INPUT), sifting);
+                                  : runCircuit(pkg, path.c_str(), args.order.value_or(ZORLE_ORDER_INPUT), reordering);
     if (status == 0) print_table_statistics();
     return status;
 }

@@ -16,8 +16,10 @@
 //                               declares the inputs' variables in the way's
 //                               order (most peers: buildCircuit in
 //                               workloads.hpp)
-//   void sift()                 automatic sifting from now on, for the
-//                               variables declared so far (the peers)
+//   bool sift(const CircuitWay &) automatic reordering with the way's
+//                               method from now on, for the variables
+//                               declared so far (the peers); false when
+//                               the package has no such method
 //   bool same(Fn, Fn)           the same function
 //   Set set(vector<int>)        a set of variables (Set copied freely)
 //   Fn existsSet(Fn, Set)       f with the set's variables quantified out
@@ -54,18 +56,21 @@ struct Sizes {
     int64_t workers = 1;       // worker threads, 0 for every core (Sylvan)
     int64_t expectedNodes = 0; // nodes expected alive at once, for the C++ sizing policy
     bool defaults = false;     // the package's own sizes, whatever the others say (the peers)
+    bool growth = false;       // the C calls with the tables' growth switched on (libzorle)
 };
 
 // How a circuit is built: the variable of input order[k] at level k, and
-// automatic sifting (from the order's start) when sift is set.  The
-// threshold is libzorle's zorle_reorder_automatic; the peers start sifting
-// at their own thresholds.  With progress set, the time of every output's
+// automatic reordering with method (from the order's start) when sift is
+// set.  The threshold is libzorle's zorle_reorder_automatic_method; the
+// peers start at their own thresholds unless peerThreshold is set.  With progress set, the time of every output's
 // completion goes to standard output, so that a run cut off by its bounds
 // still tells how far it came.
 struct CircuitWay {
     std::vector<int32_t> order;
     bool sift = false;
+    std::string method = "sift"; // a name of zorle_reorder_method_name
     int32_t threshold = 4004;
+    bool peerThreshold = false; // the threshold given to the peers too
     bool progress = false;
 };
 

@@ -89,13 +89,17 @@ public:
     std::vector<Fn> circuit(const zorle_circuit &c, const CircuitWay &way) { return buildCircuit(*this, c, way); }
     // Sifting of every variable on its own (a block each), whenever the
     // package would otherwise collect.
-    void sift() {
+    bool sift(const CircuitWay &way) {
+        if (way.method != "sift") return false;
         bdd_varblockall();
         bdd_autoreorder(BDD_REORDER_SIFT);
+        return true;
     }
 
     int64_t nodes(const Fn &f) const { return bdd_nodecount(f); }
     Count count(const Fn &f) const { return Count{bdd_satcount(f), false, 0}; }
+    std::string grown() const { return ""; }
+    double floorMiB() const { return -1.0; }
     int64_t records() const {
         bddStat s;
         bdd_stats(&s);

@@ -156,16 +156,47 @@ public:
     void checkpoint(const Fn &) const {}
 
     std::vector<Fn> circuit(const zorle_circuit &c, const CircuitWay &way) { return buildCircuit(*this, c, way); }
-    void sift() { Cudd_AutodynEnable(dd_, CUDD_REORDER_SIFT); }
+    // The methods by libzorle's names; CUDD's exact reordering is over
+    // every variable, not runs of 10, and is left out.
+    bool sift(const CircuitWay &way) {
+        static const std::pair<const char *, Cudd_ReorderingType> methods[] = {
+            {"sift", CUDD_REORDER_SIFT},
+            {"sift-converge", CUDD_REORDER_SIFT_CONVERGE},
+            {"symmetric", CUDD_REORDER_SYMM_SIFT},
+            {"symmetric-converge", CUDD_REORDER_SYMM_SIFT_CONV},
+            {"group", CUDD_REORDER_GROUP_SIFT},
+            {"group-converge", CUDD_REORDER_GROUP_SIFT_CONV},
+            {"window2", CUDD_REORDER_WINDOW2},
+            {"window3", CUDD_REORDER_WINDOW3},
+            {"window4", CUDD_REORDER_WINDOW4},
+            {"window2-converge", CUDD_REORDER_WINDOW2_CONV},
+            {"window3-converge", CUDD_REORDER_WINDOW3_CONV},
+            {"window4-converge", CUDD_REORDER_WINDOW4_CONV},
+        };
+        for (const auto &[name, type] : methods) {
+            if (way.method != name) continue;
+            Cudd_AutodynEnable(dd_, type);
+            if (way.peerThreshold) Cudd_SetNextReordering(dd_, unsigned(way.threshold));
+            return true;
+        }
+        return false;
+    }
 
     int64_t nodes(const Fn &f) const { return Cudd_DagSize(f.get()); }
     Count count(const Fn &f) const { return Count{satcount(f), false, 0}; }
+    std::string grown() const { return ""; }
+    double floorMiB() const { return -1.0; }
     int64_t records() const { return Cudd_ReadKeys(dd_); }
     int64_t peakNodes() const { return Cudd_ReadPeakLiveNodeCount(dd_); }
     // Live nodes of the BDDs, the variables' own nodes and constants not
     // counted.
     int64_t tableNodes() const { return Cudd_ReadNodeCount(dd_); }
     int64_t reorderings() const { return Cudd_ReadReorderings(dd_); }
+    // Swaps are not counted by CUDD; its swap steps only in a build with
+    // DD_COUNT (-1 otherwise).
+    int64_t reorderSwaps() const { return -1; }
+    double swapSteps() const { return Cudd_ReadSwapSteps(dd_); }
+    double reorderSeconds() const { return double(Cudd_ReadReorderingTime(dd_)) / 1000.0; }
 
 private:
     DdManager *dd_ = nullptr;

@@ -76,6 +76,8 @@ public:
         return c;
     }
     int64_t records() const { return Zorle_NodeTableGenerated(); }
+    std::string grown() const { return zorleGrown(zorle::detail::state.tool_cache); }
+    double floorMiB() const { return zorleFloorMiB(zorle::detail::state.tool_cache); }
     int64_t peakNodes() const { return Zorle_NodeTableMax(); }
     int64_t tableNodes() const { return Zorle_NodeTableNum(); }
     int64_t reorderings() const { return zorleReorderings(); }

@@ -135,10 +135,12 @@ public:
     void checkpoint(const Fn &) const {}
 
     std::vector<Fn> circuit(const zorle_circuit &c, const CircuitWay &way) { return buildCircuit(*this, c, way); }
-    void sift() {} // Sylvan 1.8 does not reorder; the driver refuses to ask it
+    bool sift(const CircuitWay &) { return false; } // Sylvan 1.8 does not reorder; the driver refuses to ask it
 
     int64_t nodes(const Fn &f) const { return int64_t(mtbdd_nodecount(f.get())); }
     Count count(const Fn &f) const { return Count{satcount(f), false, 0}; }
+    std::string grown() const { return ""; }
+    double floorMiB() const { return -1.0; }
     int64_t records() const {
         size_t filled = 0, total = 0;
         sylvan_table_usage(&filled, &total);

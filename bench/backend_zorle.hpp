@@ -26,6 +26,28 @@ inline std::string zorleSizes() {
            std::to_string(zorleIteCacheSize) + ", zorleEAxCacheSize " + std::to_string(zorleEAxCacheSize);
 }
 
+// The sizes the tables have at the end of a run (grown there when growth
+// is on), and their floor: the bytes the records, the buckets, the ITE
+// table and the tools' table take at those sizes.
+inline std::string zorleGrown(const zorle_cache *tools) {
+    return "buckets " + std::to_string(zorleNodeTable.size) + ", records " + std::to_string(zorleNodeTable.generated) +
+           ", ITE entries " + std::to_string(zorleIteCache.size) + ", tools' entries " +
+           std::to_string(tools != nullptr ? zorle_cache_size(tools) : 0) + ", chain nodes passed per find-or-add " +
+           std::to_string(double(uint32_t(zorleNodeTable.compare)) /
+                          std::max(1.0, double(uint32_t(zorleNodeTable.foa)))) +
+           ", ITE hits per lookup " +
+           std::to_string(double(uint32_t(zorleIteCache.find)) /
+                          std::max(1.0, double(uint32_t(zorleIteCache.search)))) +
+           ", collections " + std::to_string(zorleNodeTable.garbage);
+}
+inline double zorleFloorMiB(const zorle_cache *tools) {
+    const double bytes =
+        double(zorleNodeTable.generated) * sizeof(Zorle_Node) + double(zorleNodeTable.size + 1) * sizeof(Zorle_Node *) +
+        double(zorleIteCache.size) * sizeof(Zorle_IteEntry) + double(zorleEAxCache.size) * sizeof(Zorle_EAxEntry) +
+        (tools != nullptr ? double(zorle_cache_size(tools)) * 32.0 : 0.0);
+    return bytes / 1048576.0;
+}
+
 // The name zorle_circuit_build gives input i's variable: the input's own,
 // but "1'" (or "1''", ...: the first that names no signal) for an input
 // named "1", the name of the package's constant.
@@ -43,7 +65,14 @@ inline std::string zorleInputName(const zorle_circuit &c, int32_t i) {
 // asked for, each finished output reported as the builder finishes its gate.
 inline std::vector<Zorle_Edge> zorleCircuit(const zorle_circuit &c, const CircuitWay &way) {
     for (const int32_t input : way.order) Zorle_FoaTerminal(zorleInputName(c, input).c_str());
-    if (way.sift) zorle_reorder_automatic(way.threshold, nullptr);
+    if (way.sift) {
+        zorle_reorder_method method;
+        if (zorle_reorder_method_parse(way.method.c_str(), &method) == 0) {
+            std::fprintf(stderr, "libzorle: no reordering method %s\n", way.method.c_str());
+            std::exit(2);
+        }
+        zorle_reorder_automatic_method(method, way.threshold, nullptr);
+    }
     std::vector<Zorle_Edge> signals(size_t(c.ninputs + c.ngates));
     if (way.progress) {
         OutputProgress progress(c, true);
@@ -55,11 +84,12 @@ inline std::vector<Zorle_Edge> zorleCircuit(const zorle_circuit &c, const Circui
     return signals;
 }
 
-inline int64_t zorleReorderings() {
+inline zorle_reorder_stats zorleReorderStatistics() {
     zorle_reorder_stats stats;
     zorle_reorder_statistics(&stats);
-    return stats.reorderings;
+    return stats;
 }
+inline int64_t zorleReorderings() { return zorleReorderStatistics().reorderings; }
 
 class ZorleBackend {
 public:
@@ -69,6 +99,7 @@ public:
     static constexpr bool reorders = true;
 
     explicit ZorleBackend(const Sizes &s) {
+        zorle_table_growth(s.growth ? 1 : 0);
         if (s.nodes > 0) zorleBlockSize = int32_t(s.nodes);
         if (s.cache > 0) zorleIteCacheSize = int32_t(s.cache);
         if (s.quantCache >= 0) zorleEAxCacheSize = int32_t(s.quantCache);
@@ -145,9 +176,14 @@ public:
         return c;
     }
     int64_t records() const { return Zorle_NodeTableGenerated(); }
+    std::string grown() const { return zorleGrown(tools_); }
+    double floorMiB() const { return zorleFloorMiB(tools_); }
     int64_t peakNodes() const { return Zorle_NodeTableMax(); }
     int64_t tableNodes() const { return Zorle_NodeTableNum(); }
     int64_t reorderings() const { return zorleReorderings(); }
+    int64_t reorderSwaps() const { return zorleReorderStatistics().swaps; }
+    double swapSteps() const { return double(zorleReorderStatistics().nodes_rewritten); }
+    double reorderSeconds() const { return zorleReorderStatistics().seconds; }
 
 private:
     std::vector<Fn> vars_;

@@ -93,9 +93,9 @@ class Workload:
             ("libzorle tuned", "zorle", zorle, "zorle"),
             # The C++ interface with the tuned sizes: its cost over the C calls.
             ("libzorle C++", "cxx", zorle, "zorle"),
-            # The C++ package's sizing policy: with nothing set, and with the
-            # expected number of nodes alone.
-            ("libzorle policy", "cxx", [], "zorle"),
+            # The C++ package with nothing set (its tables grow with the
+            # work), and with the expected number of nodes alone.
+            ("libzorle auto", "cxx", [], "zorle"),
             ("libzorle expected", "cxx", ["--expected-nodes", str(self.expected_nodes)], "zorle"),
             # BuDDy's table grows by at most one such block at a time.
             ("BuDDy", "buddy", equal + ["--max-increase", p], "peer"),
@@ -259,14 +259,20 @@ def measure(workload, drivers, runs):
     return configs, results
 
 
-def best_peer(configs, summaries):
-    """The fastest one-thread peer configuration that finished: (label, median)."""
+def best_peer(configs, summaries, which=lambda label: True):
+    """The fastest one-thread peer configuration that finished, among those
+    which() admits: (label, median)."""
     best = None
     for label, _, _, kind in configs:
         s = summaries.get(label)
-        if kind == "peer" and s and (best is None or s["median"] < best[1]):
+        if kind == "peer" and which(label) and s and (best is None or s["median"] < best[1]):
             best = (label, s["median"])
     return best
+
+
+def own(label):
+    """A peer at its own settings."""
+    return label.endswith(" own")
 
 
 def summary(entry):
@@ -290,6 +296,8 @@ def summary(entry):
         "records": last["records"],
         "peak_nodes": last["peak_nodes"],
         "sizes": last["sizes"],
+        "grown": last.get("grown", ""),
+        "floor_mib": last.get("floor_mib", -1.0),
         "counts": last["counts"],
         "version": last["version"],
     }
@@ -384,15 +392,23 @@ def main():
         configs, results = measure(w, drivers, args.runs)
         summaries = {label: summary(results[label]) for label, _, _, _ in configs}
         best = best_peer(configs, summaries)
+        best_own = best_peer(configs, summaries, own)
+        best_equal = best_peer(configs, summaries, lambda label: not own(label))
+
+        def over(s, b):
+            return s["median"] / b[1] if s and b and b[1] > 0 else None
+
         for label, _, _, kind in configs:
             s = summaries[label]
-            ratio = None
-            if s and best and kind != "peer" and best[1] > 0:
-                ratio = s["median"] / best[1]
+            zorle = kind != "peer"
             row = {"workload": w.name, "configuration": label, "kind": kind, "finished": s is not None,
-                   "reason": results[label]["failed"] or "", "ratio": ratio, "best": best[0] if best else "",
+                   "reason": results[label]["failed"] or "", "ratio": over(s, best) if zorle else None,
+                   "ratio_own": over(s, best_own) if zorle else None,
+                   "ratio_equal": over(s, best_equal) if zorle else None, "best": best[0] if best else "",
+                   "best_own": best_own[0] if best_own else "", "best_equal": best_equal[0] if best_equal else "",
                    "summary": s, "plot_n": w.plot_n, "runs": w.runs(args.runs)}
             rows.append(row)
+            ratio = row["ratio"]
             if s:
                 print(f"{w.name:<20} {label:<17} {fmt_time(s['median']):>9} {100 * s['spread']:>6.1f}% "
                       f"{'' if ratio is None else f'{ratio:.2f}':>6} {s['rss_mib']:>9.1f} {s['nodes']:>9} "
@@ -413,7 +429,8 @@ def write_outputs(folder, host, rows, runs):
         out.writerow(["workload", "configuration", "finished", "runs", "median_s", "min_s", "max_s", "spread",
                       "build_median_s", "quantify_median_s", "best_one_thread_peer", "ratio_to_best_peer",
                       "peak_rss_mib", "result_nodes", "node_records", "peak_live_nodes", "sizes", "counts",
-                      "note"])
+                      "best_own_peer", "ratio_to_best_own", "best_equal_peer", "ratio_to_best_equal", "grown",
+                      "floor_mib", "note"])
         for r in rows:
             s = r["summary"]
             if s:
@@ -422,10 +439,13 @@ def write_outputs(folder, host, rows, runs):
                               "" if s["quantify"] is None else f"{s['quantify']:.6f}", r["best"],
                               "" if r["ratio"] is None else f"{r['ratio']:.4f}", f"{s['rss_mib']:.1f}",
                               s["nodes"], s["records"], "" if s["peak_nodes"] < 0 else s["peak_nodes"],
-                              s["sizes"], " ".join(s["counts"]), ""])
+                              s["sizes"], " ".join(s["counts"]), r["best_own"],
+                              "" if r["ratio_own"] is None else f"{r['ratio_own']:.4f}", r["best_equal"],
+                              "" if r["ratio_equal"] is None else f"{r['ratio_equal']:.4f}", s["grown"],
+                              f"{s['floor_mib']:.1f}" if s["floor_mib"] >= 0 else "", ""])
             else:
                 out.writerow([r["workload"], r["configuration"], 0, r["runs"]] + [""] * 6 + [r["best"]] +
-                             [""] * 7 + [r["reason"]])
+                             [""] * 7 + [r["best_own"], "", r["best_equal"], "", "", "", r["reason"]])
 
     # The tables for the README: one line per workload.
     by, labels = {}, []
@@ -443,9 +463,9 @@ def write_outputs(folder, host, rows, runs):
             return "did not finish" + short_reason(r["reason"])
         return f"{fmt_time(r['summary']['median'])} ±{50 * r['summary']['spread']:.0f} %"
 
-    def ratio(configs, label):
+    def ratio(configs, label, key="ratio"):
         r = configs.get(label)
-        return f"{r['ratio']:.2f}" if r and r["ratio"] is not None else "—"
+        return f"{r[key]:.2f}" if r and r[key] is not None else "—"
 
     def figure(configs, label, key, form):
         r = configs.get(label)
@@ -474,35 +494,60 @@ def write_outputs(folder, host, rows, runs):
                 "CSV says so), in seconds (the build; for quantify-N and exists-N the quantification alone, for "
                 "satcount-C the counting alone), ± half the spread (max − min) / median. A peer without a suffix "
                 "has the tuned sizes where its interface takes them, *own* its own settings; *best* is the "
-                "fastest one-thread peer configuration and the ratios are libzorle's medians over its; C++ / C "
-                "is the C++ interface over the C calls, both with the tuned sizes; *policy* is the C++ package "
-                "with no size set and *expected* with `expected_nodes` alone (the workload's peak), both over "
-                "the tuned C calls. Load average (1 / 5 / 15 "
+                "fastest one-thread peer configuration, *best own* the fastest at its own settings and *best "
+                "equal* the fastest with libzorle's tuned sizes, and the ratios are libzorle's medians over "
+                "theirs; *auto* is the C++ package with nothing set, its tables growing with the work; C++ / C "
+                "is the C++ interface with the tuned sizes (as starting sizes) over the C calls with them fixed; "
+                "*expected* is the C++ package with `expected_nodes` alone (the workload's peak), over the tuned "
+                "C calls. Load average (1 / 5 / 15 "
                 f"minutes) at the start {host['load']}, at the end {load_average()}.\n\n")
-        head = ["workload", "libzorle default", "libzorle tuned", "C++ / C", "policy / tuned",
-                "expected / tuned"] + peers + ["best one-thread peer", "tuned / best", "default / best"]
+        head = ["workload", "libzorle auto", "libzorle tuned", "auto / tuned", "C++ / C", "expected / tuned",
+                "libzorle default"] + peers + ["best own", "auto / best own", "best equal", "auto / best equal",
+                                               "tuned / best equal"]
         f.write("| " + " | ".join(head) + " |\n")
         f.write("|---|" + "---:|" * (len(head) - 1) + "\n")
         for name, configs in by.items():
-            best = next((r["best"] for r in configs.values() if r["best"]), "—")
-            line = [name, cell(configs, "libzorle default"), cell(configs, "libzorle tuned"),
-                    over_tuned(configs, "libzorle C++"), over_tuned(configs, "libzorle policy"),
-                    over_tuned(configs, "libzorle expected")]
+            best_own = next((r["best_own"] for r in configs.values() if r["best_own"]), "—")
+            best_equal = next((r["best_equal"] for r in configs.values() if r["best_equal"]), "—")
+            line = [name, cell(configs, "libzorle auto"), cell(configs, "libzorle tuned"),
+                    over_tuned(configs, "libzorle auto"), over_tuned(configs, "libzorle C++"),
+                    over_tuned(configs, "libzorle expected"), cell(configs, "libzorle default")]
             line += [cell(configs, label) for label in peers]
-            line += [best, ratio(configs, "libzorle tuned"), ratio(configs, "libzorle default")]
+            line += [best_own, ratio(configs, "libzorle auto", "ratio_own"), best_equal,
+                     ratio(configs, "libzorle auto", "ratio_equal"), ratio(configs, "libzorle tuned", "ratio_equal")]
             f.write("| " + " | ".join(line) + " |\n")
 
         f.write("\nPeak resident memory in MiB (VmHWM) and the nodes of the result (summed over the outputs), "
-                "with libzorle's tuned sizes (buckets / ITE cache entries):\n\n")
-        memory = ["libzorle default", "libzorle tuned", "libzorle policy", "libzorle expected"] + peers
+                "with libzorle's tuned sizes (buckets / ITE cache entries); *auto floor* is what the tables of "
+                "*auto* take at the sizes they grew to (node records × 72 bytes, buckets × 8, ITE entries × 48, "
+                "tools' entries × 32), and *auto / floor* its peak over that:\n\n")
+        memory = ["libzorle auto"]
+        memory_after = ["libzorle default", "libzorle tuned", "libzorle expected"] + peers
         counted = ["libzorle tuned"] + [label for label in peers if not label.endswith(" own")
                                         and label != "Sylvan parallel"]
-        head = ["workload"] + [f"MiB {label}" for label in memory] + \
+        head = ["workload", "MiB libzorle auto", "auto floor", "auto / floor", "auto grew to (buckets / records / ITE / tools')"] + \
+               [f"MiB {label}" for label in memory_after] + \
                ["result nodes (" + " / ".join(counted) + ")", "tuned sizes"]
         f.write("| " + " | ".join(head) + " |\n")
         f.write("|---|" + "---:|" * (len(head) - 1) + "\n")
+
+        def floor(configs):
+            r = configs.get("libzorle auto")
+            return r["summary"] if r and r["summary"] and r["summary"]["floor_mib"] > 0 else None
+
+        def grew_to(configs):
+            a = floor(configs)
+            if a is None:
+                return "—"
+            m = re.search(r"buckets (\d+), records (\d+), ITE entries (\d+), tools' entries (\d+)", a["grown"])
+            return " / ".join(m.groups()) if m else "—"
+
         for name, configs in by.items():
-            line = [name] + [figure(configs, label, "rss_mib", lambda v: f"{v:.0f}") for label in memory]
+            a = floor(configs)
+            line = [name, figure(configs, "libzorle auto", "rss_mib", lambda v: f"{v:.0f}"),
+                    f"{a['floor_mib']:.1f}" if a else "—", f"{a['rss_mib'] / a['floor_mib']:.2f}" if a else "—",
+                    grew_to(configs)]
+            line += [figure(configs, label, "rss_mib", lambda v: f"{v:.0f}") for label in memory_after]
             line.append(" / ".join(figure(configs, label, "nodes", str) for label in counted))
             line.append(tuned_sizes(configs))
             f.write("| " + " | ".join(line) + " |\n")

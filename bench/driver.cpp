@@ -19,8 +19,10 @@
 // --cache-ratio S, or --defaults for the package's own; --expected-nodes N
 // (the C++ interface's sizing policy, for sizes not given); --workers N (Sylvan,
 // 0 for every core); for circuits --order input|dfs|weight, --reorder
-// none|sift, --reorder-threshold T (libzorle's, 4004 unless given) and
-// --progress (a line per output as it is complete).
+// none|METHOD (automatic reordering by a name of zorle_reorder_method_name,
+// which the peers map to their own methods), --reorder-threshold T (the
+// first reordering's live nodes: libzorle's is 4004 unless given, the
+// peers' their own) and --progress (a line per output as it is complete).
 //
 // Prints one line of JSON on standard output: the back end and its sizes,
 // the build time (and the quantification time), measured inside the process
@@ -105,9 +107,9 @@ std::string countText(const Count &c) {
                  "usage: %s queens N | quantify N | exists N | reach W | tictactoe N | tictactoe-crosses N\n"
                  "       | circuit FILE | satcount FILE\n"
                  "       [--nodes S] [--cache S] [--quant-cache S] [--max-increase S] [--cache-ratio S] [--defaults]\n"
-                 "       [--workers N] [--expected-nodes N] [--order input|dfs|weight] [--reorder none|sift] "
+                 "       [--workers N] [--expected-nodes N] [--order input|dfs|weight] [--reorder none|METHOD] "
                  "[--reorder-threshold T]\n"
-                 "       [--progress]\n",
+                 "       [--growth] [--progress]\n",
                  program);
     std::exit(2);
 }
@@ -117,6 +119,21 @@ struct Report {
     int64_t resultNodes = 0, tableNodes = -1;
     std::vector<Count> counts;
 };
+
+struct ReorderFigures {
+    int64_t swaps = -1;
+    double steps = -1, seconds = -1;
+};
+template <class B>
+ReorderFigures reorderFigures(const B &b) {
+    ReorderFigures f;
+    if constexpr (requires { b.reorderSwaps(); }) {
+        f.swaps = b.reorderSwaps();
+        f.steps = b.swapSteps();
+        f.seconds = b.reorderSeconds();
+    }
+    return f;
+}
 
 bool orderMethod(const char *name, zorle_order_method &method) {
     for (const zorle_order_method m : {ZORLE_ORDER_INPUT, ZORLE_ORDER_DFS, ZORLE_ORDER_WEIGHT})
@@ -160,6 +177,8 @@ int main(int argc, char **argv) {
             sizes.cacheRatio = value();
         else if (std::strcmp(argv[i], "--defaults") == 0)
             sizes.defaults = true;
+        else if (std::strcmp(argv[i], "--growth") == 0)
+            sizes.growth = true;
         else if (std::strcmp(argv[i], "--workers") == 0)
             sizes.workers = value();
         else if (std::strcmp(argv[i], "--expected-nodes") == 0)
@@ -168,14 +187,18 @@ int main(int argc, char **argv) {
             if (!orderMethod(text(), method)) usage(argv[0]);
         } else if (std::strcmp(argv[i], "--reorder") == 0) {
             const char *r = text();
-            if (std::strcmp(r, "sift") == 0)
+            zorle_reorder_method m;
+            if (zorle_reorder_method_parse(r, &m) != 0) {
                 way.sift = true;
-            else if (std::strcmp(r, "none") != 0)
+                way.method = r;
+            } else if (std::strcmp(r, "none") != 0) {
                 usage(argv[0]);
+            }
         } else if (std::strcmp(argv[i], "--reorder-threshold") == 0) {
             const int64_t t = value();
             if (t < 1 || t > INT32_MAX) usage(argv[0]);
             way.threshold = int32_t(t);
+            way.peerThreshold = true;
         } else if (std::strcmp(argv[i], "--progress") == 0)
             way.progress = true;
         else
@@ -291,6 +314,10 @@ int main(int argc, char **argv) {
         r.counts.push_back(b.count(f));
     }
 
+    // Reordering's figures where the package has them: swaps of adjacent
+    // levels, the nodes they moved (libzorle: rewritten; CUDD: its swap
+    // steps), and the time.
+    const ReorderFigures reordering = reorderFigures(b);
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     std::string counts;
@@ -298,13 +325,16 @@ int main(int argc, char **argv) {
     std::printf("{\"backend\": %s, \"version\": %s, \"workload\": %s, \"parameter\": %s, \"sizes\": %s, "
                 "\"init_s\": %.6f, \"build_s\": %.6f, \"quantify_s\": %.6f, \"result_nodes\": %" PRId64 ", "
                 "\"records\": %" PRId64 ", \"peak_nodes\": %" PRId64 ", \"table_nodes\": %" PRId64 ", "
-                "\"reorderings\": %" PRId64 ", \"order\": %s, \"reorder\": %s, "
-                "\"peak_rss_kib\": %ld, \"ru_maxrss_kib\": %ld, \"counts\": [%s]}\n",
+                "\"reorderings\": %" PRId64 ", \"reorder_swaps\": %" PRId64 ", \"swap_steps\": %.0f, "
+                "\"reorder_s\": %.6f, \"order\": %s, \"reorder\": %s, "
+                "\"peak_rss_kib\": %ld, \"ru_maxrss_kib\": %ld, \"grown\": %s, \"floor_mib\": %.1f, "
+                "\"counts\": [%s]}\n",
                 quoted(b.name()).c_str(), quoted(b.version()).c_str(), quoted(workload).c_str(),
                 quoted(parameter).c_str(), quoted(b.sizes()).c_str(), r.initSeconds, r.buildSeconds, r.quantifySeconds,
-                r.resultNodes, b.records(), b.peakNodes(), r.tableNodes, b.reorderings(),
-                quoted(zorle_order_method_name(method)).c_str(), quoted(way.sift ? "sift" : "none").c_str(),
-                peakResidentKiB(), usage.ru_maxrss, counts.c_str());
+                r.resultNodes, b.records(), b.peakNodes(), r.tableNodes, b.reorderings(), reordering.swaps,
+                reordering.steps, reordering.seconds, quoted(zorle_order_method_name(method)).c_str(),
+                quoted(way.sift ? way.method : "none").c_str(), peakResidentKiB(), usage.ru_maxrss,
+                quoted(b.grown()).c_str(), b.floorMiB(), counts.c_str());
     zorle_circuit_free(circuit);
     return 0;
 }

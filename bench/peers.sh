@@ -10,7 +10,8 @@
 # BUILD_DIR/peers/, never in the source tree, and only once for the same
 # archive.  A package whose archive or build tools are missing is left out
 # with a message; the script then goes on with the others.  It prints one
-# line per package that built, "cudd ROOT" or "sylvan ROOT", for run.sh.
+# line per package that built, "cudd ROOT", "cudd-count ROOT" or "sylvan
+# ROOT", for run.sh.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(mkdir -p "${1:?usage: peers.sh BUILD_DIR}" && cd "$1" && pwd)
@@ -45,31 +46,39 @@ need() {
     fi
 }
 
+# build_cudd [count]: CUDD in peers/cudd; with count, a second build in
+# peers/cudd-count with DD_COUNT, which Cudd_ReadSwapSteps needs, for the
+# reordering's swap steps only (its counting costs time).
 build_cudd() {
-    local archive=$archives/cudd-3.0.0.tar.gz root=$peers/cudd stamp lacking
+    local archive=$archives/cudd-3.0.0.tar.gz root=$peers/cudd stamp lacking flags="-O3 -DNDEBUG" name=cudd
+    if [ "${1:-}" = count ]; then
+        root=$peers/cudd-count
+        flags="-O3 -DNDEBUG -DDD_COUNT"
+        name=cudd-count
+    fi
     if [ ! -r "$archive" ]; then
         say "CUDD left out: no archive $archive (set ZORLE_PEERS to its folder)"
         return 1
     fi
     stamp=$(stamp_of "$archive")
     if [ -f "$root/.built" ] && [ "$(cat "$root/.built")" = "$stamp" ]; then
-        echo "cudd $root"
+        echo "$name $root"
         return 0
     fi
     if ! lacking=$(need autoreconf automake libtoolize make cc); then
         say "CUDD left out: $lacking not installed (Debian: autoconf automake libtool)"
         return 1
     fi
-    say "building CUDD 3.0.0 in $root"
+    say "building CUDD 3.0.0 ($flags) in $root"
     unpack "$archive" "$root" || { say "CUDD left out: $archive does not unpack"; return 1; }
     # Its generated files are older than the installed autotools.
-    if ! (cd "$root" && autoreconf -fi && ./configure CFLAGS="-O3 -DNDEBUG" &&
-          make -j "$(nproc)") >"$peers/cudd.log" 2>&1; then
-        say "CUDD left out: its build failed, see $peers/cudd.log"
+    if ! (cd "$root" && autoreconf -fi && ./configure CFLAGS="$flags" &&
+          make -j "$(nproc)") >"$peers/$name.log" 2>&1; then
+        say "CUDD left out: its build failed, see $peers/$name.log"
         return 1
     fi
     echo "$stamp" >"$root/.built"
-    echo "cudd $root"
+    echo "$name $root"
 }
 
 build_sylvan() {
@@ -110,5 +119,6 @@ build_sylvan() {
 }
 
 build_cudd
+build_cudd count
 build_sylvan
 exit 0

@@ -29,12 +29,34 @@ bdd_getnodenum after a collection, CUDD Cudd_ReadNodeCount).  Every
 configuration must report the same satisfying-assignment count for every
 output; a mismatch ends the run with status 1.
 
-Writes RESULTS/reorder.csv and RESULTS/reorder.md.
+Then, with every gate kept and automatic reordering from the INPUT order
+(--parts, all by default: ways,methods,spread,swaps,c6288):
 
-    python3 bench/reorder.py --build build-bench [--runs 3] [--only REGEX] [--threshold 4004]
+  methods  c2670, c5315 and c7552 with every method of libzorle
+           (zorle_reorder_automatic_method) and the same methods of CUDD
+           (Cudd_AutodynEnable with CUDD_REORDER_SIFT, _SIFT_CONVERGE,
+           _SYMM_SIFT, _SYMM_SIFT_CONV, _GROUP_SIFT, _GROUP_SIFT_CONV,
+           _WINDOW2 .. 4 and their _CONV forms), RUNS times after a warm-up
+           within 20 s (the windows and exact 10 s) and 8 GiB each
+  spread   sifting with the first reordering at 1000, 2000, 4004, 8000,
+           16000, 32000 and 50000 live nodes (libzorle's threshold,
+           CUDD's Cudd_SetNextReordering), RUNS times each after a warm-up
+  swaps    one sifting run of each circuit: libzorle's swaps, nodes
+           rewritten and reordering time beside the swap steps of CUDD
+           built with DD_COUNT (Cudd_ReadSwapSteps) and its reordering
+           time (Cudd_ReadReorderingTime)
+  c6288    the outputs of c6288 built within 60 s and 8 GiB with every
+           method of each package (BuDDy: sifting), once each, four runs
+           at a time
+
+Writes RESULTS/reorder.csv and RESULTS/reorder.md (and reorder-methods.csv,
+reorder-spread.csv, reorder-swaps.csv, reorder-c6288.csv).
+
+    python3 bench/reorder.py --build build-bench [--runs 3] [--only REGEX] [--threshold 4004] [--parts LIST]
 """
 
 import argparse
+import concurrent.futures
 import csv
 import os
 import re
@@ -52,6 +74,14 @@ DEFAULT_NODES, DEFAULT_CACHE = 50021, 500057
 CIRCUITS = [c for c in CIRCUIT_NAMES if c != "c17"]
 # Circuits whose outputs are reported as they are complete.
 PROGRESS = {"c6288"}
+# The reordering methods by libzorle's names (zorle_reorder_method_name);
+# CUDD's driver maps every one but exact to its own.
+METHODS = ["sift", "sift-converge", "symmetric", "symmetric-converge", "group", "group-converge", "window2",
+           "window3", "window4", "window2-converge", "window3-converge", "window4-converge", "exact"]
+CUDD_METHODS = [m for m in METHODS if m != "exact"]
+METHOD_CIRCUITS = ["c2670", "c5315", "c7552"]
+THRESHOLDS = [1000, 2000, 4004, 8000, 16000, 32000, 50000]
+PARTS = ["ways", "methods", "spread", "swaps", "c6288"]
 
 
 def options(circuit, way, package, threshold):
@@ -144,9 +174,17 @@ def main():
     parser.add_argument("--threshold", type=int, default=4004,
                         help="libzorle's zorle_reorder_automatic threshold (default 4004)")
     parser.add_argument("--results", default=os.path.join(HERE, "results"))
+    parser.add_argument("--parts", default=",".join(PARTS), help="of " + ",".join(PARTS))
     args = parser.parse_args()
+    parts = [p for p in args.parts.split(",") if p]
+    for p in parts:
+        if p not in PARTS:
+            sys.exit(f"error: no part {p!r}; the parts: {', '.join(PARTS)}")
 
     drivers = find_drivers(args.build)
+    count_driver = os.path.join(args.build, "bench", "zorle-bench-cudd-count")
+    if os.access(count_driver, os.X_OK):
+        drivers["cudd-count"] = count_driver
     os.makedirs(args.results, exist_ok=True)
     host = machine()
     print(f"{host['cpu']}, {host['cores']} cores, {host['memory']}; {host['system']}; {host['compiler']}")
@@ -154,10 +192,11 @@ def main():
           f"the build; libzorle's threshold {args.threshold}\n")
     header = f"{'circuit':<8} {'way':<7} {'package':<9} {'median s':>9} {'peak MiB':>9} {'table nodes':>12} " \
              f"{'reorders':>8}  sizes"
-    print(header)
-    print("-" * len(header))
     rows = []
-    for circuit in CIRCUITS:
+    if "ways" in parts:
+        print(header)
+        print("-" * len(header))
+    for circuit in CIRCUITS if "ways" in parts else []:
         if args.only and not re.search(args.only, circuit):
             continue
         configs, results = measure(circuit, drivers, args.runs, args.threshold)
@@ -172,8 +211,21 @@ def main():
             else:
                 built = "" if entry["outputs"] is None else f", {entry['outputs']} outputs built"
                 print(f"{circuit:<8} {way:<7} {label:<9} {entry['failed']}{built}", flush=True)
-    write_outputs(args.results, host, rows, args.runs, args.threshold,
-                  [label for label, backend in PACKAGES if backend in drivers])
+    packages = [label for label, backend in PACKAGES if backend in drivers]
+    if rows:
+        write_outputs(args.results, host, rows, args.runs, args.threshold, packages)
+    extra = {}
+    selected = [c for c in METHOD_CIRCUITS if not args.only or re.search(args.only, c)]
+    if "methods" in parts:
+        extra["methods"] = methods_part(selected, drivers, args.runs)
+    if "spread" in parts:
+        extra["spread"] = spread_part(selected, drivers, args.runs)
+    if "swaps" in parts:
+        extra["swaps"] = swaps_part(selected, drivers)
+    if "c6288" in parts and (not args.only or re.search(args.only, "c6288")):
+        extra["c6288"] = c6288_part(drivers)
+    if extra:
+        write_extra(args.results, host, args.runs, extra, fresh=not rows)
 
 
 def write_outputs(folder, host, rows, runs, threshold, packages):
@@ -242,6 +294,234 @@ def write_outputs(folder, host, rows, runs, threshold, packages):
                     line.append(" / ".join(figure(cells.get(p), "reorderings", str) for p in packages))
                 f.write("| " + " | ".join(line) + " |\n")
     print(f"\nwrote {folder}/reorder.csv, reorder.md")
+
+
+def reorder_args(circuit, method, backend, threshold=None):
+    """The driver's options for automatic reordering from the INPUT order,
+    with the default sizes of libzorle and the same ones for the peers, as
+    the sift way has them."""
+    args = ["circuit", circuit_path(circuit), "--reorder", method]
+    if threshold is not None:
+        args += ["--reorder-threshold", str(threshold)]
+    if backend == "buddy":
+        args += ["--nodes", str(DEFAULT_NODES), "--cache", str(DEFAULT_CACHE), "--max-increase", str(DEFAULT_NODES)]
+    elif backend != "zorle":
+        args += ["--nodes", str(DEFAULT_NODES), "--cache", str(DEFAULT_CACHE)]
+    return args
+
+
+def repeated(driver, args, runs, time_limit, memory_gib):
+    """A warm-up and runs runs: the reports, or the reason it stopped."""
+    reports = []
+    for r in range(runs + 1):
+        try:
+            report, _ = run_bounded(driver, args, time_limit, memory_gib)
+        except NotFinished as reason:
+            return reports, str(reason)
+        if r > 0:
+            reports.append(report)
+    return reports, None
+
+
+def cell(reports, failed):
+    if failed or not reports:
+        return {"finished": False, "reason": failed or "no run"}
+    times = sorted(r["build_s"] for r in reports)
+    last = reports[-1]
+    return {"finished": True, "median": statistics.median(times), "min": times[0], "max": times[-1],
+            "nodes": last["table_nodes"], "reorderings": last["reorderings"], "reorder_s": last["reorder_s"],
+            "swaps": last["reorder_swaps"], "steps": last["swap_steps"], "counts": last["counts"]}
+
+
+def checked(circuit, label, c, reference):
+    """Ends the run when a configuration's counts differ from the first's."""
+    if not c["finished"]:
+        return reference
+    if reference is None:
+        return (label, c["counts"])
+    if len(c["counts"]) != len(reference[1]) or not all(same_count(a, b) for a, b in zip(c["counts"], reference[1])):
+        sys.exit(f"error: {circuit}: {label} counts {c['counts'][:8]} differ from {reference[0]}")
+    return reference
+
+
+def methods_part(circuits, drivers, runs):
+    print("\n== every method, automatic from the INPUT order (20 s, windows and exact 10 s; 8 GiB)")
+    rows = []
+    for circuit in circuits:
+        reference = None
+        for package, backend, methods in (("libzorle", "zorle", METHODS), ("CUDD", "cudd", CUDD_METHODS)):
+            if backend not in drivers:
+                continue
+            for method in methods:
+                bound = 20 if "window" not in method and method != "exact" else 10
+                c = cell(*repeated(drivers[backend], reorder_args(circuit, method, backend), runs, bound, 8))
+                reference = checked(circuit, f"{package} {method}", c, reference)
+                rows.append({"circuit": circuit, "package": package, "method": method, **c})
+                print(f"{circuit:<6} {package:<8} {method:<18} " +
+                      (f"{fmt_time(c['median']):>9} {c['nodes']:>8} nodes {c['reorderings']:>3} reorderings"
+                       if c["finished"] else short_reason(c["reason"])), flush=True)
+    return rows
+
+
+def spread_part(circuits, drivers, runs):
+    print("\n== sifting, the first reordering at each threshold")
+    rows = []
+    for circuit in circuits:
+        reference = None
+        for package, backend in (("libzorle", "zorle"), ("CUDD", "cudd")):
+            if backend not in drivers:
+                continue
+            for t in THRESHOLDS:
+                c = cell(*repeated(drivers[backend], reorder_args(circuit, "sift", backend, t), runs, 60, 8))
+                reference = checked(circuit, f"{package} sift {t}", c, reference)
+                rows.append({"circuit": circuit, "package": package, "threshold": t, **c})
+                print(f"{circuit:<6} {package:<8} {t:>6} " +
+                      (f"{fmt_time(c['median']):>9} {c['nodes']:>8} nodes" if c["finished"] else
+                       short_reason(c["reason"])), flush=True)
+    return rows
+
+
+def swaps_part(circuits, drivers):
+    print("\n== swaps and swap steps of one sifting run")
+    rows = []
+    for circuit in circuits:
+        for package, backend in (("libzorle", "zorle"), ("CUDD", "cudd-count")):
+            if backend not in drivers:
+                continue
+            try:
+                report, _ = run_bounded(drivers[backend], reorder_args(circuit, "sift", backend), 60, 8)
+            except NotFinished as reason:
+                rows.append({"circuit": circuit, "package": package, "finished": False, "reason": str(reason)})
+                continue
+            rows.append({"circuit": circuit, "package": package, "finished": True, "swaps": report["reorder_swaps"],
+                         "steps": report["swap_steps"], "reorder_s": report["reorder_s"],
+                         "reorderings": report["reorderings"], "nodes": report["table_nodes"],
+                         "peak_nodes": report["peak_nodes"]})
+            r = rows[-1]
+            print(f"{circuit:<6} {package:<8} swaps {r['swaps']} steps {r['steps']:.0f} in {r['reorder_s']:.3f} s, "
+                  f"{r['reorderings']} reorderings", flush=True)
+    return rows
+
+
+def c6288_part(drivers):
+    print("\n== c6288: outputs built within 60 s and 8 GiB, four runs at a time")
+    jobs = []
+    for package, backend, methods in (("libzorle", "zorle", METHODS), ("CUDD", "cudd", CUDD_METHODS),
+                                      ("BuDDy", "buddy", ["sift"])):
+        if backend in drivers:
+            jobs += [(package, backend, m) for m in methods]
+
+    def one(job):
+        package, backend, method = job
+        args = reorder_args("c6288", method, backend) + ["--progress"]
+        try:
+            report, progress = run_bounded(drivers[backend], args, 60, 8)
+            built = max((p["outputs_built"] for p in progress), default=32)
+            return {"package": package, "method": method, "outputs": built, "finished": True,
+                    "time": report["build_s"]}
+        except NotFinished as reason:
+            built = [p["outputs_built"] for p in reason.progress if p["at_s"] <= 60]
+            return {"package": package, "method": method, "outputs": max(built) if built else 0, "finished": False,
+                    "reason": str(reason)}
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        rows = list(pool.map(one, jobs))
+    for r in rows:
+        print(f"c6288  {r['package']:<8} {r['method']:<18} {r['outputs']} outputs" +
+              (f", all in {fmt_time(r['time'])} s" if r["finished"] else ""), flush=True)
+    return rows
+
+
+def write_extra(folder, host, runs, extra, fresh):
+    """The methods, the spread, the swaps and c6288, after the ways in
+    reorder.md (alone in it when the ways part did not run)."""
+    path = os.path.join(folder, "reorder.md")
+    with open(path, "w" if fresh else "a") as f:
+        f.write(f"\nMeasured {host['date']} on {host['cpu']} ({host['cores']} cores, {host['memory']}), "
+                f"{host['system']}, {host['compiler']}; load average at the start {host['load']}, at the end "
+                f"{load_average()}. Automatic reordering from the INPUT order with libzorle's default sizes "
+                "and the same sizes for the peers, every gate kept.\n")
+        if "methods" in extra:
+            rows = extra["methods"]
+            f.write(f"\nEvery method (median of {runs} runs after a warm-up, within 20 s, the windows and exact within "
+                    f"10 s, and 8 GiB; build time in "
+                    "seconds and table nodes after the build):\n\n")
+            circuits = list(dict.fromkeys(r["circuit"] for r in rows))
+            head = ["method"] + [f"{c} {p}" for c in circuits for p in ("libzorle", "CUDD")]
+            f.write("| " + " | ".join(head) + " |\n|---|" + "---:|" * (len(head) - 1) + "\n")
+            by = {(r["circuit"], r["package"], r["method"]): r for r in rows}
+            for m in METHODS:
+                line = [m]
+                for c in circuits:
+                    for p in ("libzorle", "CUDD"):
+                        r = by.get((c, p, m))
+                        line.append("—" if r is None else (f"{fmt_time(r['median'])} s, {r['nodes']}" if r["finished"]
+                                                           else "did not finish" + short_reason(r["reason"])))
+                f.write("| " + " | ".join(line) + " |\n")
+            write_csv(os.path.join(folder, "reorder-methods.csv"), rows,
+                      ["circuit", "package", "method", "finished", "median", "min", "max", "nodes", "reorderings",
+                       "reorder_s", "swaps", "reason"])
+        if "spread" in extra:
+            rows = extra["spread"]
+            f.write(f"\nSifting with the first reordering at each threshold (median of {runs} runs after a warm-up; "
+                    "time in seconds, table nodes):\n\n")
+            head = ["circuit", "package"] + [str(t) for t in THRESHOLDS] + ["time max / min", "nodes min – max"]
+            f.write("| " + " | ".join(head) + " |\n|---|---|" + "---:|" * (len(head) - 2) + "\n")
+            keys = list(dict.fromkeys((r["circuit"], r["package"]) for r in rows))
+            for c, p in keys:
+                cells = [r for r in rows if r["circuit"] == c and r["package"] == p]
+                line = [c, p] + [f"{fmt_time(r['median'])}, {r['nodes']}" if r["finished"] else "did not finish"
+                                 for r in cells]
+                done = [r for r in cells if r["finished"]]
+                if done:
+                    times = [r["median"] for r in done]
+                    nodes = [r["nodes"] for r in done]
+                    line += [f"{max(times) / min(times):.1f}", f"{min(nodes)} – {max(nodes)}"]
+                else:
+                    line += ["—", "—"]
+                f.write("| " + " | ".join(line) + " |\n")
+            write_csv(os.path.join(folder, "reorder-spread.csv"), rows,
+                      ["circuit", "package", "threshold", "finished", "median", "min", "max", "nodes", "reorderings",
+                       "reorder_s", "reason"])
+        if "swaps" in extra:
+            rows = extra["swaps"]
+            f.write("\nOne sifting run (threshold 4004): libzorle's swaps of adjacent levels and the nodes they "
+                    "rewrote, CUDD's swap steps (a build with DD_COUNT, `Cudd_ReadSwapSteps`; it does not count "
+                    "swaps), and the time spent reordering:\n\n")
+            f.write("| circuit | package | reorderings | peak nodes | swaps | swaps / s | nodes rewritten or swap steps "
+                    "| per s | reordering s |\n|---|---|---:|---:|---:|---:|---:|---:|---:|\n")
+            for r in rows:
+                if not r["finished"]:
+                    f.write(f"| {r['circuit']} | {r['package']} | did not finish | | | | | | |\n")
+                    continue
+                t = r["reorder_s"] if r["reorder_s"] > 0 else float("nan")
+                swaps = f"{r['swaps']}" if r["swaps"] >= 0 else "—"
+                rate = f"{r['swaps'] / t:,.0f}" if r["swaps"] >= 0 else "—"
+                f.write(f"| {r['circuit']} | {r['package']} | {r['reorderings']} | {r['peak_nodes']} | {swaps} | "
+                        f"{rate} | {r['steps']:,.0f} | {r['steps'] / t:,.0f} | {r['reorder_s']:.3f} |\n")
+            write_csv(os.path.join(folder, "reorder-swaps.csv"), rows,
+                      ["circuit", "package", "finished", "reorderings", "peak_nodes", "swaps", "steps", "reorder_s",
+                       "reason"])
+        if "c6288" in extra:
+            rows = extra["c6288"]
+            f.write("\nc6288, outputs built within 60 s and 8 GiB (of 32), automatic reordering from the INPUT "
+                    "order, once each, four runs at a time:\n\n| method | libzorle | CUDD | BuDDy |\n"
+                    "|---|---:|---:|---:|\n")
+            by = {(r["package"], r["method"]): r for r in rows}
+            for m in METHODS:
+                line = [m] + [str(by[(p, m)]["outputs"]) if (p, m) in by else "—" for p in ("libzorle", "CUDD", "BuDDy")]
+                f.write("| " + " | ".join(line) + " |\n")
+            write_csv(os.path.join(folder, "reorder-c6288.csv"), rows,
+                      ["package", "method", "outputs", "finished", "time", "reason"])
+    print(f"\nwrote {path} and the parts' CSV files")
+
+
+def write_csv(path, rows, fields):
+    with open(path, "w", newline="") as f:
+        out = csv.DictWriter(f, fieldnames=fields, extrasaction="ignore")
+        out.writeheader()
+        for r in rows:
+            out.writerow(r)
 
 
 if __name__ == "__main__":

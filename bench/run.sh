@@ -2,13 +2,17 @@
 # run.sh -- the whole comparison of libzorle with its peers in one command:
 #
 #   bash bench/run.sh [--parts compare,reorder,long] [--runs N] [--only REGEX] [--threshold T]
+#                     [--reorder-parts ways,methods,spread,swaps,c6288]
 #   bash bench/run.sh --check [check.py options, e.g. --timeout 20]
 #
 #   compare  bench/compare.py: every workload with libzorle, BuDDy, CUDD and
 #            Sylvan (one worker, and every core)
 #   reorder  bench/reorder.py: the ISCAS-85 circuits in the INPUT order, the
 #            static orders and with automatic sifting, libzorle beside BuDDy
-#            and CUDD (--threshold: libzorle's, 4004 unless given)
+#            and CUDD (--threshold: libzorle's, 4004 unless given), then
+#            every reordering method beside CUDD's, the spread over
+#            thresholds, swaps beside CUDD's swap steps and c6288 with
+#            every method (--reorder-parts: some of these, all by default)
 #   long     the test suite's long run with 20 million operations (about a
 #            minute and a half; ZORLE_LONG_RUN=N sets the count)
 #
@@ -50,7 +54,9 @@ while [ $# -gt 0 ]; do
     --parts) parts=${2:?--parts needs a list}; shift 2 ;;
     --runs | --only | --results) common+=("$1" "${2:?$1 needs a value}"); shift 2 ;;
     --threshold) reorder_only+=("$1" "${2:?--threshold needs a value}"); shift 2 ;;
-    *) echo "usage: bash bench/run.sh [--parts compare,reorder,long] [--runs N] [--only REGEX] [--threshold T]" >&2
+    --reorder-parts) reorder_only+=(--parts "${2:?--reorder-parts needs a list}"); shift 2 ;;
+    *) echo "usage: bash bench/run.sh [--parts compare,reorder,long] [--runs N] [--only REGEX] [--threshold T]" \
+            "[--reorder-parts LIST]" >&2
        exit 2 ;;
     esac
 done
@@ -76,6 +82,7 @@ peer_flags=()
 while read -r peer root; do
     case $peer in
     cudd) peer_flags+=("-DZORLE_BENCH_CUDD_ROOT=$root") ;;
+    cudd-count) peer_flags+=("-DZORLE_BENCH_CUDD_COUNT_ROOT=$root") ;;
     sylvan) peer_flags+=("-DZORLE_BENCH_SYLVAN_ROOT=$root") ;;
     esac
 done < <(bash bench/peers.sh build-bench)
@@ -83,7 +90,7 @@ done < <(bash bench/peers.sh build-bench)
 echo "== building the benchmark drivers in build-bench/"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZORLE_BUILD_BENCH=ON \
     -DZORLE_BUILD_TESTS=OFF -DZORLE_BUILD_EXAMPLES=OFF \
-    -DZORLE_BENCH_CUDD_ROOT= -DZORLE_BENCH_SYLVAN_ROOT= "${peer_flags[@]}" >/dev/null
+    -DZORLE_BENCH_CUDD_ROOT= -DZORLE_BENCH_CUDD_COUNT_ROOT= -DZORLE_BENCH_SYLVAN_ROOT= "${peer_flags[@]}" >/dev/null
 cmake --build build-bench -j "$(nproc)" >/dev/null
 
 if part compare; then

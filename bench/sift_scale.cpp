@@ -6,6 +6,14 @@
 //                              the 16 spread through the order, x_i and y_i
 //                              far apart; every other variable unused
 //   zorle-bench-sift parity N  x_1 xor ... xor x_N
+//   zorle-bench-sift model N   a transition relation over N variables built
+//                              with automatic sifting (threshold 4004):
+//                              the and over i < N/2 of y_i = x_i xor
+//                              (x_{i-1} and x_{i+1}) (x_{-1} and x_{N/2}
+//                              false), conjunct by conjunct from i = N/2 - 1
+//                              down,
+//                              in the order x_0 y_0 x_1 y_1 ...; reports
+//                              the build's time beside the siftings'
 //
 // Options: --max-variables N, --max-swaps N, --max-seconds S override the
 // defaults of zorle_reorder_defaults; --unbounded sets all three to 0.
@@ -32,7 +40,7 @@ long peakKiB() {
 }
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: zorle-bench-sift pairs|parity N [--max-variables N] [--max-swaps N] "
+    std::fprintf(stderr, "usage: zorle-bench-sift pairs|parity|model N [--max-variables N] [--max-swaps N] "
                          "[--max-seconds S] [--unbounded]\n");
     std::exit(2);
 }
@@ -50,7 +58,7 @@ int main(int argc, char **argv) {
     if (argc < 3) usage();
     const std::string kind = argv[1];
     const double count = numberOr(argv[2]);
-    if ((kind != "pairs" && kind != "parity") || count < 16 || count > 1e7) usage();
+    if ((kind != "pairs" && kind != "parity" && kind != "model") || count < 16 || count > 1e7) usage();
     const int32_t n = static_cast<int32_t>(count);
     zorle_reorder_options options;
     zorle_reorder_defaults(&options);
@@ -72,6 +80,42 @@ int main(int argc, char **argv) {
     }
 
     Zorle_Init();
+    if (kind == "model") {
+        const int32_t m = n / 2;
+        std::vector<Zorle_Edge> x, y;
+        for (int32_t i = 0; i < m; ++i) {
+            x.push_back(Zorle_FoaTerminal(("x" + std::to_string(i)).c_str()));
+            y.push_back(Zorle_FoaTerminal(("y" + std::to_string(i)).c_str()));
+        }
+        zorle_reorder_automatic(4004, &options);
+        const auto start = Clock::now();
+        // Each relation so far is fortified: the next one holds it below
+        // its new top nodes.
+        Zorle_Edge t = zorle_termTrue;
+        // From the bottom of the order up, so that each conjunct meets the
+        // top of the relation only.
+        for (int32_t i = m; i-- > 0;) {
+            const Zorle_Edge left = i > 0 ? x[static_cast<size_t>(i - 1)] : zorle_termFalse;
+            const Zorle_Edge right = i + 1 < m ? x[static_cast<size_t>(i + 1)] : zorle_termFalse;
+            const Zorle_Edge next = Zorle_ITE(x[static_cast<size_t>(i)],
+                                              Zorle_NOT(Zorle_ITE(left, right, zorle_termFalse)),
+                                              Zorle_ITE(left, right, zorle_termFalse));
+            const Zorle_Edge conjunct = Zorle_ITE(y[static_cast<size_t>(i)], next, Zorle_NOT(next));
+            t = Zorle_ITE(t, conjunct, zorle_termFalse);
+            Zorle_Fortify(t);
+            Zorle_IncCounter();
+            zorle_reorder_checkpoint(&t, 1);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        zorle_reorder_stats stats;
+        zorle_reorder_statistics(&stats);
+        std::printf("model %d: built in %.3f s, of which %lld siftings %.3f s (%lld swaps); relation %d nodes, "
+                    "peak %.1f MiB\n",
+                    2 * m, seconds, static_cast<long long>(stats.reorderings), stats.seconds,
+                    static_cast<long long>(stats.swaps), Zorle_NodeNumber(t), double(peakKiB()) / 1024.0);
+        Zorle_Exit();
+        return 0;
+    }
     std::vector<Zorle_Edge> vars;
     for (int32_t i = 0; i < n; ++i) vars.push_back(Zorle_FoaTerminal(("v" + std::to_string(i)).c_str()));
     Zorle_Edge f = zorle_termFalse;

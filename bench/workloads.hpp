@@ -248,7 +248,10 @@ template <class B>
 std::vector<typename B::Fn> buildCircuit(B &b, const zorle_circuit &c, const CircuitWay &way) {
     using Fn = typename B::Fn;
     b.declare(c.ninputs);
-    if (way.sift) b.sift();
+    if (way.sift && !b.sift(way)) {
+        std::fprintf(stderr, "%s: no reordering method %s\n", b.name(), way.method.c_str());
+        std::exit(2);
+    }
     std::vector<Fn> signals(size_t(c.ninputs + c.ngates));
     for (int32_t k = 0; k < c.ninputs; ++k) signals[size_t(way.order[size_t(k)])] = b.var(k);
     OutputProgress progress(c, way.progress);

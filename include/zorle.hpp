@@ -77,6 +77,13 @@
 #include <vector>
 
 #include "zorle.h"
+#include "zorle_growth.h"
+
+extern "C" {
+/// The program's growth settings (zorle_growth.h), shared by every module
+/// of the program; package sets them from its options.
+[[gnu::visibility("default")]] inline zorle_growth_settings zorle_growth{};
+}
 
 namespace zorle {
 
@@ -211,9 +218,13 @@ inline void before_operation() noexcept {
 // Collect again once the table holds the records there are, or twice what
 // survived if that is more: the refreshing then costs a constant per node
 // made.
+// With growth on, a little before the records run out, so that an
+// operation seldom needs a further block only to go past them; at the
+// memory limit, whatever survived.
 inline void set_collection_threshold() noexcept {
-    const int32_t kept = zorleNodeTable.num;
-    state.threshold = std::max(zorleNodeTable.generated, kept > INT32_MAX / 2 ? INT32_MAX : 2 * kept);
+    const int32_t kept = zorleNodeTable.num, records = zorleNodeTable.generated;
+    const int32_t room = zorle_growth.on != 0 ? records - records / 4 : records;
+    state.threshold = zorle_growth.at_limit != 0 ? room : std::max(room, kept > INT32_MAX / 2 ? INT32_MAX : 2 * kept);
 }
 
 // The edges of every bdd object that holds a function.
@@ -506,16 +517,20 @@ public:
 
 /// Start-up sizes and behaviour of a package object.
 ///
-/// Sizes left at 0 follow from expected_nodes, the number of nodes the
-/// problem is expected to hold at once (200003 when it is 0): the buckets,
-/// which never grow, and the node records of each block are the listed
-/// prime at or above it; the ITE computed table and the computed table of
-/// a library built on this header (extension_cache_size) have the prime at
-/// or above the smaller of expected_nodes and
-/// expected_nodes / 4 bounded to 50021 .. 5000011, and with neither
-/// expected_nodes nor block_size given the C default, 500057 entries; the
+/// Set nothing: the tables start small (10007 buckets and node records,
+/// 3001 ITE entries, 4096 in the computed table of a library built on this
+/// header) and grow with the work (growth, zorle_growth.h) within
+/// memory_limit.  The sizes are hints for those who know their problem,
+/// starting points from which the tables grow.  Sizes left at 0 then follow
+/// from expected_nodes, the number of nodes the problem is expected to hold
+/// at once: the buckets and the node records of each block are the listed
+/// prime at or above it; the ITE computed table and the extension's table
+/// (extension_cache_size) have the prime at or above the smaller of
+/// expected_nodes and expected_nodes / 4 bounded to 50021 .. 5000011; the
 /// quantification cache, which the package never fills, is left out.  A
-/// block_size given alone stands for expected_nodes.  See sizes_for().
+/// block_size given alone stands for expected_nodes.  With growth off the
+/// sizes hold for the whole run, as in C, and with nothing given they are
+/// 200003 buckets and records and 500057 entries.  See sizes_for().
 // (The deprecated fields warn where a client names them, not where the
 // special members that copy them are made.)
 #pragma GCC diagnostic push
@@ -528,6 +543,14 @@ struct options {
     /// Deprecated: extension_cache_size; when given, it is taken in its place.
     [[deprecated("use options::extension_cache_size")]] int32_t tool_cache_size = 0;
     bool automatic_collection = true; ///< collect when the nodes run out
+    /// The tables grow with the work (zorle_growth.h); off: they keep
+    /// their start-up sizes, as the C interface has them.
+    bool growth = true;
+    /// Bytes the package's tables may take in all while they grow; 0:
+    /// three quarters of the machine's memory; below 0: no limit.  At the
+    /// limit the package collects, and ends with its out-of-memory message
+    /// when what is alive does not fit.
+    int64_t memory_limit = 0;
     /// Deprecated: zorle::reorder_automatically(pkg, threshold, max_growth)
     /// of zorle_tools.hpp, called after the constructor, does the same.
     detail::reordering_switch automatic_reordering{};
@@ -571,6 +594,18 @@ constexpr int32_t prime_at_or_above(int64_t n) noexcept {
 inline options sizes_for(options o) {
     if (o.expected_nodes < 0) detail::fatal("zorle::package: options::expected_nodes must be at least 0\n");
     const bool known = o.expected_nodes > 0 || o.block_size > 0;
+    if (o.growth && !known) {
+        // Small starts that the growth takes from there.
+        if (o.block_size == 0) o.block_size = 10007;
+        if (o.ite_cache_size == 0) o.ite_cache_size = 3001;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        if (o.extension_cache_size == 0) o.extension_cache_size = o.tool_cache_size;
+        o.tool_cache_size = 0;
+#pragma GCC diagnostic pop
+        if (o.extension_cache_size == 0) o.extension_cache_size = 4096;
+        return o;
+    }
     const int64_t nodes = o.expected_nodes > 0 ? o.expected_nodes : o.block_size > 0 ? o.block_size : 200003;
     // An ITE table far smaller than the problem makes the recursion
     // recompute what it has lost, which can cost orders of magnitude; so
@@ -600,12 +635,16 @@ public:
         if (detail::state.current != nullptr)
             detail::fatal("zorle::package: a package is already running in this process; only one may be alive\n");
         const options o = sizes_for(given);
+        zorle_growth.on = o.growth ? 1 : 0;
+        zorle_growth.at_limit = 0;
+        zorle_growth.memory_limit = o.memory_limit;
         zorleBlockSize = o.block_size;
         zorleIteCacheSize = o.ite_cache_size;
         zorleEAxCacheSize = o.eax_cache_size;
         Zorle_Init();
         detail::state.current = this;
-        detail::state.threshold = o.automatic_collection ? zorleNodeTable.generated : INT32_MAX;
+        detail::state.threshold = INT32_MAX;
+        if (o.automatic_collection) detail::set_collection_threshold();
         detail::state.hook_at = INT32_MAX;
         detail::state.extension_cache_size = o.extension_cache_size;
         if (const detail::reordering_switch::starter start = o.automatic_reordering.start()) start(o);
@@ -619,6 +658,7 @@ public:
         s.hook_at = INT32_MAX;
         s.hook = nullptr;
         Zorle_Exit();
+        zorle_growth.on = 0;
     }
     package(const package &) = delete;
     package &operator=(const package &) = delete;

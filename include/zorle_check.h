@@ -186,7 +186,8 @@ typedef struct zorle_check_options {
                                   block is added only when it fits whole, a sifting
                                   runs only when its workspace and growth fit, and the
                                   first block and the tables are sized to the limit;
-                                  0: none (0) */
+                                  0: none, the tables growing with the model within
+                                  three quarters of the machine's memory (0) */
     FILE *progress;            /**< a line per step goes here; NULL: none (NULL) */
     int32_t cluster_limit;     /**< nodes a cluster of the transition relation may grow to (5000) */
     int32_t reorder_threshold; /**< live nodes at the first automatic sifting, then twice what
@@ -195,7 +196,9 @@ typedef struct zorle_check_options {
                                   0: inputs, then latches, in the model's order (1) */
     int32_t table_size;        /**< buckets of the package's unique table and records of
                                   its first node block, within a memory limit at most
-                                  what a quarter of it holds (524287) */
+                                  what a quarter of it holds; 0: 10007, from which the
+                                  tables grow, without a memory limit, and 524287 within
+                                  one (0) */
     int stop_at_first;         /**< 1: stop once one property is unsafe, the others unknown (0) */
     int engines;               /**< the engines of a job with latches, run side by side, the
                                     first answer taken: ZORLE_ENGINE_BDD (reachability),

@@ -155,6 +155,29 @@ ZORLE_TOOLS_API Zorle_Edge zorle_support_cube(Zorle_Edge f);
  * ("ERROR (zorle_cube): Bad v = 7").  May collect garbage. */
 ZORLE_TOOLS_API Zorle_Edge zorle_cube(const Zorle_Variable *vars, int32_t n);
 
+/* ---- tables that grow with the work ---------------------------------------
+ * The package's tables keep the sizes of its configuration globals unless
+ * growth is switched on here; the C++ package (zorle.hpp), the Python
+ * module and the programs switch it on by themselves.  With growth on, the
+ * unique table gets more buckets as the nodes outnumber them (no node
+ * moves: every edge stays valid), each further node block holds at least
+ * half the records there are, the ITE computed table and the tools' tables
+ * grow while their hit rate pays for it, and the package's tables
+ * together stay within the memory limit.  At the limit the package
+ * collects what an older generation left, and ends with its own
+ * out-of-memory message ("Out of memory error!") when what is alive does
+ * not fit.  See zorle_growth.h.
+ */
+
+/** Growth on (1) or off (0).  May be called at any time, before or after
+ * Zorle_Init; the package follows from the next time its node blocks are
+ * full.  Off, the tables keep the sizes they have reached. */
+ZORLE_TOOLS_API void zorle_table_growth(int on);
+/** The bytes the package's tables may take while growing, the tools'
+ * tables included; 0 (the default) is three quarters of the machine's
+ * memory, and a negative value means no limit. */
+ZORLE_TOOLS_API void zorle_memory_limit(int64_t bytes);
+
 /* ---- the tools' computed table -------------------------------------------
  * Set quantification, relational product, restriction and composition
  * remember results in a computed table that the caller creates with the size it
@@ -170,8 +193,8 @@ ZORLE_TOOLS_API Zorle_Edge zorle_cube(const Zorle_Variable *vars, int32_t n);
 /** The tools' computed table. */
 typedef struct zorle_cache zorle_cache;
 
-/** A table of size entries (at least 1).  May be created before or after
- * Zorle_Init.  A size below 1 or an allocation failure ends the process
+/** A table of size entries (at least 1), a start that grows when growth
+ * is on (zorle_table_growth).  May be created before or after Zorle_Init.  A size below 1 or an allocation failure ends the process
  * with a message on standard error.  A table of 65536 entries or more (32
  * bytes each) is a mapping of its own that takes resident memory only for
  * the pages its entries have been written in. */
@@ -410,6 +433,58 @@ ZORLE_TOOLS_API void zorle_order_set(const Zorle_Variable *order, int32_t n, con
  * variables nothing happens. */
 ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options);
 
+/** The reordering methods, each with a stable name (zorle_reorder_method_name):
+ *   sift                 sifting, as zorle_sift
+ *   symmetric            sifting that joins two neighbours into one block
+ *                        when exchanging them leaves every kept function as
+ *                        it is (a symmetric pair), before and as it goes
+ *   group                sifting that joins neighbours found from the
+ *                        functions: symmetric, or, node by node, symmetric
+ *                        with one of the two complemented
+ *   window2 .. window4   window permutation: every 2, 3 or 4 adjacent
+ *                        blocks, from the top, take the best of their orders
+ *   exact                the used blocks, 10 at a time from the top, each
+ *                        run in its best order (dynamic programming over
+ *                        subsets): with at most 10 used variables (or
+ *                        groups), the smallest table of any order
+ * and the converging forms ("sift-converge", "window3-converge", ...),
+ * which repeat the method while a pass makes the table smaller.  Joined
+ * blocks last for one reordering; the groups of zorle_reorder_group are
+ * kept whole by every method. */
+typedef enum zorle_reorder_method {
+    ZORLE_REORDER_SIFT,
+    ZORLE_REORDER_SIFT_CONVERGE,
+    ZORLE_REORDER_SYMMETRIC,
+    ZORLE_REORDER_SYMMETRIC_CONVERGE,
+    ZORLE_REORDER_GROUP,
+    ZORLE_REORDER_GROUP_CONVERGE,
+    ZORLE_REORDER_WINDOW2,
+    ZORLE_REORDER_WINDOW3,
+    ZORLE_REORDER_WINDOW4,
+    ZORLE_REORDER_WINDOW2_CONVERGE,
+    ZORLE_REORDER_WINDOW3_CONVERGE,
+    ZORLE_REORDER_WINDOW4_CONVERGE,
+    ZORLE_REORDER_EXACT
+} zorle_reorder_method;
+
+/** The number of methods: every value from 0 to one less is a method. */
+#define ZORLE_REORDER_METHODS 13
+
+/** The method's name ("sift", "window3-converge", ...); NULL for a value
+ * that is no method. */
+ZORLE_TOOLS_API const char *zorle_reorder_method_name(zorle_reorder_method method);
+
+/** The method of the given name into *method, returning 1; 0 for a name
+ * that is no method (method unchanged). */
+ZORLE_TOOLS_API int zorle_reorder_method_parse(const char *name, zorle_reorder_method *method);
+
+/** Reorders with the method, roots and options as zorle_sift (converge is
+ * implied by a converging method, and the bounds hold for each method's
+ * swaps); refuses a value that is no method ("Bad method = 99").  Returns
+ * the nodes in the table afterwards, the constant not counted. */
+ZORLE_TOOLS_API int64_t zorle_reorder(zorle_reorder_method method, const Zorle_Edge *roots, int32_t nroots,
+                                      const zorle_reorder_options *options);
+
 /** Makes the n variables a group, which sifting keeps at adjacent levels in
  * the order they have (a present- and a next-state variable of a model, the
  * bits of a word): they must lie at adjacent levels now, each once, and in
@@ -427,10 +502,16 @@ ZORLE_TOOLS_API void zorle_reorder_ungroup(void);
  * zorle_reorder_checkpoint sifts once the table holds threshold live nodes
  * or more (the constant and the fresh and fortified nodes: obsolete ones do
  * not count), and then waits until it holds twice what that sifting left
- * (at least threshold) before the next.  0 turns it off (the default).  options may be
+ * (at least 1000, or threshold when it is lower) before the next: the
+ * threshold sets the first sifting only.  0 turns it off (the default).  options may be
  * NULL (the defaults).  The setting lasts until Zorle_Exit, as groups do: after
  * the next Zorle_Init automatic sifting is off. */
 ZORLE_TOOLS_API void zorle_reorder_automatic(int32_t threshold, const zorle_reorder_options *options);
+
+/** As zorle_reorder_automatic, reordering with the method instead of
+ * sifting. */
+ZORLE_TOOLS_API void zorle_reorder_automatic_method(zorle_reorder_method method, int32_t threshold,
+                                                    const zorle_reorder_options *options);
 
 /** A safe point: when automatic sifting is on and due, sifts with roots (as
  * zorle_sift does; its refusals name zorle_reorder_checkpoint) and returns
@@ -446,6 +527,7 @@ typedef struct zorle_reorder_stats {
     double seconds;          /**< time spent in them */
     int64_t next_threshold;  /**< the table size of the next automatic sifting; 0 when off */
     int64_t fortified_freed; /**< fortified nodes freed (numf counted them when they were made) */
+    int64_t nodes_rewritten; /**< nodes that the swaps rewrote in place */
 } zorle_reorder_stats;
 
 ZORLE_TOOLS_API void zorle_reorder_statistics(zorle_reorder_stats *stats);

@@ -194,12 +194,12 @@ inline void release_tools() noexcept {
 inline constexpr hook_table tools_hook{&sift_at_safe_point, &apply_sifting, &release_tools};
 inline void install_tools_hook() noexcept { state.hook = &tools_hook; }
 
-inline void start_sifting(int32_t threshold, double max_growth) {
+inline void start_sifting(int32_t threshold, double max_growth, zorle_reorder_method method = ZORLE_REORDER_SIFT) {
     if (state.current == nullptr) no_package();
     zorle_reorder_options r;
     zorle_reorder_defaults(&r);
     r.max_growth = max_growth;
-    zorle_reorder_automatic(threshold, &r);
+    zorle_reorder_automatic_method(method, threshold, &r);
     tools_state.sifting = true;
     state.hook_at = threshold;
     install_tools_hook();
@@ -421,6 +421,30 @@ inline int64_t reorder(package &, double max_growth = 1.2) noexcept {
     o.max_growth = max_growth;
     return zorle_sift(held.data(), static_cast<int32_t>(held.size()), &o);
 }
+/// Reorders now with the method: reorder(pkg, ZORLE_REORDER_WINDOW3); the
+/// bounds and the result as above.
+inline int64_t reorder(package &, zorle_reorder_method method, double max_growth = 1.2) noexcept {
+    new_generation();
+    const std::vector<Zorle_Edge> held = detail::root_edges();
+    zorle_reorder_options o;
+    zorle_reorder_defaults(&o);
+    o.max_growth = max_growth;
+    return zorle_reorder(method, held.data(), static_cast<int32_t>(held.size()), &o);
+}
+/// The method of that name (zorle_reorder_method_name: "sift", "symmetric",
+/// "window4-converge", "exact", ...); an unknown name ends the process
+/// with a message that lists the names.
+inline zorle_reorder_method reorder_method(const char *name) noexcept {
+    zorle_reorder_method m = ZORLE_REORDER_SIFT;
+    if (zorle_reorder_method_parse(name, &m) == 0) {
+        std::string message = std::string("zorle::reorder_method: no method \"") + (name != nullptr ? name : "(null)") +
+                              "\"; the methods:";
+        for (int i = 0; i < ZORLE_REORDER_METHODS; ++i)
+            message += std::string(" ") + zorle_reorder_method_name(static_cast<zorle_reorder_method>(i));
+        detail::fatal((message + "\n").c_str());
+    }
+    return m;
+}
 /// Sifts automatically from now until the package ends or
 /// stop_reordering_automatically: before an operation once the table
 /// holds threshold nodes (at least 1), then at twice what the sifting
@@ -431,6 +455,12 @@ inline int64_t reorder(package &, double max_growth = 1.2) noexcept {
 /// the package's constructor, it sifts the whole run.
 inline void reorder_automatically(package &, int32_t threshold = 4004, double max_growth = 1.2) {
     detail::start_sifting(std::max(threshold, 1), max_growth);
+}
+/// Automatic reordering with a method (zorle_reorder_method) instead of
+/// sifting, at the same points.
+inline void reorder_automatically(package &, zorle_reorder_method method, int32_t threshold = 4004,
+                                  double max_growth = 1.2) {
+    detail::start_sifting(std::max(threshold, 1), max_growth, method);
 }
 /// Turns automatic sifting off.
 inline void stop_reordering_automatically(package &) noexcept {

@@ -79,16 +79,22 @@ void function_property(const char *name, F &&f, const char *doc = "") {
     py::setattr(type, name, builtin_property(py::cpp_function(std::forward<F>(f)), py::none(), py::none(), doc));
 }
 
-// What BDD(...) and configure(...) accept.  The sizes are the package's,
-// read when the first view starts it; the rest are the view's own.
+// What BDD(...) and configure(...) accept.  The sizes, growth and memory
+// are the package's, read when the first view starts it; the rest are the
+// view's own.  Sizes left at 0 are the C++ package's choice: small starts
+// from which the tables grow (growth), within memory bytes (0: the
+// package's default limit).
 struct Settings {
-    int32_t block_size = ZORLE_DEFAULT_BLOCK_SIZE;
-    int32_t ite_cache_size = ZORLE_DEFAULT_ITE_CACHE_SIZE;
-    int32_t eax_cache_size = ZORLE_DEFAULT_EAX_CACHE_SIZE;
-    int32_t tool_cache_size = zorle::options{}.extension_cache_size;
+    int32_t block_size = 0;
+    int32_t ite_cache_size = 0;
+    int32_t eax_cache_size = 0;
+    int32_t tool_cache_size = 0;
+    bool growth = zorle::options{}.growth;
+    int64_t memory = zorle::options{}.memory_limit;
     bool reordering = false;
     int32_t reorder_threshold = 4004; // zorle::reorder_automatically's defaults
     double max_growth = 1.2;
+    zorle_reorder_method reorder_method = ZORLE_REORDER_SIFT; // of automatic reordering
     int64_t max_swaps = -1; // a sifting's swaps, 0: no limit; -1: the companion library's default
     int32_t max_vars = -1;  // variables sifted per pass, 0: all; -1: the companion library's default
 };
@@ -188,7 +194,7 @@ public:
     // when none ran since the last call.
     static void settle();
     // Sifts the view's variables; the other views' stay as they are.
-    void sift();
+    void sift(zorle_reorder_method method = ZORLE_REORDER_SIFT);
     // Makes at_level[k] the view's variable at its level k: a permutation
     // of the view's variables.
     void set_order(const std::vector<Zorle_Variable> &at_level);

@@ -29,6 +29,18 @@ int32_t size_setting(py::handle value, const char *key, int64_t least) {
     return static_cast<int32_t>(n);
 }
 
+// A reordering method by its name; ValueError names the methods.
+zorle_reorder_method method_of(py::handle value, const char *who) {
+    if (!py::isinstance<py::str>(value)) throw py::type_error(std::string(who) + " must be a method's name, a str");
+    const std::string name = value.cast<std::string>();
+    zorle_reorder_method m = ZORLE_REORDER_SIFT;
+    if (zorle_reorder_method_parse(name.c_str(), &m) != 0) return m;
+    std::string names;
+    for (int i = 0; i < ZORLE_REORDER_METHODS; ++i)
+        names += std::string(i == 0 ? "" : ", ") + zorle_reorder_method_name(static_cast<zorle_reorder_method>(i));
+    throw py::value_error(std::string(who) + ": no method " + std::string(py::repr(value)) + "; the methods: " + names);
+}
+
 // Reads the keywords of BDD(...) (sizes allowed) or configure(...) of m
 // (dd's keys too) into s.
 void read_settings(Settings &s, const py::kwargs &kwargs, bool sizes, const char *who, Manager *m = nullptr) {
@@ -42,11 +54,24 @@ void read_settings(Settings &s, const py::kwargs &kwargs, bool sizes, const char
             s.eax_cache_size = size_setting(value, "eax_cache_size", 0);
         else if (sizes && key == "tool_cache_size")
             s.tool_cache_size = size_setting(value, "tool_cache_size", 1);
-        else if (key == "reordering") {
+        else if (sizes && key == "growth") {
+            if (!py::isinstance<py::bool_>(value)) throw py::type_error("growth must be a bool");
+            s.growth = value.cast<bool>();
+        } else if (sizes && key == "memory") {
+            if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value))
+                throw py::type_error("memory must be an int (bytes)");
+            const int64_t n = saturated(value);
+            if (n < 0 || n == INT64_MAX)
+                out_of_range(value, "memory must be from 0 (the default limit) to 9223372036854775806 bytes, not " +
+                                        int_text(value));
+            s.memory = n;
+        } else if (key == "reordering") {
             if (!py::isinstance<py::bool_>(value)) throw py::type_error("reordering must be a bool");
             s.reordering = value.cast<bool>();
         } else if (key == "reorder_threshold")
             s.reorder_threshold = size_setting(value, "reorder_threshold", 1);
+        else if (key == "reorder_method")
+            s.reorder_method = method_of(value, "reorder_method");
         else if (key == "max_growth") {
             if (!py::isinstance<py::float_>(value) && !py::isinstance<py::int_>(value))
                 throw py::type_error("max_growth must be a number");
@@ -66,9 +91,12 @@ py::dict settings_dict(Manager &m) {
     d["ite_cache_size"] = s.ite_cache_size;
     d["eax_cache_size"] = s.eax_cache_size;
     d["tool_cache_size"] = s.tool_cache_size;
+    d["growth"] = s.growth;
+    d["memory"] = s.memory;
     d["reordering"] = s.reordering;
     d["reorder_threshold"] = s.reorder_threshold;
     d["max_growth"] = s.max_growth;
+    d["reorder_method"] = zorle_reorder_method_name(s.reorder_method);
     dd_settings(m, d);
     return d;
 }
@@ -146,10 +174,11 @@ py::object let(Manager &m, py::handle mapping, const Function &u) {
 
 // ---- the order ----
 
-void reorder(Manager &m, py::handle order) {
+void reorder(Manager &m, py::handle order, py::handle method) {
     m.check_open();
+    if (!method.is_none() && !order.is_none()) throw py::type_error("reorder: an order or a method, not both");
     if (order.is_none()) {
-        m.sift();
+        m.sift(method.is_none() ? ZORLE_REORDER_SIFT : method_of(method, "reorder: method"));
         return;
     }
     const int32_t n = m.var_count();
@@ -450,10 +479,13 @@ namespace {
 // zorle.BDD: the package, its settings, variables, the operations on
 // names, files and statistics.
 void bind_manager(py::module_ &module) {
-    py::class_<Manager> bdd(module, "BDD",
-                            "A BDD manager: a view, with variables of its own, on the process's one package.  "
-                            "BDD(levels=None, **settings), settings block_size, ite_cache_size, eax_cache_size, "
-                            "tool_cache_size (the package's), reordering, reorder_threshold, max_growth.");
+    py::class_<Manager> bdd(
+        module, "BDD",
+        "A BDD manager: a view, with variables of its own, on the process's one package.  "
+        "BDD(levels=None, **settings), settings growth (True: the package's tables grow with the work), "
+        "memory (bytes they may take; 0: three quarters of the machine's), block_size, ite_cache_size, "
+        "eax_cache_size, tool_cache_size (where they start; 0: the package's choice), reordering, "
+        "reorder_threshold, max_growth, reorder_method.");
 
     bdd.def(py::init([](py::handle levels, const py::kwargs &kwargs) {
                 Settings s;
@@ -627,9 +659,11 @@ void bind_manager(py::module_ &module) {
                 m.configure(s);
                 return before;
             },
-            "Sets reordering, reorder_threshold, max_growth; returns every setting as it was.")
-        .def("reorder", &reorder, py::arg("var_order") = py::none(),
-             "Sifts (order None), or sets the order: a dict of names to levels or a sequence of names.")
+            "Sets reordering, reorder_threshold, max_growth, reorder_method; returns every setting as it was.")
+        .def("reorder", &reorder, py::arg("var_order") = py::none(), py::kw_only(), py::arg("method") = py::none(),
+             "Reorders with the method of that name (sift when neither is given: sift, symmetric, group, window2 .. "
+             "window4, their -converge forms, exact), or sets the order: a dict of names to levels or a sequence of "
+             "names.")
         .def("_check_open", [](const Manager &m) { m.check_open(); })
         .def("_save", &save)
         .def("_dot", &dot_text)

@@ -69,7 +69,8 @@ double automatic_seconds() { return reorder_figures().seconds - shared.called_se
 
 bool same_sizes(const Settings &a, const Settings &b) {
     return a.block_size == b.block_size && a.ite_cache_size == b.ite_cache_size &&
-           a.eax_cache_size == b.eax_cache_size && a.tool_cache_size == b.tool_cache_size;
+           a.eax_cache_size == b.eax_cache_size && a.tool_cache_size == b.tool_cache_size && a.growth == b.growth &&
+           a.memory == b.memory;
 }
 
 // The package's order, level 0 first.
@@ -234,7 +235,8 @@ struct Views {
             if (on == nullptr && r.view != nullptr && r.view->settings_.reordering) on = &r.view->settings_;
         if (on != nullptr) {
             const Settings &s = *on;
-            zorle::reorder_automatically(*shared.package, std::max(s.reorder_threshold, 1), s.max_growth);
+            zorle::reorder_automatically(*shared.package, s.reorder_method, std::max(s.reorder_threshold, 1),
+                                         s.max_growth);
             if (s.max_swaps >= 0 || s.max_vars >= 0) {
                 // The bounds too: the same start, with every option.
                 zorle_reorder_options o;
@@ -242,7 +244,7 @@ struct Views {
                 o.max_growth = s.max_growth;
                 if (s.max_swaps >= 0) o.max_swaps = s.max_swaps;
                 if (s.max_vars >= 0) o.max_variables = s.max_vars;
-                zorle_reorder_automatic(std::max(s.reorder_threshold, 1), &o);
+                zorle_reorder_automatic_method(s.reorder_method, std::max(s.reorder_threshold, 1), &o);
             }
         } else {
             zorle::stop_reordering_automatically(*shared.package);
@@ -254,15 +256,17 @@ const char *variable_name(Zorle_Variable v) { return shared.names[static_cast<si
 
 Manager::Manager(const Settings &s) : settings_(s) {
     if (shared.package != nullptr && !same_sizes(s, shared.sizes))
-        throw py::value_error("BDD: the sizes (block_size, ite_cache_size, eax_cache_size, tool_cache_size) are the "
-                              "package's, which another open BDD started with other sizes; give the same ones or "
-                              "none");
+        throw py::value_error("BDD: the sizes (block_size, ite_cache_size, eax_cache_size, tool_cache_size), "
+                              "growth and memory are the package's, which another open BDD started with other "
+                              "ones; give the same ones or none");
     if (shared.package == nullptr) {
         zorle::options o;
         o.block_size = s.block_size;
         o.ite_cache_size = s.ite_cache_size;
         o.eax_cache_size = s.eax_cache_size;
         o.extension_cache_size = s.tool_cache_size;
+        o.growth = s.growth;
+        o.memory_limit = s.memory;
         shared = Shared{};
         shared.package = std::make_unique<zorle::package>(o);
         shared.sizes = s;
@@ -345,7 +349,7 @@ int32_t Manager::add_var(const std::string &name, int64_t level) {
     return static_cast<int32_t>(first);
 }
 
-void Manager::sift() {
+void Manager::sift(zorle_reorder_method method) {
     settle();
     called_reordering(this, called_reorderings_, called_seconds_, [&] {
         zorle_reorder_ungroup();
@@ -357,7 +361,7 @@ void Manager::sift() {
         o.max_growth = settings_.max_growth;
         if (settings_.max_swaps >= 0) o.max_swaps = settings_.max_swaps;
         if (settings_.max_vars >= 0) o.max_variables = settings_.max_vars;
-        (void)zorle_sift(held.data(), static_cast<int32_t>(held.size()), &o);
+        (void)zorle_reorder(method, held.data(), static_cast<int32_t>(held.size()), &o);
     });
     // The other views' orders as they were, should a group have moved.
     const bool was = settings_.reordering;
@@ -414,6 +418,7 @@ void Manager::configure(const Settings &s) {
     settings_.reordering = s.reordering;
     settings_.reorder_threshold = s.reorder_threshold;
     settings_.max_growth = s.max_growth;
+    settings_.reorder_method = s.reorder_method;
     settings_.max_swaps = s.max_swaps;
     settings_.max_vars = s.max_vars;
     if (s.reordering || was_on) Views::switch_automatic(this);

@@ -23,7 +23,10 @@ from conftest import SMALL
     (dict(max_growth=float('nan')), ValueError, 'max_growth'),
     (dict(max_growth=float('inf')), ValueError, 'max_growth'),
     (dict(max_growth='2'), TypeError, 'max_growth must be a number'),
-    (dict(memory=10), TypeError, "unknown setting 'memory'"),
+    (dict(memory='1G'), TypeError, 'memory must be an int'),
+    (dict(memory=-1), ValueError, 'memory must be from 0'),
+    (dict(growth=1), TypeError, 'growth must be a bool'),
+    (dict(memory_limit=10), TypeError, "unknown setting 'memory_limit'"),
     # Beyond 64 bits: OverflowError, as Python raises for an int a C integer cannot hold.
     (dict(block_size=2**70), OverflowError, 'block_size must be from 2 to 2147483647, not 1180591620717411303424'),
     (dict(eax_cache_size=-2**64), OverflowError, 'eax_cache_size must be from 0 .* not -18446744073709551616'),

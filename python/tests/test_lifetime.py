@@ -149,3 +149,62 @@ def test_configure_turns_automatic_reordering_on_at_run_time():
         assert bdd.count(board) == 4
         bdd.configure(reordering=False)
         assert bdd.statistics()['next_reordering'] == 0
+
+
+def test_with_nothing_set_the_tables_start_small_and_grow():
+    with zorle.BDD() as bdd:
+        start = bdd.statistics()
+        assert start['node_table_size'] < 20000 and start['ite_cache_size'] < 20000
+        # Two 16-bit words equal, every bit of the first above the second:
+        # some 2^17 nodes.
+        xs = [f'x{i}' for i in range(16)]
+        ys = [f'y{i}' for i in range(16)]
+        bdd.declare(*xs, *ys)
+        f = bdd.true
+        for x, y in zip(xs, ys):
+            f = f & ~(bdd.var(x) ^ bdd.var(y))
+        s = bdd.statistics()
+        assert len(f) > 100000
+        assert s['node_table_size'] > 50000
+        assert s['records'] > start['records']
+    with zorle.BDD(growth=False, block_size=1009) as bdd:
+        xs = [f'x{i}' for i in range(12)]
+        ys = [f'y{i}' for i in range(12)]
+        bdd.declare(*xs, *ys)
+        f = bdd.true
+        for x, y in zip(xs, ys):
+            f = f & ~(bdd.var(x) ^ bdd.var(y))
+        assert bdd.statistics()['node_table_size'] == 1009
+
+
+METHODS = ['sift', 'sift-converge', 'symmetric', 'symmetric-converge', 'group', 'group-converge', 'window2',
+           'window3', 'window4', 'window2-converge', 'window3-converge', 'window4-converge', 'exact']
+
+
+@pytest.mark.parametrize('method', METHODS)
+def test_every_method_by_name_keeps_the_functions(method):
+    with zorle.BDD(block_size=101) as bdd:
+        board = queens(bdd, 5)
+        names = list(bdd.vars)
+        bdd.reorder(list(reversed(names)))
+        before = bdd.count(board)
+        bdd.reorder(method=method)
+        assert bdd.count(board) == before == 10
+        assert sorted(bdd.vars.values()) == list(range(len(names)))
+        # Automatic reordering with the method builds the same function.
+        bdd.configure(reordering=True, reorder_threshold=50, reorder_method=method)
+        assert bdd.configure()['reorder_method'] == method
+        assert queens(bdd, 5) == board
+
+
+def test_a_method_is_named_by_a_known_str():
+    with zorle.BDD() as bdd:
+        bdd.declare('a', 'b')
+        with pytest.raises(ValueError, match="no method 'window5'; the methods: sift, sift-converge"):
+            bdd.reorder(method='window5')
+        with pytest.raises(TypeError, match='must be a method'):
+            bdd.reorder(method=3)
+        with pytest.raises(TypeError, match='not both'):
+            bdd.reorder(['a', 'b'], method='sift')
+        with pytest.raises(ValueError, match='reorder_method: no method'):
+            bdd.configure(reorder_method='Sift')

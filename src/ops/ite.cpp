@@ -2,6 +2,7 @@
 // standard triples, complement normalisation, the cache probe, the
 // recursion on both cofactors (continued on the large stack when it runs
 // deep), and the table's invalidation callback.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -49,7 +50,8 @@ inline void cofactors(Zorle_Edge x, Zorle_Variable top, Zorle_Edge &x1, Zorle_Ed
 }
 
 // Drops every entry that names a node which is not OK, so that no entry
-// outlives a collection that frees one of its nodes.
+// outlives a collection that frees one of its nodes.  With growth on, the
+// table is reviewed after it is swept.
 void IteGarbage() {
     Zorle_IteEntry *entries = iteEntries();
     const int32_t generation = zorleCount;
@@ -59,6 +61,47 @@ void IteGarbage() {
                           !isOK(e.result.node, generation)))
             e.ok = 0;
     }
+    if (ZORLE_UNLIKELY(growthOn())) reviewComputedTables(zorleNodeTable.generated);
+}
+
+// ---- growth ----------------------------------------------------------------
+//
+// With growth on the table starts at the size it was given and doubles,
+// through the sizes of tableSizeAtOrAbove(), while its hit rate says that
+// more entries would keep results that are asked for again, up to one
+// entry for each node record.  It is reviewed only where find-or-add finds
+// the node blocks full and at collections, never inside a probe.  A call
+// that began before a resize stores its result at the index it probed,
+// which lies inside the larger table: no lookup finds that entry, and it is
+// overwritten in time.  A resize starts the new table empty: moving the
+// valid entries to their new indices cost more than recomputing what they
+// held (c880: a median of 0.92 s with the entries moved, 0.81 s without,
+// 5 runs each under a load of 19).
+
+// Lookups and hits at the last review.
+uint32_t searchedAtReview = 0;
+uint32_t foundAtReview = 0;
+// The last judgement found a quarter of the lookups or more hitting.
+bool hitsOften = false;
+
+// A review judges no sooner than after as many lookups as there are
+// entries, or kLookupsJudged, which tell the hit rate well enough.  When a
+// quarter of them or more hit, the table takes up to one entry per node
+// record at once (c499, 47 % hits: 0.040 s with the table doubled up to
+// 50021 entries, 0.022 s with the jump to 100043); when an eighth does, it
+// doubles (a table kept at 50021 made 11-queens slower: 7.08 s against
+// 6.18 s); below that (N-queens in all, 3 %) more entries would only cost
+// misses.
+constexpr uint32_t kLookupsJudged = 16384;
+constexpr uint32_t kJumpShareInverse = 4;
+constexpr uint32_t kDoubleShareInverse = 8;
+
+ZORLE_COLD void resizeIteCache(int32_t size) {
+    auto *grown = static_cast<Zorle_IteEntry *>(allocateArray(static_cast<size_t>(size), sizeof(Zorle_IteEntry), true));
+    if (grown == nullptr) return;
+    releaseArray(zorleIteCache.table);
+    zorleIteCache.table = grown;
+    zorleIteCache.size = size;
 }
 
 // The terminal cases that need no rewriting of the triple.  Whenever they
@@ -232,7 +275,29 @@ Zorle_Edge ite(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
     return iteRecur(f, g, h);
 }
 
+void reviewComputedTables(int64_t records) {
+    Zorle_Cache &cache = zorleIteCache;
+    const uint32_t lookups = static_cast<uint32_t>(cache.search) - searchedAtReview;
+    const uint32_t hits = static_cast<uint32_t>(cache.find) - foundAtReview;
+    const int32_t bound = tableSizeAtOrBelow(records);
+    int32_t size = cache.size;
+    if (lookups >= std::min<uint32_t>(static_cast<uint32_t>(cache.size), kLookupsJudged)) {
+        searchedAtReview = static_cast<uint32_t>(cache.search);
+        foundAtReview = static_cast<uint32_t>(cache.find);
+        hitsOften = hits >= lookups / kJumpShareInverse;
+        if (!hitsOften && hits >= lookups / kDoubleShareInverse)
+            size = std::min(bound, tableSizeAtOrAbove(int64_t{cache.size} + 1));
+    }
+    // A table that hits often follows the records without waiting for the
+    // lookups of a new judgement.
+    if (hitsOften) size = bound;
+    if (size > cache.size && fitsWithin(int64_t{size} * int64_t{sizeof(Zorle_IteEntry)})) resizeIteCache(size);
+}
+
 void iteCacheSetUp() {
+    searchedAtReview = 0;
+    foundAtReview = 0;
+    hitsOften = false;
     const int32_t size = zorleIteCacheSize;
     zorleIteCache.size = size;
     zorleIteCache.overwrite = 0;

@@ -3,6 +3,8 @@
 // computed tables, which start-up and shutdown call.
 #pragma once
 
+#include <cstdint>
+
 #include "zorle.h"
 
 namespace zorle::core {
@@ -20,6 +22,11 @@ Zorle_Edge compose(Zorle_Edge f, Zorle_Variable v, Zorle_Edge g);
 // Allocate the entry array, clear every entry and register the callback.
 void iteCacheSetUp();
 void eaxCacheSetUp();
+// With growth on: the computed tables grow when their hit rate asks for
+// it, up to an entry for each of records (the node records in use soon)
+// and within the memory limit.  Called only at safe points (the node
+// blocks full, a collection).
+void reviewComputedTables(int64_t records);
 // Release the entry array.
 void iteCacheRelease() noexcept;
 void eaxCacheRelease() noexcept;

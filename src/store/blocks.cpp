@@ -1,8 +1,10 @@
 // blocks.cpp -- node blocks: a further block of records when the free list
-// is empty, and the linking of a new block's records into a free list.
+// is empty (with growth on, sized with the work and within the memory
+// limit), and the linking of a new block's records into a free list.
 // Besides the package itself, the companion library's reordering takes
 // records through these, so that every block is one that Zorle_Exit
 // releases.
+#include <algorithm>
 #include <cstdlib>
 
 #include "store.hpp"
@@ -14,10 +16,34 @@ void linkRecords(Zorle_Node *block, int32_t n) noexcept {
     block[n - 1].list = nullptr;
 }
 
+namespace {
+
+// With growth on: at least half the records there are, so that the blocks
+// grow with the work, and no more than fit within the memory limit; 0 when
+// not even a small block fits.
+ZORLE_COLD int32_t grownBlock(int32_t records) noexcept {
+    constexpr int64_t smallest = 1024;
+    const int32_t generated = zorleNodeTable.generated;
+    int64_t want = std::max<int64_t>(records, generated / 2);
+    want = std::min<int64_t>(want, int64_t{INT32_MAX} - std::max(generated, 0));
+    const int64_t bytes = static_cast<int64_t>(sizeof(Zorle_Node));
+    if (fitsWithin(want * bytes)) return static_cast<int32_t>(want);
+    // The last block is what is left below the limit.
+    const int64_t left = memoryLimit() - tableBytes();
+    const int64_t fit = left > 0 ? left / bytes : 0;
+    return fit >= std::min<int64_t>(smallest, want) ? static_cast<int32_t>(std::min(fit, want)) : 0;
+}
+
+} // namespace
+
 void growBlocks() {
-    const int32_t records = zorleBlockSize;
+    int32_t records = zorleBlockSize;
     if (records < 1) configurationError("Zorle_FoaNode", "zorleBlockSize", 1, records);
     static const char outOfMemory[] = "\nZORLE (Zorle_FoaNode): Out of memory error!\n";
+    if (ZORLE_UNLIKELY(growthOn())) {
+        records = grownBlock(records);
+        if (records == 0) nodeMemoryError(outOfMemory);
+    }
 
     auto *block = static_cast<Zorle_Node *>(allocateArray(static_cast<size_t>(records), sizeof(Zorle_Node), false));
     if (block == nullptr) nodeMemoryError(outOfMemory);

@@ -70,6 +70,7 @@ void startUp() {
 
     iteCacheSetUp();
     eaxCacheSetUp();
+    growthStartUp();
 
     // Everything is allocated; only now is the memory touched, so that a
     // start-up that cannot have it fails before it takes any.  The cleared

@@ -1,10 +1,12 @@
 // memory.cpp -- memory for the package's large arrays: node blocks, the
-// bucket array and the computed tables.  Their accesses are random, so an
+// bucket array and the computed tables; the account of what they take
+// against the memory limit, and the series of sizes they grow through.  Their accesses are random, so an
 // array of 2 MiB or more starts on a 2 MiB boundary and is offered to the
 // kernel for huge pages, which saves most TLB misses.  The memory comes
 // from the C library's heap; each array keeps the address the heap returned
 // in the word before its start, so that it can be given back.
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +52,59 @@ void prefaultArray(void *array, size_t bytes) noexcept {
 
 void releaseArray(void *array) noexcept {
     if (array != nullptr) std::free(reinterpret_cast<void **>(array)[-1]);
+}
+
+int64_t tableBytes() noexcept {
+    const Zorle_NodeTable &nodes = zorleNodeTable;
+    int64_t bytes = (int64_t{nodes.generated} + 1) * int64_t{sizeof(Zorle_Node)} +
+                    int64_t{nodes.blocknumber} * int64_t{sizeof(Zorle_Node *)} +
+                    (int64_t{nodes.size} + 1) * int64_t{sizeof(Zorle_Node *)} +
+                    int64_t{zorleIteCache.size} * int64_t{sizeof(Zorle_IteEntry)} +
+                    int64_t{zorleEAxCache.size} * int64_t{sizeof(Zorle_EAxEntry)};
+    if (const zorle_growth_settings *g = growthSettings()) bytes += g->extension_bytes;
+    return bytes;
+}
+
+int64_t memoryLimit() noexcept {
+    const zorle_growth_settings *g = growthSettings();
+    if (g == nullptr || g->memory_limit < 0) return INT64_MAX;
+    if (g->memory_limit > 0) return g->memory_limit;
+    // Three quarters of the machine's memory: the rest is the program's and
+    // everybody else's, and no table of ours should push them into swap.
+    static const int64_t machine = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+        return pages > 0 && page > 0 ? int64_t{pages} * int64_t{page} / 4 * 3 : INT64_MAX;
+    }();
+    return machine;
+}
+
+bool fitsWithin(int64_t bytes) noexcept {
+    const int64_t limit = memoryLimit(), used = tableBytes();
+    if (used <= limit && bytes <= limit - used) return true;
+    if (zorle_growth_settings *g = growthSettings()) g->at_limit = 1;
+    return false;
+}
+
+namespace {
+
+constexpr int32_t kTableSizes[] = {11,       23,        47,        97,        199,        409,       823,
+                                   1511,     3001,      5003,      10007,     20011,      50021,     100043,
+                                   200003,   500057,    1000003,   2000003,   5000011,    10000019,  20000003,
+                                   50000017, 100000007, 200000033, 500000003, 1000000007, 2000000011};
+
+} // namespace
+
+int32_t tableSizeAtOrAbove(int64_t n) noexcept {
+    for (const int32_t s : kTableSizes)
+        if (s >= n) return s;
+    return kTableSizes[sizeof kTableSizes / sizeof kTableSizes[0] - 1];
+}
+
+int32_t tableSizeAtOrBelow(int64_t n) noexcept {
+    int32_t below = kTableSizes[0];
+    for (const int32_t s : kTableSizes)
+        if (s <= n) below = s;
+    return below;
 }
 
 } // namespace zorle::core

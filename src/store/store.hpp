@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "zorle.h"
+#include "zorle_growth.h"
 
 #if defined(__GNUC__)
 #define ZORLE_COLD __attribute__((cold, noinline))
@@ -21,6 +22,13 @@
 #define ZORLE_LIKELY(x) (x)
 #define ZORLE_UNLIKELY(x) (x)
 #endif
+
+// The caller's growth settings, when a module of the program defines them
+// (zorle_growth.h); the reference is weak, so a program that defines none
+// sees the sizes of the configuration globals and nothing else.
+extern "C" {
+extern zorle_growth_settings zorle_growth __attribute__((weak));
+}
 
 namespace zorle::core {
 
@@ -134,6 +142,49 @@ inline uint64_t bucketFor(Modulus &modulus, Zorle_Variable v, const Zorle_Node *
     return h == 0 ? 1 : h;
 }
 
+// ---- growth --------------------------------------------------------------
+
+inline zorle_growth_settings *growthSettings() noexcept { return &zorle_growth; }
+inline bool growthOn() noexcept {
+    const zorle_growth_settings *g = growthSettings();
+    return g != nullptr && g->on != 0;
+}
+
+// Bytes of the tables the package holds now: node records and blocks, the
+// bucket array, the computed tables, and a companion's tables as it counts
+// them.  The memory limit is measured against this.
+int64_t tableBytes() noexcept;
+// The memory limit in bytes; INT64_MAX when there is none.
+int64_t memoryLimit() noexcept;
+// Whether bytes more fit within the memory limit; when they do not, the
+// settings say so (at_limit).
+bool fitsWithin(int64_t bytes) noexcept;
+// The first of the table sizes, primes roughly doubling from 11 to
+// 2000000011, none near a power of two, at or above n; the largest beyond.
+int32_t tableSizeAtOrAbove(int64_t n) noexcept;
+// The last of them at or below n; the smallest below it.
+int32_t tableSizeAtOrBelow(int64_t n) noexcept;
+
+// The node blocks are full (num has reached generated) and growth is on:
+// find-or-add calls this before it searches, so that no chain position is
+// held.  The unique table gets more buckets when the records about to be
+// in use outnumber them, and the computed tables are reviewed.
+ZORLE_COLD void growAtFullBlocks();
+// With growth on, whether the blocks being full calls for a collection
+// when an older generation waits: yes when the last such collection freed a
+// quarter of the nodes or more, when the records have doubled since, or
+// when no further block fits within the memory limit; otherwise the table
+// grows, since a collection that frees little costs a walk of every node
+// for nothing (c1908: 23 collections where its gates stay alive).
+bool collectAtFullBlocks() noexcept;
+ZORLE_COLD void collectAtFullBlocksNow();
+// Forgets the last collection, at start-up.
+void growthStartUp() noexcept;
+// The unique table rehashed into newSize buckets: no node moves, and every
+// chain keeps its order (larger variables first; of one variable, the
+// order in which they stood).
+ZORLE_COLD void rehashUniqueTable(int32_t newSize);
+
 // ---- nodes ---------------------------------------------------------------
 
 // Find-or-add with the argument checks of Zorle_FoaNode, and without them
@@ -157,7 +208,8 @@ void addCache(Zorle_CacheCallback gc);
 void linkRecords(Zorle_Node *block, int32_t n) noexcept;
 // Allocates a further block of zorleBlockSize records, read at this moment,
 // and makes it the free list; fatal when zorleBlockSize is below 1 or the
-// memory cannot be had.
+// memory cannot be had.  With growth on the block holds at least half the
+// records allocated so far, and no more than fit within the memory limit.
 ZORLE_COLD void growBlocks();
 
 } // namespace zorle::core

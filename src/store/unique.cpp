@@ -108,10 +108,17 @@ inline Zorle_Edge search(Zorle_Variable v, Zorle_Edge elseEdge, Zorle_Node *then
     return makeNode(v, pred, elseEdge, thenNode, resultMark);
 }
 
-// The blocks are full and an older generation waits: collect, then search.
-ZORLE_COLD Zorle_Edge collectThenSearch(Zorle_Variable v, Zorle_Edge elseEdge, Zorle_Node *thenNode,
-                                        unsigned char resultMark) {
-    garbage();
+// The blocks are full: collect when an older generation waits (with
+// growth on, when that pays), let the tables grow when growth is on, then
+// search.  No chain position is held yet, so the buckets may change here.
+ZORLE_COLD Zorle_Edge fullThenSearch(Zorle_Variable v, Zorle_Edge elseEdge, Zorle_Node *thenNode,
+                                     unsigned char resultMark) {
+    if (!growthOn()) {
+        if (zorleFirstNewNode != zorleFreshNodes) garbage();
+    } else {
+        if (zorleFirstNewNode != zorleFreshNodes && collectAtFullBlocks()) collectAtFullBlocksNow();
+        growAtFullBlocks();
+    }
     return search(v, elseEdge, thenNode, resultMark);
 }
 
@@ -128,8 +135,7 @@ Zorle_Edge findOrAdd(Zorle_Variable v, Zorle_Edge pf, Zorle_Edge pt) {
     const unsigned char elseMark = static_cast<unsigned char>(resultMark ? (pf.mark == 0 ? 1 : 0) : pf.mark);
     const Zorle_Edge elseEdge = edge(pf.node, elseMark);
 
-    if (ZORLE_UNLIKELY(nodes.num >= nodes.generated && zorleFirstNewNode != zorleFreshNodes))
-        return collectThenSearch(v, elseEdge, pt.node, resultMark);
+    if (ZORLE_UNLIKELY(nodes.num >= nodes.generated)) return fullThenSearch(v, elseEdge, pt.node, resultMark);
     return search(v, elseEdge, pt.node, resultMark);
 }
 

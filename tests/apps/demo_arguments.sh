@@ -39,16 +39,35 @@ refused --queens 4 --queens 5 -- '--queens is given twice'
 refused --block-size -- '--block-size needs a value'
 refused --size 5 -- 'unknown option "--size"'
 refused --order bfs -- '--order takes input, dfs or weight, not "bfs"'
-refused --reorder always -- '--reorder takes none or sift, not "always"'
+refused --reorder always -- '--reorder takes none, sift, sift-converge, symmetric, symmetric-converge, group, group-converge, window2, window3, window4, window2-converge, window3-converge, window4-converge, exact, not "always"'
 refused --order dfs --order dfs -- '--order is given twice'
 refused --reorder -- '--reorder needs a value'
 refused --queens 4 --order dfs -- '--order is for circuits, not --queens'
+refused --memory 0 -- '--memory takes a whole number from 1 to 2147483647, not "0"'
 
 out=$("$demo" --queens 6 --block-size 1009 --cache-size 65521 2>&1)
 status=$?
 if [ "$status" -ne 0 ] || ! grep -q '^solutions: 4$' <<<"$out"; then
     echo "FAIL: --queens 6 --block-size 1009 --cache-size 65521: status $status"
     echo "$out" | head -20
+    failures=$((failures + 1))
+fi
+
+# Within a memory limit the tables stop growing: a problem whose live nodes
+# fit runs (collecting more often), one whose live nodes do not ends with
+# the package's out-of-memory message and status 1.
+out=$("$demo" --queens 9 --memory 24 2>&1)
+status=$?
+if [ "$status" -ne 0 ] || ! grep -q '^solutions: 352$' <<<"$out"; then
+    echo "FAIL: --queens 9 --memory 24: status $status"
+    echo "$out" | head -20
+    failures=$((failures + 1))
+fi
+err=$("$demo" --queens 10 --memory 3 2>&1 >/dev/null)
+status=$?
+if [ "$status" -ne 1 ] || ! grep -q 'Out of memory error!' <<<"$err" || ! grep -q '^Currently, there exist [0-9]* nodes.$' <<<"$err"; then
+    echo "FAIL: --queens 10 --memory 3: status $status, expected 1 and the out-of-memory message"
+    echo "$err" | head -5
     failures=$((failures + 1))
 fi
 

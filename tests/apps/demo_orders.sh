@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# demo_orders.sh DEMO CIRCUITS -- every static order and sifting give every
-# output of a circuit the same satisfying-assignment count; c2670, which no
-# fixed order builds, builds with sifting.
+# demo_orders.sh DEMO CIRCUITS -- every static order and the reordering
+# methods give every output of a circuit the same satisfying-assignment
+# count; c2670, which no fixed order builds, builds with sifting.
 set -u
 demo=$1
 circuits=$2
@@ -14,7 +14,8 @@ counts() { "$demo" "$@" | awk '/^output /{on=1; next} /^\(counts/{on=0} on {prin
 for circuit in c432 c880; do
     reference=$(counts "$circuits/$circuit.bench")
     [ -n "$reference" ] || { echo "FAIL: $circuit: no output lines"; failures=$((failures + 1)); continue; }
-    for args in "--order dfs" "--order weight" "--reorder sift" "--order dfs --reorder sift"; do
+    for args in "--order dfs" "--order weight" "--reorder sift" "--order dfs --reorder sift" \
+        "--reorder symmetric" "--reorder group-converge" "--reorder window3" "--order dfs --reorder window4-converge"; do
         # shellcheck disable=SC2086
         if [ "$(counts "$circuits/$circuit.bench" $args)" != "$reference" ]; then
             echo "FAIL: $circuit $args: counts differ from the INPUT order's"

@@ -201,15 +201,17 @@ TEST(CxxCoreDeath, AConstantFromBetweenPackagesIsRefused) {
         zt::Stream::out, "ERROR (Zorle_ITE): g = NULL!\n", zt::Pause::yes);
 }
 
-// The sizing policy: sizes left at 0 follow from the expected node count
-// (or from a block size given alone), sizes given are kept, and the
-// package starts with what it picked.
+// The sizing policy: with nothing known, small starts for the growth (or
+// the fixed sizes without it); sizes left at 0 follow from the expected
+// node count (or from a block size given alone), sizes given are kept, and
+// the package starts with what it picked.
 TEST(CxxCoreSizes, SizesLeftOutFollowFromTheExpectedNodes) {
     struct Case {
         zorle::options given;
         int32_t block, ite, tools, eax;
     } cases[] = {
-        {{}, 200003, 500057, 500057, 0},
+        {{}, 10007, 3001, 4096, 0},
+        {{.growth = false}, 200003, 500057, 500057, 0},
         {{.expected_nodes = 17}, 10007, 10007, 10007, 0},
         {{.expected_nodes = 10008}, 50021, 50021, 50021, 0},
         {{.expected_nodes = 1000000}, 1000003, 500057, 500057, 0},
@@ -227,7 +229,7 @@ TEST(CxxCoreSizes, SizesLeftOutFollowFromTheExpectedNodes) {
          3,
          7,
          5},
-        {{.block_size = -4, .ite_cache_size = -1}, -4, -1, 500057, 0},
+        {{.block_size = -4, .ite_cache_size = -1}, -4, -1, 4096, 0},
     };
     for (const Case &k : cases) {
         const zorle::options o = zorle::sizes_for(k.given);
@@ -240,14 +242,64 @@ TEST(CxxCoreSizes, SizesLeftOutFollowFromTheExpectedNodes) {
     }
     {
         zorle::package pkg;
-        EXPECT_EQ(zorleNodeTable.size, 200003);
-        EXPECT_EQ(zorleNodeTable.generated, 200003);
-        EXPECT_EQ(zorleIteCache.size, 500057);
+        EXPECT_EQ(zorleNodeTable.size, 10007);
+        EXPECT_EQ(zorleNodeTable.generated, 10007);
+        EXPECT_EQ(zorleIteCache.size, 3001);
         EXPECT_EQ(zorleEAxCache.size, 0);
+        EXPECT_EQ(zorle_growth.on, 1);
     }
+    EXPECT_EQ(zorle_growth.on, 0) << "a package that is gone leaves growth off";
     zorle::package pkg({.expected_nodes = 60000, .ite_cache_size = 1031});
     EXPECT_EQ(zorleNodeTable.size, 100043);
     EXPECT_EQ(zorleIteCache.size, 1031);
+}
+
+// The bytes the package's tables take, as the memory limit counts them.
+int64_t tableBytes() {
+    return (int64_t{zorleNodeTable.generated} + 1) * int64_t{sizeof(Zorle_Node)} +
+           int64_t{zorleNodeTable.blocknumber} * int64_t{sizeof(Zorle_Node *)} +
+           (int64_t{zorleNodeTable.size} + 1) * int64_t{sizeof(Zorle_Node *)} +
+           int64_t{zorleIteCache.size} * int64_t{sizeof(Zorle_IteEntry)} +
+           int64_t{zorleEAxCache.size} * int64_t{sizeof(Zorle_EAxEntry)} + zorle_growth.extension_bytes;
+}
+
+// Within a memory limit the tables stop growing where it is reached, and
+// a problem whose live functions fit runs on by collecting: many times
+// the records that fit are made, and every function keeps its table.
+TEST_F(CxxCore, AtTheMemoryLimitTheTablesStopAndCollectionsKeepUp) {
+    constexpr int64_t limit = int64_t{5} << 18; // 1.25 MiB
+    start({.memory_limit = limit});
+    std::vector<Sample> kept(48);
+    for (Sample &k : kept) k = random();
+    for (int round = 0; round < 12000; ++round) {
+        Sample &a = kept[static_cast<size_t>(round) % kept.size()];
+        const Sample b = random(), &c = kept[static_cast<size_t>(round * 7 + 3) % kept.size()];
+        a = {ite(b.f, a.f, c.f), zt::ite(b.table, a.table, c.table)};
+        ASSERT_LE(tableBytes(), limit) << "round " << round;
+    }
+    EXPECT_EQ(zorle_growth.at_limit, 1) << "the limit was never reached";
+    EXPECT_GT(zorleNodeTable.add, 3 * zorleNodeTable.generated) << "the records were not reused";
+    EXPECT_GT(zorleNodeTable.garbage, 3);
+    for (const Sample &k : kept) ASSERT_EQ(tableOf(k.f), k.table);
+    EXPECT_EQ(zt::checkInvariants(), "");
+}
+
+// Past the limit, when what is alive does not fit, the package ends with
+// its out-of-memory message.
+TEST(CxxCoreDeath, PastTheMemoryLimitThePackageEndsWithItsOutOfMemoryMessage) {
+    EXPECT_EXIT(
+        {
+            zorle::package pkg({.memory_limit = int64_t{2} << 20});
+            // Two 14-bit words equal, the first above the second: 2^15 nodes
+            // and more, about 2.4 MiB of records.
+            std::vector<bdd> x;
+            std::vector<bdd> y;
+            for (int i = 0; i < 14; ++i) x.push_back(pkg.var("x" + std::to_string(i)));
+            for (int i = 0; i < 14; ++i) y.push_back(pkg.var("y" + std::to_string(i)));
+            bdd equal = bdd::one();
+            for (int i = 0; i < 14; ++i) equal &= ~(x[size_t(i)] ^ y[size_t(i)]);
+        },
+        ::testing::ExitedWithCode(1), "Out of memory error!\nCurrently, there exist [0-9]+ nodes.\n$");
 }
 
 TEST(CxxCoreDeath, ANegativeExpectedNodeCountEndsTheProcess) {

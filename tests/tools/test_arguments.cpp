@@ -8,6 +8,10 @@
 #include "support/package.hpp"
 #include "zorle_tools.h"
 
+// A method as a C client passes it (methods_from_c.c).
+extern "C" int64_t zt_reorder_with_value(int method);
+extern "C" void zt_reorder_automatic_with_value(int method);
+
 namespace {
 
 using zt::Pause;
@@ -96,6 +100,15 @@ const Case cases[] = {
          (void)zorle_sift(&f, 1, nullptr);
      },
      "ERROR (zorle_sift): Bad root\n"},
+    {"reorder_bad_method", [] { (void)zt_reorder_with_value(99); }, "ERROR (zorle_reorder): Bad method = 99\n"},
+    {"reorder_automatic_bad_method", [] { zt_reorder_automatic_with_value(-1); },
+     "ERROR (zorle_reorder_automatic): Bad method = -1\n"},
+    {"reorder_exact_bad_root",
+     [] {
+         const Zorle_Edge f = obsolete();
+         (void)zorle_reorder(ZORLE_REORDER_EXACT, &f, 1, nullptr);
+     },
+     "ERROR (zorle_reorder): Bad root\n"},
     // A selection in place, fortified or fresh, refused at every entry
     // that reorders; the selected function is no root, so the roots'
     // checks cannot see it.

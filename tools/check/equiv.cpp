@@ -252,10 +252,13 @@ private:
     void combinational() {
         const Miter miter = buildMiter(a_, b_, m_.inputOfB, m_.outputOfA);
         // The sweep's BDDs stay within their budgets, and a collection
-        // reclaims them: a small first block and table serve.
+        // reclaims them: a small first block and table serve.  Without a
+        // memory limit the table grows from its small start; within one
+        // (where it keeps its size) it starts at 65521 at most.
         zorle_check_options o = o_;
         o.reorder_threshold = 0;
-        o.table_size = std::min<int32_t>(o.table_size, 65521);
+        if (o.table_size > 0 || o.memory_mb > 0)
+            o.table_size = o.table_size > 0 ? std::min<int32_t>(o.table_size, 65521) : 65521;
         SweepOutcome out;
         try {
             Session s(o, start_);

@@ -475,7 +475,7 @@ ZORLE_CHECK_API void zorle_check_defaults(zorle_check_options *options) {
     options->cluster_limit = 5000;
     options->reorder_threshold = 30000;
     options->static_order = 1;
-    options->table_size = 524287;
+    options->table_size = 0;
     options->stop_at_first = 0;
     options->engines = ZORLE_ENGINE_BDD | ZORLE_ENGINE_BMC;
     options->preprocess = 1;

@@ -13,6 +13,7 @@
 #include "reorder/reorder_engine.hpp"
 #include "resident.hpp"
 #include "session.hpp"
+#include "zorle.hpp" // the growth settings
 
 namespace zorle::tools::check {
 
@@ -21,8 +22,11 @@ namespace {
 using zorle::tools::counted;
 using zorle::tools::residentBytes;
 
-constexpr int32_t kFirstCache = 1 << 18;
+constexpr int32_t kFirstCache = 1 << 12;
 constexpr int32_t kLargestCache = 1 << 23;
+// The first table with table_size 0: growing from a small start, or as
+// large as a memory limit allows up to this.
+constexpr int32_t kGrowingTable = 10007, kLimitedTable = 524287;
 constexpr double kRecord = double(sizeof(Zorle_Node));
 // Within a memory limit: the share of it that the tools' table may take,
 // the first block and the buckets together, and the slack left for what
@@ -48,7 +52,15 @@ void giveBackHeap() {
 Session::Session(const zorle_check_options &options, double start)
     : options_(options), start_(start), deadline_(options.timeout > 0 ? start + options.timeout : 0.0),
       limitBytes_(options.memory_mb > 0 ? options.memory_mb * 1048576.0 : 0.0), ops_(nullptr) {
-    int32_t first = std::max(options.table_size, 2);
+    // Without a memory limit the tables start small and grow with the model
+    // (zorle_growth.h); within one they are sized to it and keep their sizes,
+    // so that the job's own account of its memory holds.
+    callerGrowth_ = zorle_growth;
+    const bool growing = limitBytes_ <= 0;
+    zorle_growth.on = growing ? 1 : 0;
+    zorle_growth.at_limit = 0;
+    zorle_growth.memory_limit = 0;
+    int32_t first = options.table_size > 0 ? std::max(options.table_size, 2) : growing ? kGrowingTable : kLimitedTable;
     largestCache_ = kLargestCache;
     if (limitBytes_ > 0) {
         // The first block and the buckets take at most a share of what the
@@ -60,7 +72,7 @@ Session::Session(const zorle_check_options &options, double start)
             largestCache_ /= 2;
     }
     zorleBlockSize = first;
-    zorleIteCacheSize = 65521;
+    zorleIteCacheSize = growing ? 3001 : 65521;
     zorleEAxCacheSize = 0;
     Zorle_Init();
     // Later node blocks are a quarter of the first, so that the table grows
@@ -75,6 +87,9 @@ Session::Session(const zorle_check_options &options, double start)
 Session::~Session() {
     zorle_cache_free(cache_);
     Zorle_Exit();
+    const int64_t extension = zorle_growth.extension_bytes;
+    zorle_growth = callerGrowth_;
+    zorle_growth.extension_bytes = extension;
 }
 
 Zorle_Variable Session::variable(const std::string &name) {

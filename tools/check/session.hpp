@@ -6,6 +6,8 @@
 // companion library.
 #pragma once
 
+#include "zorle_growth.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -118,10 +120,11 @@ private:
     std::vector<std::vector<Zorle_Edge> *> heldLists_;
     int64_t passiveNodes_ = 0; // nodes of the passive functions kept since the last sifting
     int64_t sifts_ = 0;
-    int64_t safeAt_ = 0;      // the table's size after the last safe point
-    int64_t collectedAt_ = 0; // the table's size after the last collection to see that
-    int64_t reorderNext_ = 0; // live nodes, passive ones aside, at the next sifting; 0: never
-    int64_t memoryNodes_ = 0; // nodes the memory limit leaves room for; 0: no limit
+    int64_t safeAt_ = 0;                   // the table's size after the last safe point
+    int64_t collectedAt_ = 0;              // the table's size after the last collection to see that
+    int64_t reorderNext_ = 0;              // live nodes, passive ones aside, at the next sifting; 0: never
+    int64_t memoryNodes_ = 0;              // nodes the memory limit leaves room for; 0: no limit
+    zorle_growth_settings callerGrowth_{}; // the caller's growth settings, given back at the end
     const std::atomic<bool> *stop_ = nullptr;
 };
 

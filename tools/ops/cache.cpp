@@ -5,6 +5,7 @@
 
 #include "callback_walk.hpp"
 #include "counter.hpp"
+#include "../src/store/store.hpp"
 
 #include <sys/mman.h>
 
@@ -80,6 +81,12 @@ zorle_cache::Entries::~Entries() {
         std::free(data_);
 }
 
+void zorle_cache::Entries::swap(Entries &other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(mapped_, other.mapped_);
+}
+
 void zorle_cache::Entries::clear() noexcept {
     // A private anonymous mapping reads as zero pages again after
     // MADV_DONTNEED; should the advice fail, the entries are written.
@@ -91,9 +98,11 @@ zorle_cache::zorle_cache(int32_t size) : entries(static_cast<size_t>(size)) {
     next = registry;
     if (registry != nullptr) registry->prev = this;
     registry = this;
+    account(static_cast<int64_t>(entries.size() * sizeof(Entry)));
 }
 
 zorle_cache::~zorle_cache() {
+    account(-static_cast<int64_t>(entries.size() * sizeof(Entry)));
     if (prev != nullptr)
         prev->next = next;
     else
@@ -101,12 +110,33 @@ zorle_cache::~zorle_cache() {
     if (next != nullptr) next->prev = prev;
 }
 
+void zorle_cache::account(int64_t bytes) noexcept { zorle_growth.extension_bytes += bytes; }
+
 void zorle_cache::prepare() {
     const uint64_t now = thisRun();
     if (run != now) {
         clear();
         run = now;
+        lookupsAtReview = lookups;
+        hitsAtReview = hits;
     }
+    if (zorle_growth.on != 0 && lookups - lookupsAtReview >= entries.size()) grow();
+}
+
+void zorle_cache::grow() {
+    constexpr uint64_t hitShareInverse = 8;
+    const uint64_t seen = lookups - lookupsAtReview, found = hits - hitsAtReview;
+    lookupsAtReview = lookups;
+    hitsAtReview = hits;
+    const size_t size = entries.size();
+    if (found < seen / hitShareInverse || size >= (size_t{1} << 30)) return;
+    if (2 * size > std::max<size_t>(1024, static_cast<size_t>(std::max(zorleNodeTable.generated, 0)))) return;
+    const int64_t more = static_cast<int64_t>(size * sizeof(Entry));
+    if (!zorle::core::fitsWithin(more)) return;
+    // Empty, as the ITE table starts again when it grows.
+    Entries grown(2 * size);
+    entries.swap(grown);
+    account(more);
 }
 
 void zorle_cache::clear() { entries.clear(); }

@@ -4,6 +4,11 @@
 // more word (a cube's node or a substitution's serial number).  Internal to
 // the companion library.
 //
+// Growth: with the package's growth on (zorle_growth.h, switched by
+// zorle_table_growth), a table reviews its hit rate at the start of each
+// top-level call and doubles while it pays, starting the larger table
+// empty; its bytes are counted against the package's memory limit.
+//
 // Soundness across collections: every live table is on one registry, and
 // one callback, registered with Zorle_AddCache once per package run, drops
 // before every collection the entries that name a node that is not OK.  A
@@ -61,6 +66,7 @@ struct zorle_cache {
         const Entry *end() const noexcept { return data_ + size_; }
         // Every entry empty again.
         void clear() noexcept;
+        void swap(Entries &other) noexcept;
 
     private:
         Entry *data_ = nullptr;
@@ -73,7 +79,8 @@ struct zorle_cache {
     zorle_cache(const zorle_cache &) = delete;
     zorle_cache &operator=(const zorle_cache &) = delete;
 
-    // Makes the table ready for a top-level call in the current package run.
+    // Makes the table ready for a top-level call in the current package run;
+    // with growth on, the table may grow first (see grow()).
     ZORLE_TOOLS_INTERNAL void prepare();
     void clear();
     // Drops the entries that name a node that is not OK.
@@ -84,12 +91,15 @@ struct zorle_cache {
     static uintptr_t fWord(Op op, uintptr_t f) { return f | static_cast<uintptr_t>(op & 3u) << 1; }
     static uintptr_t gWord(Op op, uintptr_t g) { return g | static_cast<uintptr_t>(op >> 2u) << 1; }
 
-    Entry &slot(Op op, uintptr_t f, uintptr_t g, uintptr_t aux) {
+    static size_t index(Op op, uintptr_t f, uintptr_t g, uintptr_t aux, size_t size) {
         uint64_t h = f * 0x9e3779b97f4a7c15ULL;
         h ^= (g + 0x632be59bd9b4e019ULL) * 0xbf58476d1ce4e5b9ULL;
         h ^= (aux + op) * 0x94d049bb133111ebULL;
         h ^= h >> 31;
-        return entries[static_cast<size_t>(h % entries.size())];
+        return static_cast<size_t>(h % size);
+    }
+    Entry &slot(Op op, uintptr_t f, uintptr_t g, uintptr_t aux) {
+        return entries[index(op, f, g, aux, entries.size())];
     }
 
     // The stored result for the key, refreshed, or a result without node.
@@ -112,8 +122,17 @@ struct zorle_cache {
     uint64_t run = 0;
     uint64_t lookups = 0;
     uint64_t hits = 0;
+    uint64_t lookupsAtReview = 0;
+    uint64_t hitsAtReview = 0;
     zorle_cache *prev = nullptr;
     zorle_cache *next = nullptr;
+
+private:
+    // With growth on, between top-level calls: twice the entries when the
+    // lookups since the last review hit often enough, up to about one
+    // entry per node record and within the memory limit.
+    void grow();
+    void account(int64_t bytes) noexcept;
 };
 
 namespace zorle::tools {

@@ -3,6 +3,7 @@
 // caller's safe points, over the engine of reorder_engine.hpp.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "ops/cache.hpp"
@@ -43,6 +44,7 @@ struct Statistics {
     int32_t lastGroup = 0;
     int64_t reorderings = 0;
     int64_t swaps = 0;
+    int64_t rewritten = 0;
     double seconds = 0.0;
     int64_t fortifiedFreed = 0;
 };
@@ -73,27 +75,95 @@ void run(const char *tool, const Zorle_Edge *roots, int32_t nroots, const zorle_
         act(engine);
         engine.finish();
         figures.swaps += engine.swaps();
+        figures.rewritten += engine.rewritten();
         figures.fortifiedFreed += engine.fortifiedFreed();
     }
     ++figures.reorderings;
     figures.seconds += now() - start;
 }
 
-int64_t sift(const char *tool, const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options) {
+constexpr const char *kMethodNames[ZORLE_REORDER_METHODS] = {
+    "sift",    "sift-converge",    "symmetric",        "symmetric-converge",
+    "group",   "group-converge",   "window2",          "window3",
+    "window4", "window2-converge", "window3-converge", "window4-converge",
+    "exact"};
+
+bool converging(zorle_reorder_method m) {
+    switch (m) {
+    case ZORLE_REORDER_SIFT_CONVERGE:
+    case ZORLE_REORDER_SYMMETRIC_CONVERGE:
+    case ZORLE_REORDER_GROUP_CONVERGE:
+    case ZORLE_REORDER_WINDOW2_CONVERGE:
+    case ZORLE_REORDER_WINDOW3_CONVERGE:
+    case ZORLE_REORDER_WINDOW4_CONVERGE: return true;
+    default: return false;
+    }
+}
+
+// The method's work on an engine.
+void apply(Engine &engine, zorle_reorder_method method, SiftLimits limits) {
+    limits.converge = limits.converge || converging(method);
+    switch (method) {
+    case ZORLE_REORDER_SIFT:
+    case ZORLE_REORDER_SIFT_CONVERGE: engine.sift(limits); break;
+    case ZORLE_REORDER_SYMMETRIC:
+    case ZORLE_REORDER_SYMMETRIC_CONVERGE:
+        limits.join = SiftLimits::Join::symmetric;
+        engine.sift(limits);
+        break;
+    case ZORLE_REORDER_GROUP:
+    case ZORLE_REORDER_GROUP_CONVERGE:
+        limits.join = SiftLimits::Join::group;
+        engine.sift(limits);
+        break;
+    case ZORLE_REORDER_WINDOW2:
+    case ZORLE_REORDER_WINDOW2_CONVERGE: engine.window(2, limits); break;
+    case ZORLE_REORDER_WINDOW3:
+    case ZORLE_REORDER_WINDOW3_CONVERGE: engine.window(3, limits); break;
+    case ZORLE_REORDER_WINDOW4:
+    case ZORLE_REORDER_WINDOW4_CONVERGE: engine.window(4, limits); break;
+    case ZORLE_REORDER_EXACT: engine.exact(limits); break;
+    }
+}
+
+// The value a caller passed as a method, read as an int: a value that is
+// no method (C passes any int) may not be read as the enum.
+int methodValue(const zorle_reorder_method *method) {
+    int m = 0;
+    static_assert(sizeof m == sizeof *method);
+    std::memcpy(&m, method, sizeof m);
+    return m;
+}
+
+void checkMethod(const zorle_reorder_method *method, const char *tool) {
+    const int m = methodValue(method);
+    if (m < 0 || m >= ZORLE_REORDER_METHODS) argumentError("ERROR (%s): Bad method = %d\n", tool, m);
+}
+
+int64_t reorderWith(const char *tool, zorle_reorder_method method, const Zorle_Edge *roots, int32_t nroots,
+                    const zorle_reorder_options *options) {
     checkRoots(roots, nroots, tool);
     checkOptions(options, tool);
     int64_t live = zorleNodeTable.num - 1;
     if (zorleVariableTable.size <= 2) return live;
     run(tool, roots, nroots, options, [&](Engine &engine) {
-        engine.sift(limitsOf(options));
+        apply(engine, method, limitsOf(options));
         live = engine.live();
     });
     return live;
 }
 
-// Automatic sifting, for the package run in which it was turned on.
+int64_t sift(const char *tool, const Zorle_Edge *roots, int32_t nroots, const zorle_reorder_options *options) {
+    return reorderWith(tool, ZORLE_REORDER_SIFT, roots, nroots, options);
+}
+
+// Automatic sifting, for the package run in which it was turned on.  A
+// later reordering is due at no fewer live nodes than this, or than the
+// threshold when it is lower.
+constexpr int64_t kLeastNext = 1000;
 struct Automatic {
     int32_t threshold = 0; // 0: off
+    zorle_reorder_method method = ZORLE_REORDER_SIFT;
     zorle_reorder_options options{};
     uint64_t run = 0; // the package run it belongs to
     int64_t next = 0;
@@ -202,9 +272,40 @@ ZORLE_TOOLS_API void zorle_reorder_ungroup(void) {
     figures.lastGroup = 0;
 }
 
+ZORLE_TOOLS_API const char *zorle_reorder_method_name(zorle_reorder_method method) {
+    const int m = methodValue(&method);
+    return m >= 0 && m < ZORLE_REORDER_METHODS ? kMethodNames[m] : nullptr;
+}
+
+ZORLE_TOOLS_API int zorle_reorder_method_parse(const char *name, zorle_reorder_method *method) {
+    if (name == nullptr) return 0;
+    for (int m = 0; m < ZORLE_REORDER_METHODS; ++m) {
+        if (std::strcmp(name, kMethodNames[m]) == 0) {
+            *method = static_cast<zorle_reorder_method>(m);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+ZORLE_TOOLS_API int64_t zorle_reorder(zorle_reorder_method method, const Zorle_Edge *roots, int32_t nroots,
+                                      const zorle_reorder_options *options) try {
+    checkMethod(&method, "zorle_reorder");
+    return reorderWith("zorle_reorder", method, roots, nroots, options);
+} catch (...) {
+    entryFailed("zorle_reorder");
+}
+
 ZORLE_TOOLS_API void zorle_reorder_automatic(int32_t threshold, const zorle_reorder_options *options) {
+    zorle_reorder_automatic_method(ZORLE_REORDER_SIFT, threshold, options);
+}
+
+ZORLE_TOOLS_API void zorle_reorder_automatic_method(zorle_reorder_method method, int32_t threshold,
+                                                    const zorle_reorder_options *options) {
+    checkMethod(&method, "zorle_reorder_automatic");
     checkOptions(options, "zorle_reorder_automatic");
     if (threshold < 0) argumentError("ERROR (zorle_reorder_automatic): Bad threshold = %d\n", threshold);
+    automatic.method = method;
     automatic.threshold = threshold;
     if (options != nullptr)
         automatic.options = *options;
@@ -234,8 +335,11 @@ ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nr
         if (n == zorleFreshNodes) break;
     }
     if (zorleNodeTable.num - obsolete < automatic.next) return 0;
-    const int64_t live = sift("zorle_reorder_checkpoint", roots, nroots, &automatic.options);
-    automatic.next = std::max<int64_t>(automatic.threshold, 2 * live);
+    const int64_t live = reorderWith("zorle_reorder_checkpoint", automatic.method, roots, nroots, &automatic.options);
+    // Due again when the live nodes have doubled since: the threshold sets
+    // the first reordering only, so that a high one does not hold back
+    // the reorderings of a table that the first made small.
+    automatic.next = std::max<int64_t>(std::min<int64_t>(automatic.threshold, kLeastNext), 2 * live);
     return 1;
 } catch (...) {
     entryFailed("zorle_reorder_checkpoint");
@@ -248,6 +352,7 @@ ZORLE_TOOLS_API void zorle_reorder_statistics(zorle_reorder_stats *stats) {
     stats->seconds = figures.seconds;
     stats->next_threshold = automatic.threshold != 0 && automatic.run == figures.run ? automatic.next : 0;
     stats->fortified_freed = figures.fortifiedFreed;
+    stats->nodes_rewritten = figures.rewritten;
 }
 
 } // extern "C"

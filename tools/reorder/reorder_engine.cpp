@@ -3,7 +3,9 @@
 #include "reorder_engine.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <tuple>
 
 #include "store.hpp"
 #include "graph.hpp"
@@ -23,6 +25,7 @@ Scratch &scratch() {
 
 Engine::Engine(const char *tool, const Zorle_Edge *roots, int32_t nroots, bool rootsOnly, std::vector<int32_t> groups)
     : groups_(std::move(groups)) {
+    nextGroup_ = groups_.empty() ? 1 : *std::max_element(groups_.begin(), groups_.end()) + 1;
     Zorle_NodeTable &table = zorleNodeTable;
     // Obsolete nodes go first, as a collection would free them, but without
     // a sweep of the computed tables of its own: the one below drops every
@@ -57,9 +60,7 @@ Engine::Engine(const char *tool, const Zorle_Edge *roots, int32_t nroots, bool r
                 release(n);
             } else {
                 setRefs(n, 0);
-                Level &l = levels_[static_cast<size_t>(n->variable)];
-                insert(l, n);
-                ++l.keys;
+                insert(levels_[static_cast<size_t>(n->variable)], n);
                 ++keys_;
             }
             n = next;
@@ -101,6 +102,7 @@ Engine::Engine(const char *tool, const Zorle_Edge *roots, int32_t nroots, bool r
     for (const Zorle_CacheListNode *c = zorleCacheList; c != nullptr; c = c->next) c->gc();
     zorleCount = generation;
     forEachNode([generation](Zorle_Node *n) { n->count = n->list != nullptr ? 0 : generation; });
+    reindex();
 
     peak_ = keys_;
     if (rootsOnly) {
@@ -124,6 +126,7 @@ Engine::Engine(const char *tool, const Zorle_Edge *roots, int32_t nroots, bool r
     const size_t topBytes = tops.capacity() * sizeof(Zorle_Node *);
     scratch().add(topBytes);
     findInteractions(tops);
+    reindex();
     scratch().sub(topBytes);
 }
 
@@ -160,19 +163,16 @@ void Engine::finish() {
     Zorle_Node *tail = one;
     core::Modulus modulus;
     for (Zorle_Variable v = 1; v <= nvars_; ++v) {
-        for (Zorle_Node *&bucket : levels_[static_cast<size_t>(v)].buckets) {
-            for (Zorle_Node *n = bucket, *next; n != nullptr; n = next) {
-                next = n->next;
-                Zorle_Node **head =
-                    &table.table[core::bucketFor(modulus, v, n->elseEdge.node, n->thenEdge.node, table.size)];
-                n->next = *head;
-                n->prev = core::headAsNode(head);
-                if (n->next != nullptr) n->next->prev = n;
-                *head = n;
-                if (n->count != 0) {
-                    tail->list = n;
-                    tail = n;
-                }
+        for (Zorle_Node *n : levels_[static_cast<size_t>(v)].nodes) {
+            Zorle_Node **head =
+                &table.table[core::bucketFor(modulus, v, n->elseEdge.node, n->thenEdge.node, table.size)];
+            n->next = *head;
+            n->prev = core::headAsNode(head);
+            if (n->next != nullptr) n->next->prev = n;
+            *head = n;
+            if (n->count != 0) {
+                tail->list = n;
+                tail = n;
             }
         }
     }
@@ -191,7 +191,7 @@ void Engine::finish() {
 void Engine::findUsed() {
     used_.assign(static_cast<size_t>(nvars_) + 1, 0);
     for (Zorle_Variable v = 1; v <= nvars_; ++v)
-        used_[static_cast<size_t>(v)] = levels_[static_cast<size_t>(v)].keys > 1;
+        used_[static_cast<size_t>(v)] = levels_[static_cast<size_t>(v)].keys() > 1;
     forEachNode([&](const Zorle_Node *n) {
         for (const Zorle_Node *c : {n->elseEdge.node, n->thenEdge.node}) used_[static_cast<size_t>(c->variable)] = 1;
     });
@@ -220,7 +220,7 @@ void Engine::findInteractions(const std::vector<Zorle_Node *> &tops) {
     for (Zorle_Variable v = 1; v <= nvars_; ++v) {
         if (index_[static_cast<size_t>(v)] < 0) continue;
         ++used;
-        nodes += static_cast<size_t>(levels_[static_cast<size_t>(v)].keys);
+        nodes += static_cast<size_t>(levels_[static_cast<size_t>(v)].keys());
     }
     if (used == 0) return;
     words_ = used / 64 + 1;
@@ -236,16 +236,14 @@ void Engine::findInteractions(const std::vector<Zorle_Node *> &tops) {
         const Zorle_Variable v = at_[static_cast<size_t>(level)];
         const int32_t bit = index_[static_cast<size_t>(v)];
         if (bit < 0) continue;
-        for (Zorle_Node *bucket : levels_[static_cast<size_t>(v)].buckets) {
-            for (Zorle_Node *n = bucket; n != nullptr; n = n->next) {
-                n->list = reinterpret_cast<Zorle_Node *>(next++);
-                uint64_t *r = row(n);
-                r[static_cast<size_t>(bit) / 64] |= uint64_t{1} << (bit % 64);
-                for (const Zorle_Node *c : {n->elseEdge.node, n->thenEdge.node}) {
-                    if (c->variable == 0) continue;
-                    const uint64_t *rc = row(c);
-                    for (size_t w = 0; w < words_; ++w) r[w] |= rc[w];
-                }
+        for (Zorle_Node *n : levels_[static_cast<size_t>(v)].nodes) {
+            n->list = reinterpret_cast<Zorle_Node *>(next++);
+            uint64_t *r = row(n);
+            r[static_cast<size_t>(bit) / 64] |= uint64_t{1} << (bit % 64);
+            for (const Zorle_Node *c : {n->elseEdge.node, n->thenEdge.node}) {
+                if (c->variable == 0) continue;
+                const uint64_t *rc = row(c);
+                for (size_t w = 0; w < words_; ++w) r[w] |= rc[w];
             }
         }
     }
@@ -268,17 +266,17 @@ void Engine::findInteractions(const std::vector<Zorle_Node *> &tops) {
 size_t workspaceBytes(int64_t nodes, int32_t variables) {
     const size_t n = static_cast<size_t>(std::max<int64_t>(nodes, 0)), v = static_cast<size_t>(std::max(variables, 0));
     const size_t words = v / 64 + 1;
-    // While the store is taken apart: the level tables' buckets, at least
-    // half a level's nodes (8 bytes a node, 12 while a table grows), the
-    // functions at the top (8 a node at most), the supports (none beyond
-    // their budget) and the matrix.  While sifting, the tables kept small
-    // between moves (shrinkTables) and the nodes a swap rewrites take about
-    // as much as the first two; measured on multipliers, FIFOs and c6288,
-    // a sifting's peak stayed below this.
+    // While the store is taken apart: the level tables' buckets (8 bytes a
+    // node, 16 while a table grows), the levels' arrays of their nodes (as
+    // much), the functions at the top (8 a node at most), the supports (none
+    // beyond their budget) and the matrix.  While sifting, the tables kept
+    // small between moves (shrinkTables) and the nodes a swap rewrites take
+    // about as much as the first two.
     const size_t supports = n * words * sizeof(uint64_t) <= kInteractionBytes ? n * words * sizeof(uint64_t) : 0;
     const size_t matrix = supports != 0 ? (v + 1) * words * sizeof(uint64_t) : 0;
-    return n * (12 + 8) + (v + 1) * (sizeof(std::vector<Zorle_Node *>) + sizeof(int64_t) + 8 * sizeof(Zorle_Node *)) +
-           supports + matrix;
+    return n * (16 + 16 + 8) +
+           (v + 1) * (sizeof(std::vector<Zorle_Node *>) + sizeof(int64_t) + 8 * sizeof(Zorle_Node *)) + supports +
+           matrix;
 }
 
 bool Engine::interacts(Zorle_Variable x, Zorle_Variable y) const {
@@ -291,8 +289,14 @@ bool Engine::interacts(Zorle_Variable x, Zorle_Variable y) const {
 template <class F>
 void Engine::forEachNode(F f) {
     for (Level &l : levels_)
-        for (Zorle_Node *bucket : l.buckets)
-            for (Zorle_Node *n = bucket; n != nullptr; n = n->next) f(n);
+        for (Zorle_Node *n : l.nodes) f(n);
+}
+
+// Each node's place in its level's array, in its list field, after a pass
+// that used that field for something else.
+void Engine::reindex() {
+    for (Level &l : levels_)
+        for (size_t i = 0; i < l.nodes.size(); ++i) l.nodes[i]->list = reinterpret_cast<Zorle_Node *>(i);
 }
 
 size_t Engine::slot(const Level &l, Zorle_Edge e, const Zorle_Node *t) const {
@@ -303,29 +307,52 @@ size_t Engine::slot(const Level &l, Zorle_Edge e, const Zorle_Node *t) const {
 }
 
 void Engine::insert(Level &l, Zorle_Node *n) {
-    if (l.buckets.empty() || l.keys >= static_cast<int64_t>(2 * l.buckets.size())) grow(l);
+    if (l.nodes.size() == l.nodes.capacity()) {
+        const size_t before = l.nodes.capacity();
+        l.nodes.reserve(std::max<size_t>(8, 2 * before));
+        const size_t added = (l.nodes.capacity() - before) * sizeof(Zorle_Node *);
+        scratch().add(added);
+        scratchBytes_ += added;
+    }
+    n->list = reinterpret_cast<Zorle_Node *>(l.nodes.size());
+    l.nodes.push_back(n);
+    if (l.nodes.size() > l.buckets.size()) grow(l, true);
     Zorle_Node *&b = l.buckets[slot(l, n->elseEdge, n->thenEdge.node)];
     n->next = b;
     b = n;
 }
 
+// Takes n out of its level: its chain and the array.
+void Engine::remove(Level &l, Zorle_Node *n) {
+    Zorle_Node **link = &l.buckets[slot(l, n->elseEdge, n->thenEdge.node)];
+    while (*link != n) link = &(*link)->next;
+    *link = n->next;
+    const size_t at = reinterpret_cast<uintptr_t>(n->list);
+    Zorle_Node *last = l.nodes.back();
+    l.nodes[at] = last;
+    last->list = reinterpret_cast<Zorle_Node *>(at);
+    l.nodes.pop_back();
+}
+
 // Tables that the swaps since the last call left far larger than their
-// nodes are made small again, so that the tables take at most 32 bytes a
+// nodes are made small again, so that the buckets take at most 32 bytes a
 // node between moves, not the sum of each level's largest size.
 void Engine::shrinkTables() {
     for (const Zorle_Variable v : touched_) {
         Level &l = levels_[static_cast<size_t>(v)];
-        if (l.buckets.size() <= 8 || static_cast<int64_t>(l.buckets.size()) <= 4 * l.keys) continue;
+        if (l.buckets.size() <= 8 || static_cast<int64_t>(l.buckets.size()) <= 4 * l.keys()) continue;
         size_t size = 8;
-        while (static_cast<int64_t>(size) < l.keys) size *= 2;
-        rehash(l, size);
+        while (static_cast<int64_t>(size) < l.keys()) size *= 2;
+        rehash(l, size, false);
     }
     touched_.clear();
 }
 
-void Engine::grow(Level &l) { rehash(l, std::max<size_t>(8, 2 * l.buckets.size())); }
+// Doubles the buckets; pending: the last node of the array is not in a
+// chain yet.
+void Engine::grow(Level &l, bool pending) { rehash(l, std::max<size_t>(8, 2 * l.buckets.size()), pending); }
 
-void Engine::rehash(Level &l, size_t size) {
+void Engine::rehash(Level &l, size_t size, bool pending) {
     std::vector<Zorle_Node *> old(size, nullptr);
     if (size >= l.buckets.size()) {
         const size_t added = (size - l.buckets.size()) * sizeof(Zorle_Node *);
@@ -337,13 +364,11 @@ void Engine::rehash(Level &l, size_t size) {
         scratchBytes_ -= freed;
     }
     old.swap(l.buckets);
-    for (Zorle_Node *bucket : old) {
-        for (Zorle_Node *n = bucket, *next; n != nullptr; n = next) {
-            next = n->next;
-            Zorle_Node *&b = l.buckets[slot(l, n->elseEdge, n->thenEdge.node)];
-            n->next = b;
-            b = n;
-        }
+    for (size_t i = 0; i + (pending ? 1 : 0) < l.nodes.size(); ++i) {
+        Zorle_Node *n = l.nodes[i];
+        Zorle_Node *&b = l.buckets[slot(l, n->elseEdge, n->thenEdge.node)];
+        n->next = b;
+        b = n;
     }
 }
 
@@ -351,6 +376,11 @@ Zorle_Node *Engine::takeRecord() {
     if (zorleFreeNodes == nullptr) core::growBlocks();
     Zorle_Node *n = zorleFreeNodes;
     zorleFreeNodes = n->list;
+    // The next record is fetched while this one is filled in.
+    if (zorleFreeNodes != nullptr) {
+        __builtin_prefetch(&zorleFreeNodes->list, 1);
+        __builtin_prefetch(&zorleFreeNodes->count, 1);
+    }
     return n;
 }
 
@@ -387,7 +417,6 @@ Zorle_Edge Engine::find(Zorle_Variable v, Zorle_Edge e, Zorle_Edge t) {
     ref(e.node);
     ref(t.node);
     insert(l, n);
-    ++l.keys;
     ++made_;
     if (++keys_ > peak_) peak_ = keys_;
     return edgeOf(n, mark);
@@ -404,11 +433,7 @@ void Engine::deref(Zorle_Node *n) {
         const uintptr_t r = refs(m) - 1;
         setRefs(m, r);
         if (r != 0) continue;
-        Level &l = levels_[static_cast<size_t>(m->variable)];
-        Zorle_Node **link = &l.buckets[slot(l, m->elseEdge, m->thenEdge.node)];
-        while (*link != m) link = &(*link)->next;
-        *link = m->next;
-        --l.keys;
+        remove(levels_[static_cast<size_t>(m->variable)], m);
         --keys_;
         for (Zorle_Node *c : {m->elseEdge.node, m->thenEdge.node})
             if (c->variable != 0) stack_.push_back(c);
@@ -420,48 +445,107 @@ void Engine::swap(int32_t level) {
     const Zorle_Variable x = at_[static_cast<size_t>(level)], y = at_[static_cast<size_t>(level) + 1];
     Level &upper = levels_[static_cast<size_t>(x)], &lower = levels_[static_cast<size_t>(y)];
     ++swaps_;
-    if (upper.keys != 0 && lower.keys != 0 && interacts(x, y)) {
-        // The nodes of x that depend on y are taken out to be rewritten; the
-        // others stay as they are, now one level lower.
+    if (!upper.nodes.empty() && !lower.nodes.empty() && interacts(x, y)) {
+        // The nodes of x that depend on y are rewritten; the others stay as
+        // they are, now one level lower.  The look at each node's children
+        // is what a swap costs: the nodes and then their children are
+        // fetched a few steps ahead of the test.
         touched_.push_back(x);
         touched_.push_back(y);
         rewrite_.clear();
-        for (Zorle_Node *&bucket : upper.buckets) {
-            Zorle_Node **link = &bucket;
-            while (Zorle_Node *n = *link) {
-                if (n->elseEdge.node->variable == y || n->thenEdge.node->variable == y) {
-                    *link = n->next;
-                    rewrite_.push_back(n);
-                } else {
-                    link = &n->next;
-                }
+        Zorle_Node *const *nodes = upper.nodes.data();
+        const size_t count = upper.nodes.size();
+        constexpr size_t kAhead = 6;
+        for (size_t i = 0; i < count; ++i) {
+            if (i + 2 * kAhead < count) {
+                const char *m = reinterpret_cast<const char *>(nodes[i + 2 * kAhead]);
+                __builtin_prefetch(m + offsetof(Zorle_Node, elseEdge));
+                __builtin_prefetch(m + offsetof(Zorle_Node, thenEdge) + sizeof(Zorle_Node *) - 1);
             }
+            if (i + kAhead < count) {
+                const Zorle_Node *m = nodes[i + kAhead];
+                __builtin_prefetch(&m->elseEdge.node->variable);
+                __builtin_prefetch(&m->thenEdge.node->variable);
+            }
+            Zorle_Node *n = nodes[i];
+            if (n->elseEdge.node->variable == y || n->thenEdge.node->variable == y) rewrite_.push_back(n);
         }
         // n = x ? (y ? f11 : f10) : (y ? f01 : f00) becomes
-        // y ? (x ? f11 : f01) : (x ? f10 : f00), in place.
-        for (Zorle_Node *n : rewrite_) {
+        // y ? (x ? f11 : f01) : (x ? f10 : f00), in place.  The four
+        // cofactors of every such node first, each node out of the upper
+        // table: nothing below y changes before its node is rewritten.
+        quads_.resize(rewrite_.size());
+        rewritten_ += static_cast<int64_t>(rewrite_.size());
+        for (size_t i = 0; i < rewrite_.size(); ++i) {
+            if (i + kAhead < rewrite_.size()) {
+                const Zorle_Node *m = rewrite_[i + kAhead];
+                __builtin_prefetch(&upper.buckets[slot(upper, m->elseEdge, m->thenEdge.node)]);
+            }
+            Zorle_Node *n = rewrite_[i];
             const Zorle_Edge t = n->thenEdge, e = n->elseEdge;
-            Zorle_Edge f11 = t, f10 = t, f01 = e, f00 = e;
+            Quad &q = quads_[i];
+            q.f11 = q.f10 = t;
+            q.f01 = q.f00 = e;
             if (t.node->variable == y) {
-                f11 = t.node->thenEdge;
-                f10 = t.node->elseEdge;
+                q.f11 = t.node->thenEdge;
+                q.f10 = t.node->elseEdge;
             }
             if (e.node->variable == y) {
-                f01 = withMark(e.node->thenEdge, e.mark);
-                f00 = withMark(e.node->elseEdge, e.mark);
+                q.f01 = withMark(e.node->thenEdge, e.mark);
+                q.f00 = withMark(e.node->elseEdge, e.mark);
             }
-            const Zorle_Edge high = find(x, f01, f11); // regular, as f11 is
-            const Zorle_Edge low = find(x, f00, f10);
+            remove(upper, n);
+        }
+        // Ahead of each rewrite: the buckets of its two look-ups, then the
+        // first nodes of their chains and the cofactors that a new node
+        // refers to.
+        for (size_t i = 0; i < rewrite_.size(); ++i) {
+            if (!upper.buckets.empty()) {
+                if (i + 2 * kAhead < rewrite_.size()) {
+                    const Quad &a = quads_[i + 2 * kAhead];
+                    __builtin_prefetch(&upper.buckets[slot(upper, a.f01, a.f11.node)]);
+                    __builtin_prefetch(&upper.buckets[slot(upper, a.f00, a.f10.node)]);
+                }
+                if (i + kAhead < rewrite_.size()) {
+                    const Quad &a = quads_[i + kAhead];
+                    if (const Zorle_Node *h = upper.buckets[slot(upper, a.f01, a.f11.node)])
+                        __builtin_prefetch(&h->elseEdge);
+                    if (const Zorle_Node *h = upper.buckets[slot(upper, a.f00, a.f10.node)])
+                        __builtin_prefetch(&h->elseEdge);
+                    for (const Zorle_Node *c : {a.f11.node, a.f10.node, a.f01.node, a.f00.node}) {
+                        __builtin_prefetch(&c->prev);
+                        __builtin_prefetch(&c->variable);
+                    }
+                }
+            }
+            // A child that this rewrite may free: the bucket it leaves.
+            if (i + kAhead < rewrite_.size()) {
+                const Zorle_Node *m = rewrite_[i + kAhead];
+                for (const Zorle_Node *c : {m->thenEdge.node, m->elseEdge.node})
+                    if (c->variable == y && refs(c) <= 2)
+                        __builtin_prefetch(&lower.buckets[slot(lower, c->elseEdge, c->thenEdge.node)]);
+            }
+            Zorle_Node *n = rewrite_[i];
+            const Quad &q = quads_[i];
+            const Zorle_Edge high = find(x, q.f01, q.f11); // regular, as f11 is
+            const Zorle_Edge low = find(x, q.f00, q.f10);
             ref(high.node);
             ref(low.node);
-            deref(t.node);
-            deref(e.node);
+            deref(n->thenEdge.node);
+            deref(n->elseEdge.node);
             n->variable = y;
             n->thenEdge = high;
             n->elseEdge = low;
-            --upper.keys;
-            insert(lower, n);
-            ++lower.keys;
+        }
+        // Into the lower table together, its buckets grown first so that
+        // each one can be fetched ahead.
+        while (lower.nodes.size() + rewrite_.size() > lower.buckets.size()) grow(lower, false);
+        for (size_t i = 0; i < rewrite_.size(); ++i) {
+            if (i + kAhead < rewrite_.size()) {
+                const Zorle_Node *m = rewrite_[i + kAhead];
+                __builtin_prefetch(&lower.buckets[slot(lower, m->elseEdge, m->thenEdge.node)]);
+            }
+            insert(lower, rewrite_[i]);
         }
     }
     at_[static_cast<size_t>(level)] = y;
@@ -571,7 +655,7 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
     int32_t bestAt = at;
     bool stopped = false;
     const auto keysAt = [&](int32_t level) {
-        return levels_[static_cast<size_t>(at_[static_cast<size_t>(level)])].keys;
+        return levels_[static_cast<size_t>(at_[static_cast<size_t>(level)])].keys();
     };
     const auto touched = [&](int32_t level) {
         const Zorle_Variable w = at_[static_cast<size_t>(level)];
@@ -605,31 +689,44 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
         }
         return true;
     };
+    // Swaps in a row that rewrote no node: the block passes variables that
+    // none of its nodes depends on, which changes no size.  A move stops
+    // after kIdleSwaps of them, which only orders of more levels than that
+    // can reach.
+    int64_t still = 0;
+    const auto idle = [&](int64_t rewrote, int64_t swaps) {
+        still = rewritten_ == rewrote ? still + swaps : 0;
+        return still >= kIdleSwaps;
+    };
     const auto down = [&] {
+        still = 0;
         int64_t left = behind(0, at), rest = ahead(at + k, end_);
         while (at + k < end_) {
             const int32_t m = blockOf(at_[static_cast<size_t>(at + k)]).second;
             if (!allowed(m, at + m)) break;
             rest -= ahead(at + k, at + k + m);
+            const int64_t rewrote = rewritten_;
             exchange(at, k, m);
             left += behind(at, at + m);
             at += m;
             note();
-            if (grown() || left + rest + k >= best) break;
+            if (grown() || left + rest + k >= best || idle(rewrote, k * m)) break;
         }
     };
     const auto up = [&] {
+        still = 0;
         int64_t left = behind(at + k, end_), rest = ahead(0, at);
         while (at > 0) {
             const int32_t first = blockOf(at_[static_cast<size_t>(at) - 1]).first;
             const int32_t m = at - first;
             if (!allowed(m, first)) break;
             rest -= ahead(first, at);
+            const int64_t rewrote = rewritten_;
             exchange(first, m, k);
             at = first;
             left += behind(at + k, at + k + m);
             note();
-            if (grown() || left + rest + k >= best) break;
+            if (grown() || left + rest + k >= best || idle(rewrote, k * m)) break;
         }
     };
     // The nearer end first.
@@ -656,6 +753,10 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
 bool Engine::sift(const SiftLimits &limits) {
     started_ = now();
     setAside();
+    // Joined blocks last for this sifting: the unused variables come back
+    // among the caller's groups only.
+    const std::vector<int32_t> callerGroups = groups_;
+    if (limits.join != SiftLimits::Join::none) joinAll(limits.join);
     bool complete = true;
     for (bool again = true; again && complete;) {
         const int64_t before = keys_;
@@ -671,21 +772,49 @@ bool Engine::sift(const SiftLimits &limits) {
             const auto [first, k] = blockOf(v);
             int64_t keys = 0;
             for (int32_t l = first; l < first + k; ++l)
-                keys += levels_[static_cast<size_t>(at_[static_cast<size_t>(l)])].keys;
+                keys += levels_[static_cast<size_t>(at_[static_cast<size_t>(l)])].keys();
             blocks.push_back({keys, v});
         }
         std::stable_sort(blocks.begin(), blocks.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
         if (limits.maxVariables > 0 && blocks.size() > static_cast<size_t>(limits.maxVariables))
             blocks.resize(static_cast<size_t>(limits.maxVariables));
+        // A block sifted once in the pass, though it was joined to another
+        // since the list was made.
+        std::vector<char> done(static_cast<size_t>(nvars_) + 1, 0);
+        // The gain and the swaps of the last kIdleBlocks blocks: past the
+        // first kSteadyBlocks, once they gained less than a node per
+        // kSwapsPerNode swaps, the smaller blocks that are left are not
+        // sifted in this pass.
+        std::vector<std::pair<int64_t, int64_t>> recent;
+        int64_t recentGain = 0, recentSwaps = 0;
         for (const auto &[keys, v] : blocks) {
+            if (done[static_cast<size_t>(v)] != 0) continue;
+            const int64_t size = keys_, swapsBefore = swaps_;
             if (!siftBlock(v, limits)) {
                 complete = false;
                 break;
             }
+            recent.push_back({size - keys_, swaps_ - swapsBefore});
+            recentGain += recent.back().first;
+            recentSwaps += recent.back().second;
+            if (recent.size() > static_cast<size_t>(kIdleBlocks)) {
+                const auto [gain, swaps] = recent[recent.size() - static_cast<size_t>(kIdleBlocks) - 1];
+                recentGain -= gain;
+                recentSwaps -= swaps;
+            }
+            auto [first, k] = blockOf(v);
+            if (limits.join != SiftLimits::Join::none) {
+                // Joined with a neighbour it lands beside.
+                if (first > 0 && joinAt(first - 1, limits.join)) std::tie(first, k) = blockOf(v);
+                if (first + k < end_ && joinAt(first + k - 1, limits.join)) std::tie(first, k) = blockOf(v);
+            }
+            for (int32_t l = first; l < first + k; ++l) done[static_cast<size_t>(at_[static_cast<size_t>(l)])] = 1;
             shrinkTables();
+            if (recent.size() >= static_cast<size_t>(kSteadyBlocks) && recentGain * kSwapsPerNode < recentSwaps) break;
         }
         again = limits.converge && keys_ < before;
     }
+    groups_ = callerGroups;
     putBack();
     return complete;
 }

@@ -1,7 +1,8 @@
 // reorder_engine.hpp -- the engine of dynamic variable reordering: the
 // store taken apart into one hash table per variable with reference counts,
 // in-place swaps of adjacent levels, sifting and set permutations on top of
-// them, and the store put back together.  Internal to the companion library.
+// them (the other methods are in reorder_methods.cpp), and the store put
+// back together.  Internal to the companion library.
 //
 // While an engine lives, no operation of the package may run: the records'
 // chain and list fields serve the engine.  For every node in a level table:
@@ -9,7 +10,8 @@
 //   prev   its reference count, as an integer: the edges from other nodes
 //          plus one for each reason to keep it (a root, a variable's own
 //          node, no parent)
-//   list   scratch
+//   list   its place in its level's array of nodes (scratch while the
+//          engine sets up)
 //   count  its stamp, untouched; nodes the engine makes are fresh until the
 //          end, when those below a fortified node are fortified
 // A node whose count drops to 0 goes at once, and its children lose its
@@ -36,7 +38,25 @@ struct SiftLimits {
     int64_t maxSwaps = 2000000;  // swaps per sifting, the way back to the best place included; 0: no limit
     double maxSeconds = 0.0;     // 0: no limit
     bool converge = false;       // passes until one gains nothing
+    // Blocks that sifting joins as it finds them: none, symmetric pairs
+    // (x and y exchanged leave every kept function as it is), or groups
+    // (symmetric, or symmetric with one of the two complemented, node by
+    // node).
+    enum class Join { none, symmetric, group } join = Join::none;
 };
+
+// Sifting's stops for orders of many levels: a move ends after kIdleSwaps
+// swaps in a row that rewrote no node, and a pass once the last
+// kIdleBlocks blocks sifted gained less than a node per kSwapsPerNode
+// swaps, after the first kSteadyBlocks of the pass (every block of an
+// order of fewer).
+constexpr int64_t kIdleSwaps = 512;
+constexpr int32_t kIdleBlocks = 64;
+constexpr int32_t kSteadyBlocks = 256;
+constexpr int64_t kSwapsPerNode = 100;
+
+// The blocks an exact reordering puts in their best order at once.
+constexpr int32_t kExactBlocks = 10;
 
 // The engine's own arrays, in bytes: those by variable, the level tables'
 // buckets, and the interaction test's support sets and matrix (the node
@@ -85,6 +105,8 @@ public:
     // Nodes, the constant node not counted.
     int64_t live() const { return keys_; }
     int64_t swaps() const { return swaps_; }
+    // Nodes that swaps rewrote.
+    int64_t rewritten() const { return rewritten_; }
     // Fortified nodes freed: parts of kept functions that the new order
     // does not need.
     int64_t fortifiedFreed() const { return fortifiedFreed_; }
@@ -96,11 +118,24 @@ public:
     // Sifts the variables that some node uses; returns false when a limit
     // stopped it.  The others cost nothing and keep their levels.
     bool sift(const SiftLimits &limits);
+    // Window permutation: every size adjacent blocks (2 to 4), from the top,
+    // take the best of their orders; returns false when a limit stopped it.
+    bool window(int32_t size, const SiftLimits &limits);
+    // Exact reordering: the used blocks, kExactBlocks at a time from the
+    // top, each run in the order that makes its levels smallest (dynamic
+    // programming over the subsets of the run); with at most kExactBlocks
+    // used blocks, the smallest table of all orders.  Returns false when a
+    // limit stopped it (a run that would not fit in the swap budget is left
+    // as it is).
+    bool exact(const SiftLimits &limits);
 
 private:
+    // A variable's nodes: an array, in which each node's list field holds
+    // its place, and hash chains through the next fields.
     struct Level {
         std::vector<Zorle_Node *> buckets; // a power of two
-        int64_t keys = 0;                  // nodes in the table, dead ones included
+        std::vector<Zorle_Node *> nodes;
+        int64_t keys() const { return static_cast<int64_t>(nodes.size()); }
     };
 
     static uintptr_t refs(const Zorle_Node *n) { return reinterpret_cast<uintptr_t>(n->prev); }
@@ -113,8 +148,10 @@ private:
     bool interacts(Zorle_Variable x, Zorle_Variable y) const;
     size_t slot(const Level &l, Zorle_Edge e, const Zorle_Node *t) const;
     void insert(Level &l, Zorle_Node *n);
-    void grow(Level &l);
-    void rehash(Level &l, size_t size);
+    void remove(Level &l, Zorle_Node *n);
+    void reindex();
+    void grow(Level &l, bool pending);
+    void rehash(Level &l, size_t size, bool pending);
     void shrinkTables();
     Zorle_Edge find(Zorle_Variable v, Zorle_Edge e, Zorle_Edge t);
     Zorle_Node *takeRecord();
@@ -130,6 +167,15 @@ private:
     std::pair<int32_t, int32_t> blockOf(Zorle_Variable v) const;
     void exchange(int32_t first, int32_t k, int32_t m);
     bool siftBlock(Zorle_Variable v, const SiftLimits &limits);
+    bool symmetric(int32_t level, bool complemented) const;
+    bool joinAt(int32_t level, SiftLimits::Join join);
+    void joinAll(SiftLimits::Join join);
+    std::vector<int32_t> blockStarts(int32_t from, int32_t to) const;
+    int64_t keysOf(int32_t first, int32_t k) const;
+    void arrange(int32_t first, std::vector<int32_t> &units, const std::vector<int32_t> &sizes,
+                 const std::vector<int32_t> &target);
+    bool windowAt(int32_t first, int32_t m, const SiftLimits &limits);
+    bool exactRun(int32_t first, int32_t m, const SiftLimits &limits);
     bool afford(const SiftLimits &limits, int64_t swaps) const;
     bool outOfTime(const SiftLimits &limits) const;
     void setLevel(int32_t level, Zorle_Variable v);
@@ -137,11 +183,16 @@ private:
     void putBack();
 
     int32_t nvars_ = 0;
-    std::vector<Level> levels_;           // by variable index
-    std::vector<Zorle_Variable> at_;      // the variable at each level
-    std::vector<int32_t> groups_;         // by variable, its group or 0
-    std::vector<Zorle_Node *> stack_;     // for the reference cascades
-    std::vector<Zorle_Node *> rewrite_;   // the nodes a swap rewrites
+    std::vector<Level> levels_;         // by variable index
+    std::vector<Zorle_Variable> at_;    // the variable at each level
+    std::vector<int32_t> groups_;       // by variable, its group or 0
+    int32_t nextGroup_ = 0;             // the first group number no variable has
+    std::vector<Zorle_Node *> stack_;   // for the reference cascades
+    std::vector<Zorle_Node *> rewrite_; // the nodes a swap rewrites
+    struct Quad {
+        Zorle_Edge f11, f10, f01, f00;
+    };
+    std::vector<Quad> quads_;             // and their cofactors
     std::vector<char> used_;              // by variable: some node other than its own uses it
     std::vector<int32_t> index_;          // by variable, its place among the used ones; -1: unused
     std::vector<Zorle_Variable> touched_; // variables whose tables swaps changed, for shrinkTables
@@ -155,6 +206,7 @@ private:
     int64_t peak_ = 0;
     int64_t made_ = 0;
     int64_t swaps_ = 0;
+    int64_t rewritten_ = 0;
     int64_t fortifiedFreed_ = 0;
     double started_ = 0.0;
     bool finished_ = false;

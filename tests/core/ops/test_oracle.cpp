@@ -6,17 +6,26 @@
 // refreshed and dropped functions, and check the store after every
 // collection.
 //
+// The growing runs switch the tables' growth on from the smallest sizes,
+// so that the unique table is rehashed and the ITE table resized many
+// times between the operations' steps; after every operation that grew
+// the buckets the store is checked, and, where no collection ran in it,
+// the order of every chain: nodes that stood in one chain and meet in a
+// new one keep their order.
+//
 // ZORLE_ORACLE_SEED=n runs one more round with seed n.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "support/invariants.hpp"
 #include "support/package.hpp"
 #include "support/truth.hpp"
+#include "zorle.hpp" // the growth settings
 
 namespace {
 
@@ -32,6 +41,7 @@ struct Config {
     bool collect;
     int32_t block;
     int32_t ite;
+    bool growth = false;
 };
 
 class Oracle {
@@ -39,6 +49,7 @@ public:
     explicit Oracle(const Config &config) : config_(config), random_(config.seed) {}
 
     void run() {
+        zorle_growth.on = config_.growth ? 1 : 0;
         zt::start({.block = config_.block, .ite = config_.ite});
         pool_.push_back({zorle_termTrue, ~zt::Table{}});
         pool_.push_back({zorle_termFalse, zt::Table{}});
@@ -50,8 +61,20 @@ public:
         }
         int untilGeneration = nextGeneration();
         for (int step = 0; step < config_.operations && !::testing::Test::HasFatalFailure(); ++step) {
-            const int32_t collections = zorleNodeTable.garbage;
+            const int32_t collections = zorleNodeTable.garbage, buckets = zorleNodeTable.size;
+            if (config_.growth) rememberChains();
             operate();
+            if (zorleNodeTable.size != buckets) {
+                ++growths_;
+                // A collection in the same operation may free a node and
+                // give its record to a new one, which then is no node of
+                // the old chains: the order is compared without one.
+                if (zorleNodeTable.garbage == collections) {
+                    ++orderChecked_;
+                    checkChainsKeptTheirOrder();
+                }
+                ASSERT_EQ(zt::checkInvariants(), "") << "after growing to " << zorleNodeTable.size << " buckets";
+            }
             if (config_.collect) {
                 if (--untilGeneration == 0) {
                     newGeneration();
@@ -64,8 +87,19 @@ public:
         if (config_.collect) {
             EXPECT_GT(zorleNodeTable.garbage, 0) << "the run never collected";
         }
+        if (config_.growth) {
+            EXPECT_GE(growths_, 3) << "the unique table grew too seldom to test its growth";
+            if (!config_.collect) {
+                EXPECT_GE(orderChecked_, 3) << "too few growths had their chains compared";
+            }
+            EXPECT_GT(zorleIteCache.size, config_.ite) << "the ITE table never grew";
+        } else {
+            EXPECT_EQ(zorleNodeTable.size, config_.block);
+            EXPECT_EQ(zorleIteCache.size, config_.ite);
+        }
         checkAfterCollection();
         Zorle_Exit();
+        zorle_growth.on = 0;
         zt::restoreDefaults();
     }
 
@@ -139,10 +173,48 @@ private:
         ASSERT_EQ(zt::checkInvariants(), "");
     }
 
+    // Every chain node with its bucket and its place there.
+    void rememberChains() {
+        chains_.clear();
+        for (int32_t h = 1; h < zorleNodeTable.size; ++h) {
+            int32_t place = 0;
+            for (const Zorle_Node *n = zorleNodeTable.table[h]; n != nullptr; n = n->next)
+                chains_.push_back({n, h, place++});
+        }
+    }
+
+    // Nodes that shared a chain before the operation and share one now
+    // stand in the order they stood in; the collection may have freed some
+    // of them and the operation added others, which changes no order.
+    void checkChainsKeptTheirOrder() {
+        std::unordered_map<const Zorle_Node *, std::pair<int32_t, int32_t>> before;
+        for (const Place &p : chains_) before[p.node] = {p.bucket, p.place};
+        for (int32_t h = 1; h < zorleNodeTable.size; ++h) {
+            std::unordered_map<int32_t, int32_t> lastPlace; // by old bucket
+            for (const Zorle_Node *n = zorleNodeTable.table[h]; n != nullptr; n = n->next) {
+                const auto it = before.find(n);
+                if (it == before.end()) continue;
+                const auto [bucket, place] = it->second;
+                const auto last = lastPlace.find(bucket);
+                ASSERT_TRUE(last == lastPlace.end() || last->second < place)
+                    << "bucket " << h << ": nodes of old bucket " << bucket << " out of their order";
+                lastPlace[bucket] = place;
+            }
+        }
+    }
+
+    struct Place {
+        const Zorle_Node *node;
+        int32_t bucket, place;
+    };
+
     Config config_;
     std::mt19937_64 random_;
     std::vector<Function> pool_;
     size_t fixed_ = 0;
+    std::vector<Place> chains_;
+    int growths_ = 0;
+    int orderChecked_ = 0;
 };
 
 void runOracle(Config config) {
@@ -159,6 +231,14 @@ TEST(Oracle, WithoutCollection) {
 TEST(Oracle, WithCollectionForced) {
     for (const Config c : {Config{11, 4, 3000, true, 3, 7}, Config{12, 6, 4000, true, 5, 31},
                            Config{13, 8, 4000, true, 17, 61}, Config{14, 8, 4000, true, 64, 1}})
+        runOracle(c);
+}
+
+// From two buckets and a one-entry ITE table up, with and without
+// generations and collections between the steps.
+TEST(Oracle, WithGrowthFromTheSmallestSizes) {
+    for (const Config c : {Config{21, 8, 4000, false, 2, 1, true}, Config{22, 8, 6000, true, 3, 1, true},
+                           Config{23, 6, 6000, true, 2, 7, true}})
         runOracle(c);
 }
 

@@ -4,6 +4,8 @@
 // the store checker on reordered stores; what is kept, what is freed, and
 // the refusals.
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <functional>
 #include <cstdint>
 #include <random>
@@ -117,13 +119,15 @@ int32_t freshBuildSize(const std::vector<Table> &tables, const std::vector<Zorle
     return Zorle_NodeTableNum();
 }
 
-// One way of sifting in the random runs below.
+// One way of reordering in the random runs below.
 struct SiftCase {
     const char *name;
     int32_t maxVariables; // -1: the default
     int64_t maxSwaps;     // -1: the default
     int converge;
     bool grouped; // x1 x2, x5 x6 and x11 x12 grouped, and no permutations
+    zorle_reorder_method method = ZORLE_REORDER_SIFT;
+    bool growth = false; // the tables grow from 7 buckets between the reorderings
 };
 
 const SiftCase siftCases[] = {
@@ -137,6 +141,20 @@ const SiftCase siftCases[] = {
     {"unbounded_converging", 0, 0, 1, false},
     {"groups", -1, -1, 0, true},
     {"groups_in_9_swaps", 0, 9, 1, true},
+    {"symmetric", -1, -1, 0, false, ZORLE_REORDER_SYMMETRIC},
+    {"symmetric_converging_groups", -1, -1, 0, true, ZORLE_REORDER_SYMMETRIC_CONVERGE},
+    {"group", -1, -1, 0, false, ZORLE_REORDER_GROUP},
+    {"group_converging_in_11_swaps", 0, 11, 0, true, ZORLE_REORDER_GROUP_CONVERGE},
+    {"window2", -1, -1, 0, false, ZORLE_REORDER_WINDOW2},
+    {"window3_groups", -1, -1, 0, true, ZORLE_REORDER_WINDOW3},
+    {"window4_in_9_swaps", 0, 9, 0, false, ZORLE_REORDER_WINDOW4},
+    {"window3_converging", -1, -1, 0, false, ZORLE_REORDER_WINDOW3_CONVERGE},
+    {"window4_converging_groups", -1, -1, 0, true, ZORLE_REORDER_WINDOW4_CONVERGE},
+    {"exact", -1, -1, 0, false, ZORLE_REORDER_EXACT},
+    {"exact_groups", -1, -1, 0, true, ZORLE_REORDER_EXACT},
+    {"exact_in_500_swaps", 0, 500, 0, false, ZORLE_REORDER_EXACT},
+    {"defaults_growing", -1, -1, 0, false, ZORLE_REORDER_SIFT, true},
+    {"groups_growing", -1, -1, 0, true, ZORLE_REORDER_SIFT, true},
 };
 
 class RandomReorderings : public zt::Package, public ::testing::WithParamInterface<SiftCase> {};
@@ -148,10 +166,12 @@ class RandomReorderings : public zt::Package, public ::testing::WithParamInterfa
 // lie among x1 .. x8: sifting leaves them at their levels, as it does any
 // variable of x1 .. x8 that the functions held do not use, makes no more
 // swaps than max_swaps allows, the way back to the best place included, and
-// keeps every group together.
+// keeps every group together.  With growth on, the unique table is rehashed
+// and the ITE table resized between the reorderings.
 TEST_P(RandomReorderings, KeepFunctionsAndCanonicalSize) {
     const SiftCase &c = GetParam();
     constexpr int32_t kVars = 2 * zt::kMaxVars;
+    zorle_table_growth(c.growth ? 1 : 0);
     for (const uint64_t seed : {1u, 2u, 3u, 4u}) {
         restart({.block = 7, .ite = 3});
         const std::vector<Zorle_Edge> vars = zt::makeVariables();
@@ -215,7 +235,7 @@ TEST_P(RandomReorderings, KeepFunctionsAndCanonicalSize) {
                 }
                 zorle_reorder_stats before, after;
                 zorle_reorder_statistics(&before);
-                zorle_sift(roots.data(), static_cast<int32_t>(roots.size()), &options);
+                zorle_reorder(c.method, roots.data(), static_cast<int32_t>(roots.size()), &options);
                 zorle_reorder_statistics(&after);
                 if (options.max_swaps > 0) {
                     ASSERT_LE(after.swaps - before.swaps, options.max_swaps) << "step " << step;
@@ -250,9 +270,13 @@ TEST_P(RandomReorderings, KeepFunctionsAndCanonicalSize) {
                 ASSERT_EQ(zt::build(held[i]), roots[i]) << "not canonical after a reordering";
             }
         }
+        if (c.growth) {
+            EXPECT_GT(zorleNodeTable.size, 7) << "seed " << seed << ": the table never grew";
+        }
         // The size of a fresh build in the final order.
         ASSERT_EQ(freshBuildSize(held, currentOrder()), nodes) << "seed " << seed;
     }
+    zorle_table_growth(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sifting, RandomReorderings, ::testing::ValuesIn(siftCases),
@@ -566,6 +590,154 @@ TEST_F(Reorder, GroupsMoveTogether) {
     EXPECT_LE(Zorle_NodeNumber(f), grouped);
     EXPECT_EQ(zt::tableOf(f), before);
     EXPECT_EQ(check(), "");
+}
+
+} // namespace
+
+namespace {
+
+using zt::Package;
+
+// Every method has a name that parses back to it; other names do not parse.
+TEST(ReorderMethods, NamesRoundTrip) {
+    for (int m = 0; m < ZORLE_REORDER_METHODS; ++m) {
+        const auto method = static_cast<zorle_reorder_method>(m);
+        const char *name = zorle_reorder_method_name(method);
+        ASSERT_NE(name, nullptr) << m;
+        zorle_reorder_method back = ZORLE_REORDER_EXACT;
+        ASSERT_EQ(zorle_reorder_method_parse(name, &back), 1) << name;
+        EXPECT_EQ(back, method) << name;
+    }
+    EXPECT_STREQ(zorle_reorder_method_name(ZORLE_REORDER_WINDOW3_CONVERGE), "window3-converge");
+    EXPECT_EQ(zorle_reorder_method_name(static_cast<zorle_reorder_method>(ZORLE_REORDER_METHODS)), nullptr);
+    zorle_reorder_method kept = ZORLE_REORDER_GROUP;
+    for (const char *bad : {"", "Sift", "window5", "sift-", "exact-converge"}) {
+        EXPECT_EQ(zorle_reorder_method_parse(bad, &kept), 0) << bad;
+        EXPECT_EQ(kept, ZORLE_REORDER_GROUP);
+    }
+    EXPECT_EQ(zorle_reorder_method_parse(nullptr, &kept), 0);
+}
+
+// The table's size with the used variables x1 .. xn placed at the levels
+// they hold now in every order (the unused ones keep theirs), the smallest
+// found; with a group, only the orders that keep x1 right above x2.
+int32_t smallestByTrial(int32_t n, const std::vector<Zorle_Edge> &roots, bool grouped) {
+    const std::vector<Zorle_Variable> start = currentOrder();
+    std::vector<int32_t> levels;
+    for (Zorle_Variable v = 1; v <= n; ++v) levels.push_back(zorleVariableTable.table[v].order);
+    std::sort(levels.begin(), levels.end());
+    std::vector<Zorle_Variable> used;
+    for (Zorle_Variable v = 1; v <= n; ++v) used.push_back(v);
+    int32_t best = INT32_MAX;
+    do {
+        std::vector<Zorle_Variable> order = start;
+        for (size_t i = 0; i < used.size(); ++i) order[static_cast<size_t>(levels[i])] = used[i];
+        if (grouped) {
+            const auto one = std::find(order.begin(), order.end(), 1);
+            if (one + 1 == order.end() || one[1] != 2) continue;
+        }
+        zorle_order_set(order.data(), static_cast<int32_t>(order.size()), roots.data(),
+                        static_cast<int32_t>(roots.size()), nullptr);
+        best = std::min(best, Zorle_NodeTableNum());
+    } while (std::next_permutation(used.begin(), used.end()));
+    zorle_order_set(start.data(), static_cast<int32_t>(start.size()), roots.data(), static_cast<int32_t>(roots.size()),
+                    nullptr);
+    return best;
+}
+
+// The smallest table of every order: exact reordering with up to 10 used
+// variables, and a window as wide as the used variables, found by trying
+// every order.  The functions depend on x1 .. xn of x1 .. x8, the others
+// unused, and start in a random order; tiny blocks.
+struct SmallestCase {
+    const char *name;
+    zorle_reorder_method method;
+    int32_t used;
+    bool grouped; // x1 and x2 grouped
+};
+const SmallestCase smallestCases[] = {
+    {"exact_7", ZORLE_REORDER_EXACT, 7, false},
+    {"exact_6_grouped", ZORLE_REORDER_EXACT, 6, true},
+    {"window4_4", ZORLE_REORDER_WINDOW4, 4, false},
+    {"window3_3", ZORLE_REORDER_WINDOW3, 3, false},
+    {"window2_2", ZORLE_REORDER_WINDOW2, 2, false},
+    {"window4_converging_4_grouped", ZORLE_REORDER_WINDOW4_CONVERGE, 4, true},
+};
+
+class SmallestOrder : public Package, public ::testing::WithParamInterface<SmallestCase> {};
+
+TEST_P(SmallestOrder, FoundByTryingEveryOrder) {
+    const SmallestCase &c = GetParam();
+    for (const uint64_t seed : {11u, 12u, 13u}) {
+        restart({.block = 7, .ite = 3});
+        (void)zt::makeVariables();
+        std::mt19937_64 random(seed);
+        std::vector<Zorle_Variable> order = randomPermutation(random, zt::kMaxVars);
+        if (c.grouped) {
+            order.erase(std::find(order.begin(), order.end(), 2));
+            order.insert(std::find(order.begin(), order.end(), 1) + 1, 2);
+        }
+        zorle_order_set(order.data(), zt::kMaxVars, nullptr, 0, nullptr);
+        if (c.grouped) {
+            const Zorle_Variable pair[] = {1, 2};
+            zorle_reorder_group(pair, 2);
+        }
+        // Two functions of x1 .. xn.
+        zt::RandomTables tables(seed);
+        std::vector<Table> held;
+        std::vector<Zorle_Edge> roots;
+        for (int i = 0; i < 2; ++i) {
+            Table t = tables.next();
+            for (Zorle_Variable v = c.used + 1; v <= zt::kMaxVars; ++v) t = zt::restrict(t, v, false);
+            held.push_back(t);
+            roots.push_back(zt::build(t));
+        }
+        Zorle_IncCounter();
+        for (const Zorle_Edge r : roots) Zorle_Fresh(r);
+        Zorle_Garbage();
+        const int32_t smallest = smallestByTrial(c.used, roots, c.grouped);
+        zorle_reorder(c.method, roots.data(), static_cast<int32_t>(roots.size()), nullptr);
+        EXPECT_EQ(Zorle_NodeTableNum(), smallest) << "seed " << seed;
+        if (c.grouped) {
+            EXPECT_EQ(zorleVariableTable.table[2].order, zorleVariableTable.table[1].order + 1);
+        }
+        ASSERT_EQ(check(), "");
+        for (size_t i = 0; i < roots.size(); ++i) ASSERT_EQ(zt::tableOf(roots[i]), held[i]) << "seed " << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, SmallestOrder, ::testing::ValuesIn(smallestCases),
+                         [](const auto &test) { return std::string(test.param.name); });
+
+// a_i and b_i of the or of the products a_i b_i are symmetric (and, with
+// b_i complemented in a_i and not b_i, symmetric with one complemented):
+// symmetric and group sifting find the order of 2 nodes a pair from the
+// order a0 .. a3 b0 .. b3, each pair side by side.
+TEST_F(Package, SymmetricAndGroupSiftingJoinPairs) {
+    struct JoinCase {
+        zorle_reorder_method method;
+        bool complemented;
+    };
+    for (const JoinCase c : {JoinCase{ZORLE_REORDER_SYMMETRIC, false}, JoinCase{ZORLE_REORDER_GROUP, false},
+                             JoinCase{ZORLE_REORDER_GROUP, true}, JoinCase{ZORLE_REORDER_SYMMETRIC_CONVERGE, true}}) {
+        restart({.block = 7, .ite = 3});
+        std::vector<Zorle_Edge> a, b;
+        for (int i = 0; i < 4; ++i) a.push_back(zt::var(("a" + std::to_string(i)).c_str()));
+        for (int i = 0; i < 4; ++i) b.push_back(zt::var(("b" + std::to_string(i)).c_str()));
+        Zorle_Edge f = zorle_termFalse;
+        for (int i = 0; i < 4; ++i)
+            f = zt::OR(f, zt::AND(a[size_t(i)], c.complemented ? zt::NOT(b[size_t(i)]) : b[size_t(i)]));
+        const Table before = tableOver8(f);
+        Zorle_IncCounter();
+        Zorle_Fresh(f);
+        zorle_reorder(c.method, &f, 1, nullptr);
+        EXPECT_EQ(tableOver8(f), before);
+        EXPECT_EQ(Zorle_NodeNumber(f), 9) << zorle_reorder_method_name(c.method);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(std::abs(Zorle_GetVariableOrder(a[size_t(i)]) - Zorle_GetVariableOrder(b[size_t(i)])), 1)
+                << zorle_reorder_method_name(c.method) << " pair " << i;
+        EXPECT_EQ(check(), "");
+    }
 }
 
 } // namespace

@@ -1,0 +1,110 @@
+// growth.cpp -- the unique table that grows with the work: when to give it
+// more buckets, and the rehash that does, at the one safe point find-or-add
+// has for it (the node blocks full, no chain position held).  Only with
+// growth switched on (zorle_growth.h); without it nothing here runs.
+#include <algorithm>
+#include <cstdint>
+
+#include "../ops/ops.hpp"
+#include "store.hpp"
+
+namespace zorle::core {
+
+namespace {
+
+// Grow once the records about to be in use pass this many per bucket, to
+// the first size of the series that has a bucket for each of them.  Every
+// chain node that a search passes is a miss in the processor's caches
+// once the table outgrows them, and a bucket costs 8 bytes where a node
+// takes 72: c499, grown at two records per bucket, passed 1.4 chain nodes
+// per find-or-add, and 0.8 at one.
+constexpr int64_t kNodesPerBucket = 1;
+
+// Links n behind every node of its bucket whose variable is at least n's:
+// after the larger variables and at the end of its own variable's run, as
+// find-or-add places a node it makes.
+inline void append(Zorle_Node **head, Zorle_Node *n) noexcept {
+    Zorle_Node *pred = headAsNode(head);
+    Zorle_Node *next = *head;
+    while (next != nullptr && next->variable >= n->variable) {
+        pred = next;
+        next = next->next;
+    }
+    n->prev = pred;
+    n->next = next;
+    *nextSlot(pred) = n;
+    if (next != nullptr) next->prev = n;
+}
+
+} // namespace
+
+void rehashUniqueTable(int32_t newSize) {
+    Zorle_NodeTable &nodes = zorleNodeTable;
+    const int32_t oldSize = nodes.size;
+    Zorle_Node **const old = nodes.table;
+    auto **grown =
+        static_cast<Zorle_Node **>(allocateArray(static_cast<size_t>(newSize) + 1, sizeof(Zorle_Node *), true));
+    if (grown == nullptr) return; // the chains stay as they are, only longer
+    grown[newSize] = old[oldSize];
+
+    // Old chains one after the other, each in its order: nodes of one
+    // variable that meet in a new chain keep the order they stood in.  The
+    // heads a few buckets ahead are fetched while this chain is moved.
+    constexpr int32_t ahead = 8;
+    Modulus index;
+    for (int32_t h = 1; h < oldSize; ++h) {
+        if (h + ahead < oldSize && old[h + ahead] != nullptr) __builtin_prefetch(old[h + ahead]);
+        for (Zorle_Node *n = old[h], *next; n != nullptr; n = next) {
+            next = n->next;
+            append(&grown[bucketFor(index, n->variable, n->elseEdge.node, n->thenEdge.node, newSize)], n);
+        }
+    }
+    nodes.table = grown;
+    nodes.size = newSize;
+    releaseArray(old);
+}
+
+namespace {
+
+// The records when find-or-add last collected at full blocks, and whether
+// that collection freed a quarter of the nodes or more.
+int32_t recordsAtCollection = 0;
+bool collectionPaid = true;
+
+} // namespace
+
+bool collectAtFullBlocks() noexcept {
+    const Zorle_NodeTable &nodes = zorleNodeTable;
+    if (collectionPaid || nodes.generated >= 2 * int64_t{recordsAtCollection}) return true;
+    const int64_t block = std::max<int64_t>(zorleBlockSize, nodes.generated / 2);
+    return !fitsWithin(block * int64_t{sizeof(Zorle_Node)});
+}
+
+void collectAtFullBlocksNow() {
+    const int32_t before = zorleNodeTable.num;
+    garbage();
+    recordsAtCollection = zorleNodeTable.generated;
+    collectionPaid = before - zorleNodeTable.num >= before / 4;
+}
+
+void growthStartUp() noexcept {
+    recordsAtCollection = 0;
+    collectionPaid = true;
+}
+
+void growAtFullBlocks() {
+    const Zorle_NodeTable &nodes = zorleNodeTable;
+    // The records in use once the next block is taken; none is when a
+    // collection has just freed some.
+    const int64_t next = int64_t{nodes.generated} + std::max<int64_t>(zorleBlockSize, nodes.generated / 2);
+    if (zorleFreeNodes == nullptr && next > kNodesPerBucket * int64_t{nodes.size}) {
+        const int32_t size = tableSizeAtOrAbove(next);
+        // The new array and the old one are held at once while it moves.
+        if (size > nodes.size && fitsWithin((int64_t{size} + 1) * int64_t{sizeof(Zorle_Node *)}))
+            rehashUniqueTable(size);
+    }
+    // Once, where the next block is taken, for the records in use then.
+    if (zorleFreeNodes == nullptr) reviewComputedTables(next);
+}
+
+} // namespace zorle::core

@@ -1,0 +1,130 @@
+// Growth of the tables (zorle_growth.h): edges a client holds stay valid
+// and keep their functions across rehashes, the statistics follow the new
+// bucket count, the node blocks grow with the records there are, and
+// nothing grows without the switch.  The oracle runs with growth are in
+// test_oracle.cpp.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/invariants.hpp"
+#include "support/package.hpp"
+#include "support/random_function.hpp"
+#include "support/truth.hpp"
+#include "zorle.hpp" // the growth settings
+
+namespace {
+
+struct Held {
+    Zorle_Edge edge;
+    zt::Table table;
+    Zorle_Variable variable;
+    Zorle_Edge elseEdge, thenEdge;
+};
+
+class Growth : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Zorle_Exit();
+        zorle_growth = {};
+        zt::restoreDefaults();
+    }
+
+    // Functions from random tables until the unique table has grown times
+    // times since start-up, or limit functions were made.
+    std::vector<Held> growTo(int times, int limit = 20000) {
+        std::vector<Held> made;
+        int grown = 0;
+        for (int i = 0; i < limit && grown < times; ++i) {
+            const int32_t before = zorleNodeTable.size;
+            const zt::Table t = tables_.next();
+            const Zorle_Edge e = zt::build(t);
+            made.push_back({e, t, e.node->variable, e.node->elseEdge, e.node->thenEdge});
+            grown += zorleNodeTable.size != before;
+        }
+        EXPECT_EQ(grown, times) << "the table did not grow often enough";
+        return made;
+    }
+
+    zt::RandomTables tables_{5};
+};
+
+// Every edge taken before a growth is the same edge afterwards: its node
+// record has not moved or changed, it has its function, and find-or-add
+// of its triple finds that very node.
+TEST_F(Growth, EdgesHeldAcrossAGrowthStayValid) {
+    zorle_growth.on = 1;
+    zt::start({.block = 11, .ite = 11});
+    zt::makeVariables();
+    const std::vector<Held> before = growTo(1);
+    const int32_t size = zorleNodeTable.size;
+    growTo(3);
+    ASSERT_GT(zorleNodeTable.size, size);
+    for (const Held &h : before) {
+        ASSERT_EQ(zt::tableOf(h.edge), h.table);
+        if (h.edge.node == zorle_termTrue.node) continue;
+        EXPECT_EQ(h.edge.node->variable, h.variable);
+        EXPECT_EQ(h.edge.node->elseEdge, h.elseEdge);
+        EXPECT_EQ(h.edge.node->thenEdge, h.thenEdge);
+        EXPECT_EQ(Zorle_FoaNode(h.variable, h.elseEdge, h.thenEdge), (Zorle_Edge{h.edge.node, 0}));
+    }
+    EXPECT_EQ(zt::checkInvariants(), "");
+}
+
+// The figures walk the buckets there are now: more non-empty buckets than
+// there were buckets at start-up, chain lengths that add up to the nodes,
+// and the counters as the nodes made them.
+TEST_F(Growth, StatisticsFollowTheGrownTable) {
+    zorle_growth.on = 1;
+    zt::start({.block = 11, .ite = 11});
+    zt::makeVariables();
+    growTo(4);
+    const int32_t size = Zorle_NodeTableSize();
+    EXPECT_EQ(size, zorleNodeTable.size);
+    EXPECT_GT(size, 11);
+    EXPECT_GT(Zorle_ListUsed(), 11) << "the figures walked only the first buckets";
+    EXPECT_LE(Zorle_ListUsed(), size - 1);
+    const double nodes = double(Zorle_NodeTableNum() - 1);
+    EXPECT_NEAR(double(Zorle_ListAvgLength()) * Zorle_ListUsed(), nodes, nodes * 1e-5);
+    EXPECT_GE(Zorle_ListMaxLength(), 1);
+    EXPECT_EQ(Zorle_NodeTableNum() - 1, Zorle_NodeTableAdd()) << "nothing was collected";
+    EXPECT_EQ(Zorle_NodeTableMax(), Zorle_NodeTableNum());
+    EXPECT_GT(zorleIteCache.size, 11) << "the ITE table never grew";
+    EXPECT_EQ(zt::checkInvariants(), "");
+}
+
+// With growth on, every further block holds at least half the records
+// there were, and zorleBlockSize stays the least a block holds.
+TEST_F(Growth, BlocksGrowWithTheRecords) {
+    zorle_growth.on = 1;
+    zt::start({.block = 97, .ite = 11});
+    zt::makeVariables();
+    int32_t blocks = zorleNodeTable.blocknumber, generated = zorleNodeTable.generated;
+    for (int i = 0; i < 3000; ++i) {
+        zt::build(tables_.next());
+        if (zorleNodeTable.blocknumber == blocks) continue;
+        ASSERT_EQ(zorleNodeTable.blocknumber, blocks + 1);
+        const int32_t added = zorleNodeTable.generated - generated;
+        EXPECT_EQ(added, std::max(97, generated / 2));
+        blocks = zorleNodeTable.blocknumber;
+        generated = zorleNodeTable.generated;
+    }
+    EXPECT_GE(blocks, 5);
+}
+
+// The record defined and off, as in a program that links the companion
+// library and never switches growth on: the sizes of the configuration
+// globals for the whole run.
+TEST_F(Growth, OffKeepsTheConfiguredSizes) {
+    zt::start({.block = 11, .ite = 11});
+    zt::makeVariables();
+    for (int i = 0; i < 2000; ++i) zt::build(tables_.next());
+    EXPECT_EQ(zorleNodeTable.size, 11);
+    EXPECT_EQ(zorleIteCache.size, 11);
+    EXPECT_EQ(zorleNodeTable.generated, 11 * zorleNodeTable.blocknumber);
+    EXPECT_GT(zorleNodeTable.blocknumber, 100);
+}
+
+} // namespace
