@@ -28,8 +28,8 @@
 //                       constant and duplicate latches and the cones of
 //                       influence
 // After the answers, a comment line per property answered names its
-// engine ("c b0 bdd", "c b1 bmc"); with --equiv, "c engine sat" and the
-// like.
+// engine ("c b0 bdd", "c b1 bmc", "c b2 sweep"); with --equiv, "c engine
+// sat" and the like.
 // --jobs N checks many models, one process each, N at a time, each with
 // the options given, and writes the answers per model and a summary to
 // DIR (zorle-check-results by default; see check_jobs.cpp).

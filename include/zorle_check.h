@@ -301,8 +301,10 @@ typedef struct zorle_equiv_result {
                                     uninitialised latches without a partner; else "" */
     char engine[32];           /**< SAFE or UNSAFE: what decided: "structure" (structural
                                     hashing alone), "simulation", "bdd sweep", "sat", and
-                                    with latches "bdd" (reachability) or "bmc" (bounded
-                                    model checking); else "" */
+                                    with latches "bdd" (reachability), "bmc" (bounded
+                                    model checking) or "sweep" (a pair whose cone holds no
+                                    latch), those that proved the pairs comma separated
+                                    ("bdd,sweep"); else "" */
 } zorle_equiv_result;
 
 /** Compares two netlists: their inputs and outputs matched by name (every

@@ -109,7 +109,8 @@ struct equiv_answer {
     std::string message;
     bool compared_properties = false; ///< the bad-state properties stood in for the outputs
     std::string note;                 ///< what was compared beyond the names, or ""
-    std::string engine;               ///< what decided: "structure", "simulation", "bdd sweep", "sat", "bdd", "bmc"
+    std::string engine;               ///< what decided: "structure", "simulation", "bdd sweep", "sat", "bdd", "bmc",
+                                      ///< "sweep", or those that proved the pairs ("bdd,sweep")
 };
 
 namespace detail {

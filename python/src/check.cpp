@@ -132,7 +132,8 @@ void bind_check(py::module_ &module) {
                "by position): a dict with 'answer' 'equivalent', 'different' or 'unknown', 'sequential', and "
                "for 'different' the pair of 'outputs' that differ, the 'depth' and the 'difference' (a's "
                "inputs per step; initial: a's latches, then b's), checked by simulating both, and the "
-               "'engine' that decided ('structure', 'simulation', 'bdd sweep', 'sat', 'bdd', 'bmc').  RuntimeError "
+               "'engine' that decided ('structure', 'simulation', 'bdd sweep', 'sat', 'bdd', 'bmc', 'sweep', or "
+               "those that proved the pairs, comma separated).  RuntimeError "
                "while a BDD is open.");
 }
 

@@ -434,7 +434,13 @@ private:
             setEngine(out.engines[static_cast<uint32_t>(best)]);
             finish(static_cast<uint32_t>(best), out.properties[static_cast<uint32_t>(best)].trace);
         } else if (allSafe) {
-            setEngine("bdd");
+            // Every pair proved, each by its group's engine: their names,
+            // each once, in the order of the pairs.
+            std::string engines;
+            for (const std::string &e : out.engines)
+                if (!e.empty() && ("," + engines + ",").find("," + e + ",") == std::string::npos)
+                    engines += (engines.empty() ? "" : ",") + e;
+            setEngine(engines);
             r_.answer = ZORLE_CHECK_SAFE;
         } else {
             unknown(out.message);

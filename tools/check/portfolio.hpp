@@ -19,7 +19,7 @@ namespace zorle::tools::check {
 
 struct CheckOutcome {
     std::vector<PropertyOutcome> properties; // witnesses in terms of the original net
-    std::vector<std::string> engines;        // per property: "bdd", "bmc" or ""
+    std::vector<std::string> engines;        // per property: "bdd", "bmc", "sweep" or ""
     int32_t steps = 0;                       // images of the BDD engine, the most of any group
     bool complete = false;                   // every group's reachable states found
     double states = 0.0, statesLog2 = 0.0;   // the reached states of the largest group's model
