@@ -8,7 +8,7 @@ tests, no examples, no programs) in build-pip/ and installs what the build
 lays out in python/zorle: the module, the package's Python files and
 libzorle, libzorle_tools and libzorle_check beside the module, which finds them through $ORIGIN.  It
 needs CMake, a C++20 compiler, GMP and pybind11 (Debian: cmake, g++,
-libgmp-dev, pybind11-dev or python3-pybind11).
+libgmp-dev, libcadical-dev, pybind11-dev or python3-pybind11).
 """
 
 import os

@@ -3,6 +3,8 @@
 //
 //   zorle-check [OPTIONS] MODEL
 //   zorle-check [OPTIONS] --equiv A B [--by-position]
+//   zorle-check --write FORMAT MODEL
+//   zorle-check [OPTIONS] --jobs N [--out DIR] MODEL|FOLDER...
 //
 // MODEL, A and B are AIGER files (either form) or .bench netlists.  With a
 // model, every property is checked by reachability and the answer printed
@@ -20,7 +22,22 @@
 //   --cluster-limit N   nodes a cluster of the transition relation may
 //                       grow to (5000)
 //   --workers N         workers of the image computations, this thread
-//                       among them (0, the default: one per core)
+//                       among them (0, the default: one per core; with
+//                       --jobs, the cores shared among the jobs)
+//   --engines LIST      bdd, bmc or bdd,bmc (the default): the engines of a
+//                       model with latches, side by side, the first answer
+//                       taken
+//   --no-preprocess     check the whole model, without the removal of
+//                       constant and duplicate latches and the cones of
+//                       influence
+// After the answers, a comment line per property answered names its
+// engine ("c b0 bdd", "c b1 bmc", "c b2 sweep"); with --equiv, "c engine
+// sat" and the like.
+// --jobs N checks many models, one process each, N at a time, each with
+// the options given, and writes the answers per model and a summary to
+// DIR (zorle-check-results by default; see check_jobs.cpp).
+// --write aag|aig|blif|bench writes the model to standard output in that
+// form (ASCII or binary AIGER, BLIF, .bench) and checks nothing.
 // The limits cover the reading of the files too: a limit that ends it is
 // an unknown answer.  A file that cannot be read or compared, one that
 // holds no model, and a bad command line end the program with a message
@@ -33,15 +50,21 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <unistd.h>
+
+#include "check_jobs.hpp"
 #include "zorle_check.h"
 
 namespace {
 
 const char kUsage[] = "usage: zorle-check [--timeout SECONDS] [--memory MB] [--quiet] [--reorder-threshold N]\n"
-                      "                   [--cluster-limit N] [--workers N] MODEL\n"
-                      "       zorle-check [OPTIONS] --equiv A B [--by-position]\n";
+                      "                   [--cluster-limit N] [--workers N] [--engines bdd,bmc] [--no-preprocess] MODEL\n"
+                      "       zorle-check [OPTIONS] --equiv A B [--by-position]\n"
+                      "       zorle-check [OPTIONS] --jobs N [--out DIR] MODEL|FOLDER...\n"
+                      "       zorle-check --write aag|aig|blif|bench MODEL\n";
 
 [[noreturn]] void usage(const std::string &why) {
     std::fprintf(stderr, "zorle-check: %s\n%s", why.c_str(), kUsage);
@@ -129,6 +152,8 @@ int checkModel(const char *path, zorle_check_options o) {
         else
             std::printf("%d\nb%u\n.\n", static_cast<int>(q.answer), p);
     }
+    for (uint32_t p = 0; p < r.nproperties; ++p)
+        if (r.properties[p].engine[0] != '\0') std::printf("c b%u %s\n", p, r.properties[p].engine);
     if (o.progress != nullptr) {
         std::fprintf(o.progress, "%s: %d step%s, %s%.0f state%s (2^%.2f), peak %lld node%s, %.2f s%s%s\n", path,
                      r.steps, plural(r.steps), r.complete != 0 ? "all " : "", r.states, plural(r.states), r.states_log2,
@@ -188,11 +213,32 @@ int checkEquivalence(const char *pathA, const char *pathB, bool byPosition, zorl
         std::printf("unknown\n");
     }
     if (r.note[0] != '\0') std::printf("note: %s\n", r.note);
+    if (r.engine[0] != '\0') std::printf("c engine %s\n", r.engine);
     if (o.progress != nullptr)
         std::fprintf(o.progress, "%s and %s: %.2f s%s%s\n", pathA, pathB, r.seconds, r.message[0] != '\0' ? "; " : "",
                      r.message);
     zorle_equiv_result_free(&r);
     return status;
+}
+
+// The model at path written to standard output in format.
+int writeModel(const char *path, const std::string &format) {
+    zorle_aiger_error error;
+    zorle_aiger *m = zorle_model_read(path, &error);
+    if (m == nullptr) {
+        std::fprintf(stderr, "zorle-check: %s\n", error.message);
+        return 1;
+    }
+    int ok = 0;
+    if (format == "aag" || format == "aig")
+        ok = zorle_aiger_write(stdout, m, format == "aag" ? ZORLE_AIGER_ASCII : ZORLE_AIGER_BINARY, &error);
+    else if (format == "blif")
+        ok = zorle_model_write_blif(stdout, m, nullptr, &error);
+    else
+        ok = zorle_model_write_bench(stdout, m, &error);
+    zorle_aiger_free(m);
+    if (ok == 0) std::fprintf(stderr, "zorle-check: %s: %s\n", path, error.message);
+    return ok != 0 ? 0 : 1;
 }
 
 } // namespace
@@ -202,8 +248,12 @@ int main(int argc, char **argv) {
     zorle_check_defaults(&o);
     o.progress = stderr;
     bool equiv = false, byPosition = false, timeout = false, memory = false, quiet = false;
-    bool reorderThreshold = false, clusterLimit = false, workersGiven = false;
+    bool reorderThreshold = false, clusterLimit = false, engines = false, noPreprocess = false;
+    bool workersGiven = false;
     int32_t workers = 0;
+    std::string write, out;
+    int jobs = 0;
+    std::vector<std::string> forwarded; // the options each run of --jobs gets
     std::vector<const char *> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -215,29 +265,66 @@ int main(int argc, char **argv) {
             if (seen) usage(arg + " is given twice");
             seen = true;
         };
+        const auto forward = [&](bool withValue) {
+            forwarded.push_back(arg);
+            if (withValue) forwarded.push_back(argv[i]);
+        };
         if (arg == "--timeout") {
             once(timeout);
             o.timeout = number("--timeout", value(), true, 1e9);
+            forward(true);
         } else if (arg == "--memory") {
             once(memory);
             o.memory_mb = number("--memory", value(), false, 1e9);
+            forward(true);
+        } else if (arg == "--jobs") {
+            if (jobs != 0) usage(arg + " is given twice");
+            jobs = static_cast<int>(number("--jobs", value(), false, 4096));
+        } else if (arg == "--out") {
+            if (!out.empty()) usage(arg + " is given twice");
+            out = value();
+            if (out.empty()) usage("--out takes a folder");
         } else if (arg == "--reorder-threshold") {
             once(reorderThreshold);
             const char *v = value();
             o.reorder_threshold =
                 std::strcmp(v, "0") == 0 ? 0 : static_cast<int32_t>(number(arg.c_str(), v, false, INT32_MAX));
+            forward(true);
         } else if (arg == "--cluster-limit") {
             once(clusterLimit);
             o.cluster_limit = static_cast<int32_t>(number(arg.c_str(), value(), false, INT32_MAX));
+            forward(true);
         } else if (arg == "--workers") {
             once(workersGiven);
             const char *v = value();
             workers = std::strcmp(v, "0") == 0 ? 0 : static_cast<int32_t>(number(arg.c_str(), v, false, 4096));
+            forward(true);
+        } else if (arg == "--engines") {
+            once(engines);
+            const std::string v = value();
+            if (v == "bdd")
+                o.engines = ZORLE_ENGINE_BDD;
+            else if (v == "bmc")
+                o.engines = ZORLE_ENGINE_BMC;
+            else if (v == "bdd,bmc" || v == "bmc,bdd")
+                o.engines = ZORLE_ENGINE_BDD | ZORLE_ENGINE_BMC;
+            else
+                usage("--engines takes bdd, bmc or bdd,bmc, not '" + v + "'");
+            forward(true);
+        } else if (arg == "--no-preprocess") {
+            once(noPreprocess);
+            o.preprocess = 0;
+            forward(false);
         } else if (arg == "--quiet") {
             once(quiet);
             o.progress = nullptr;
         } else if (arg == "--equiv") {
             once(equiv);
+        } else if (arg == "--write") {
+            if (!write.empty()) usage(arg + " is given twice");
+            write = value();
+            if (write != "aag" && write != "aig" && write != "blif" && write != "bench")
+                usage("--write takes aag, aig, blif or bench, not '" + write + "'");
         } else if (arg == "--by-position") {
             once(byPosition);
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -247,6 +334,32 @@ int main(int argc, char **argv) {
         }
     }
     if (byPosition && !equiv) usage("--by-position goes with --equiv");
+    if (!out.empty() && jobs == 0) usage("--out goes with --jobs");
+    if (jobs > 0) {
+        if (equiv || !write.empty()) usage("--jobs checks models; it does not go with --equiv or --write");
+        if (files.empty()) usage("no model named");
+        JobsRun run;
+        run.jobs = jobs;
+        char self[4096];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        run.program = n > 0 ? std::string(self, size_t(n)) : std::string(argv[0]);
+        if (!workersGiven) {
+            // Each job's image computations share the cores with the others.
+            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+            forwarded.push_back("--workers");
+            forwarded.push_back(std::to_string(std::max(1u, cores / static_cast<unsigned>(jobs))));
+        }
+        run.arguments = forwarded;
+        run.inputs.assign(files.begin(), files.end());
+        run.out = out.empty() ? "zorle-check-results" : out;
+        run.timeout = o.timeout;
+        return runJobs(run);
+    }
+    if (!write.empty()) {
+        if (equiv) usage("--write converts one model; it does not go with --equiv");
+        if (files.size() != 1) usage(files.empty() ? "no model named" : "--write converts one model at a time");
+        return writeModel(files[0], write);
+    }
     zorle_workers(workers);
     if (equiv) {
         if (files.size() != 2) usage("--equiv compares two files");

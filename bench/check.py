@@ -7,11 +7,21 @@ Instances:
     the answer and the depth of the shortest witness known by construction;
   * the ISCAS-85 circuits of data/circuits/ against copies that ABC
     restructured (strash; resyn2), as equivalence pairs and as miters (a
-    combinational model whose property is that some output pair differs).
+    combinational model whose property is that some output pair differs);
+  * the BLIF family: the same circuits written by ABC here as BLIF
+    (write_blif), each against its restructured form also written as BLIF;
+    and the arithmetic of bench/check_designs.cpp (array multipliers,
+    restoring dividers, majority voters, written by zorle_model_write_blif)
+    against their restructured forms, and their one-gate mutants against
+    the restructured originals (different by construction; the voters'
+    difference is one that random vectors practically never meet);
+  * the large models of bench/check_designs.cpp: tens of thousands of
+    latches and inputs, most outside the property's cone, duplicate and
+    constant latches inside it, safe and unsafe.
 
 Each model runs with zorle-check, ABC's BDD reachability
-(read_aiger m.aig; reach -B 100000000) and ABC's pdr; each pair with
-zorle-check --equiv and ABC's cec; all with the same time limit.  ABC is a
+(read_aiger m.aig; reach -B 100000000), ABC's pdr and ABC's bmc3; each pair
+with zorle-check --equiv and ABC's cec; all with the same time limit.  ABC is a
 black box run through its command line.  Per instance: the answer, the time
 and the peak memory (the maximum resident set of the process, from
 /usr/bin/time), and whether the answer is right.  Writes check.csv and
@@ -66,8 +76,9 @@ def run(command, limit):
 
 
 def zorle_answer(out, status):
-    """zorle-check's answer from its first line (and exit status)."""
-    lines = out.splitlines()
+    """zorle-check's answer from its first line (and exit status), and the
+    engine named in its comment lines."""
+    lines = [x for x in out.splitlines() if not x.startswith("c ") and not x.startswith("note:")]
     first = lines[0] if lines else ""
     if status == 20 and first in ("0", "equivalent"):
         return "safe", None
@@ -92,6 +103,10 @@ def abc_answer(out):
     return "unknown", None
 
 
+def zorle_engine(out):
+    return "+".join(sorted({x.split()[-1] for x in out.splitlines() if x.startswith("c ")}))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", default="build-bench")
@@ -107,19 +122,21 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     check = os.path.join(args.build, "apps", "zorle-check")
     generator = os.path.join(args.build, "bench", "zorle-bench-check-models")
-    for program in (check, generator):
+    designs = os.path.join(args.build, "bench", "zorle-bench-check-designs")
+    for program in (check, generator, designs):
         if not os.access(program, os.X_OK):
             sys.exit(f"check.py: {program} is missing; build with -DZORLE_BUILD_BENCH=ON and the examples")
     models = os.path.join(args.out, "check-models")
     os.makedirs(models, exist_ok=True)
     subprocess.run([generator, models], check=True)
+    subprocess.run([designs, models], check=True)
 
-    instances = []  # (name, kind, files, expected answer, expected depth)
+    instances = []  # (name, kind, files, expected answer, expected depth, family)
     with open(os.path.join(models, "manifest.txt")) as manifest:
         for line in manifest:
             name, answer, depth = line.split()
             instances.append((name, "model", [os.path.join(models, name + ".aig")],
-                              "safe" if answer == "0" else "unsafe", None if depth == "-1" else int(depth)))
+                              "safe" if answer == "0" else "unsafe", None if depth == "-1" else int(depth), "models"))
     if args.abc:
         for c in CIRCUITS:
             bench = os.path.join(root, "data", "circuits", c + ".bench")
@@ -128,10 +145,34 @@ def main():
             subprocess.run([args.abc, "-c", f"read_bench {bench}; strash; {RESYN2}; write_aiger -s {copy}; "
                             f"miter {bench} {copy}; write_aiger {miter}"],
                            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            instances.append((c + "-equiv", "pair", [bench, copy], "safe", None))
-            instances.append((c + "-miter", "model", [miter], "safe", None))
+            instances.append((c + "-equiv", "pair", [bench, copy], "safe", None, "iscas"))
+            instances.append((c + "-miter", "model", [miter], "safe", None, "iscas"))
+        # The BLIF family: the circuits as ABC writes them, read and
+        # restructured.
+        for c in CIRCUITS:
+            bench = os.path.join(root, "data", "circuits", c + ".bench")
+            read, copy = os.path.join(models, c + ".blif"), os.path.join(models, c + ".resyn2.blif")
+            subprocess.run([args.abc, "-c", f"read_bench {bench}; write_blif {read}; strash; {RESYN2}; "
+                            f"write_blif {copy}"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            instances.append((c + "-blif", "pair", [read, copy], "safe", None, "blif-iscas"))
     else:
         print("check.py: ABC (berkeley-abc) is not installed: no ISCAS-85 pairs, and zorle-check alone")
+    with open(os.path.join(models, "designs.txt")) as listing:
+        for line in listing:
+            words = line.split()
+            if words[0] == "model":
+                instances.append((words[1], "model", [words[2]], "safe" if words[3] == "0" else "unsafe",
+                                  None if words[4] == "-1" else int(words[4]), "large"))
+            elif args.abc:
+                original = words[2]
+                copy = original[:-len(".blif")] + ".resyn2.blif"
+                if not os.path.exists(copy):
+                    subprocess.run([args.abc, "-c", f"read_blif {original}; strash; {RESYN2}; write_blif {copy}"],
+                                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                if words[0] == "circuit":
+                    instances.append((words[1], "pair", [original, copy], "safe", None, "blif-arith"))
+                else:
+                    instances.append((words[1], "pair", [copy, words[3]], "unsafe", None, "blif-mutant"))
     only = re.compile(args.only)
     instances = [i for i in instances if only.search(i[0])]
 
@@ -139,14 +180,16 @@ def main():
     load_before = os.getloadavg()
 
     def measure(instance):
-        name, kind, files, expected, depth = instance
-        row = {"instance": name, "kind": kind, "expected": expected, "depth": "" if depth is None else depth}
+        name, kind, files, expected, depth, family = instance
+        row = {"instance": name, "family": family, "kind": kind, "expected": expected,
+               "depth": "" if depth is None else depth}
         if kind == "model":
             runs = {"zorle": [check, "--quiet", "--timeout", str(t), files[0]]}
             if args.abc:
                 frames = f" -F {args.reach_frames}" if args.reach_frames > 0 else ""
                 runs["reach"] = [args.abc, "-c", f"read_aiger {files[0]}; reach -B 100000000{frames} -T {int(t)}"]
                 runs["pdr"] = [args.abc, "-c", f"read_aiger {files[0]}; pdr -T {int(t)}"]
+                runs["bmc3"] = [args.abc, "-c", f"read_aiger {files[0]}; bmc3 -T {int(t)}"]
         else:
             runs = {"zorle": [check, "--quiet", "--timeout", str(t), "--equiv", files[0], files[1]]}
             if args.abc:
@@ -154,6 +197,8 @@ def main():
         for tool, command in runs.items():
             out, status, seconds, mib = run(command, t)
             answer, found = zorle_answer(out, status) if tool == "zorle" else abc_answer(out)
+            if tool == "zorle":
+                row["zorle_engine"] = zorle_engine(out)
             if seconds > t and answer in ("safe", "unsafe"):
                 answer = "unknown"  # past the limit
             right = answer not in ("safe", "unsafe") or answer == expected
@@ -171,8 +216,9 @@ def main():
         rows = list(pool.map(measure, instances))
     load_after = os.getloadavg()
 
-    tools = ["zorle", "reach", "pdr", "cec"]
-    fields = ["instance", "kind", "expected", "depth"] + [f"{x}{s}" for x in tools for s in ("", "_s", "_mib", "_right")]
+    tools = ["zorle", "reach", "pdr", "bmc3", "cec"]
+    fields = (["instance", "family", "kind", "expected", "depth", "zorle_engine"] +
+              [f"{x}{s}" for x in tools for s in ("", "_s", "_mib", "_right")])
     with open(os.path.join(args.out, "check.csv"), "w", newline="") as f:
         w = csv.DictWriter(f, fieldnames=fields, extrasaction="ignore")
         w.writeheader()
@@ -190,17 +236,26 @@ def main():
              f"{max(args.jobs, 1)} instance(s) at once on {os.cpu_count()} cores, load average "
              f"{load_before[0]:.1f} at the start, {load_after[0]:.1f} at the end; ABC's reach "
              + (f"with -F {args.reach_frames}." if args.reach_frames > 0 else "with its own bound of 1000 images."), "",
-             "| instance | expected | zorle-check | ABC reach | ABC pdr | ABC cec |", "|---|---|---|---|---|---|"]
+             "| instance | family | expected | zorle-check | engine | ABC reach | ABC pdr | ABC bmc3 | ABC cec |",
+             "|---|---|---|---|---|---|---|---|---|"]
     for r in rows:
-        lines.append(f"| {r['instance']} | {r['expected']} | " + " | ".join(cell(r, x) for x in tools) + " |")
+        lines.append(f"| {r['instance']} | {r['family']} | {r['expected']} | {cell(r, 'zorle')} | "
+                     f"{r.get('zorle_engine', '')} | " + " | ".join(cell(r, x) for x in tools[1:]) + " |")
     lines.append("")
-    for kind, compare in (("model", ["reach", "pdr"]), ("pair", ["cec"])):
-        part = [r for r in rows if r["kind"] == kind]
-        if not part:
-            continue
+    families = []
+    for r in rows:
+        if (r["family"], r["kind"]) not in families:
+            families.append((r["family"], r["kind"]))
+    for family, kind in families:
+        compare = ["reach", "pdr", "bmc3"] if kind == "model" else ["cec"]
+        part = [r for r in rows if r["family"] == family and r["kind"] == kind]
+        lines.append(f"Family {family}:")
+        if family == "blif-mutant":
+            fast = sum(solved(r, "zorle") and r["zorle_s"] <= 1.0 for r in part)
+            lines.append(f"  Mutants told apart by zorle-check within 1 s: {fast} of {len(part)}.")
         counts = {x: sum(solved(r, x) for r in part) for x in ["zorle"] + compare}
         wrong = {x: sum(x in r and not r[x + "_right"] for r in part) for x in ["zorle"] + compare}
-        lines.append(f"{'Models' if kind == 'model' else 'Equivalence pairs'} ({len(part)}): solved " +
+        lines.append(f"  {'Models' if kind == 'model' else 'Equivalence pairs'} ({len(part)}): solved " +
                      ", ".join(f"{x} {counts[x]}" for x in counts) + "; wrong " +
                      ", ".join(f"{x} {wrong[x]}" for x in wrong) + ".")
         for x in compare:
@@ -211,12 +266,12 @@ def main():
                              f"{statistics.median(r[x + '_s'] for r in both):.3f} s; median peak memory "
                              f"zorle-check {statistics.median(r['zorle_mib'] for r in both):.1f} MiB, {x} "
                              f"{statistics.median(r[x + '_mib'] for r in both):.1f} MiB.")
-        if kind == "model" and all(x in counts for x in ("reach", "pdr")):
-            either = sum(solved(r, "reach") or solved(r, "pdr") for r in part)
-            lines.append(f"  Solved by reach or pdr: {either}.")
+        if kind == "model" and all(x in counts for x in ("reach", "pdr", "bmc3")):
+            either = sum(solved(r, "reach") or solved(r, "pdr") or solved(r, "bmc3") for r in part)
+            lines.append(f"  Solved by reach, pdr or bmc3: {either}.")
     with open(os.path.join(args.out, "check.md"), "w") as f:
         f.write("\n".join(lines) + "\n")
-    print("\n".join(lines[-8:]))
+    print("\n".join(lines[lines.index("", 3) + 1:]))
     if any(not r[x + "_right"] for r in rows for x in tools if x in r):
         sys.exit("check.py: a wrong answer")
 

@@ -4,7 +4,8 @@
 # build-fuzz/ (the fuzz preset), then fuzzes, all at once, from the
 # committed corpora: the programs of package calls for SECONDS (default
 # 120), and each of the companion library's readers, the saved-function
-# loader, the .bench reader and the AIGER reader and writer, for
+# loader, the .bench reader, the AIGER reader and writer and the BLIF
+# reader and writer, for
 # READER_SECONDS (default 60).  New
 # inputs go to build-fuzz/corpus-TARGET/, findings to
 # build-fuzz/findings-TARGET/.  Exits non-zero on any finding: a check
@@ -40,10 +41,13 @@ bench=$!
 run_target fuzz-aiger "$reader_seconds" fuzz/aiger/corpus -max_len=4096 -timeout=30 -rss_limit_mb=2048 \
     -malloc_limit_mb=64 &
 aiger=$!
+run_target fuzz-blif "$reader_seconds" fuzz/blif/corpus -max_len=4096 -timeout=30 -rss_limit_mb=2048 \
+    -malloc_limit_mb=64 &
+blif=$!
 
 # libFuzzer's progress goes to build-fuzz/TARGET.log; its last lines are shown.
 failed=0
-for entry in "fuzz:$program" "fuzz-load:$load" "fuzz-bench:$bench" "fuzz-aiger:$aiger"; do
+for entry in "fuzz:$program" "fuzz-load:$load" "fuzz-bench:$bench" "fuzz-aiger:$aiger" "fuzz-blif:$blif"; do
     target=${entry%%:*}
     status=0
     wait "${entry##*:}" || status=$?
@@ -55,6 +59,7 @@ for entry in "fuzz:$program" "fuzz-load:$load" "fuzz-bench:$bench" "fuzz-aiger:$
         ls -l "build-fuzz/findings-$target/"
         regressions="fuzz/regressions${target#fuzz}/"
         [ "$target" = fuzz-aiger ] && regressions=fuzz/aiger/regressions/
+        [ "$target" = fuzz-blif ] && regressions=fuzz/blif/regressions/
         echo "replay one with build-fuzz/zorle-$target FILE; once fixed, add it to $regressions"
         failed=1
     fi

@@ -7,8 +7,9 @@
  *
  *   - A model is a zorle_aiger (zorle_aiger.h): inputs, latches with their
  *     next states and resets, AND gates, bad-state properties, invariant
- *     constraints.  zorle_model_read loads one from an AIGER file or from a
- *     .bench netlist (whose DFF gates become latches).
+ *     constraints.  zorle_model_read loads one from an AIGER file, a BLIF
+ *     file or a .bench netlist (whose DFF gates become latches);
+ *     zorle_model_write_blif and zorle_model_write_bench write one.
  *   - zorle_check_reach answers, for every property of a model, whether a
  *     state where it holds can be reached from the initial states: safe,
  *     unsafe with a witness (a trace that reaches it), or unknown when a
@@ -17,15 +18,23 @@
  *     of partitions with an early-quantification schedule, images by
  *     relational product, the bad states checked at every step, automatic
  *     sifting between operations, and every witness replayed on the model
- *     before it is handed out.
+ *     before it is handed out.  Before it, constant and duplicate latches
+ *     are taken out and each property keeps its cone of influence; beside
+ *     it, bounded model checking on CaDiCaL runs in a thread of its own
+ *     (the combinational sweep where a cone holds no latch), and the
+ *     first answer is taken.
  *   - zorle_check_equiv answers whether two netlists compute the same
- *     outputs from the same inputs, matched by name or by position: each
- *     output pair is built and compared, and a difference comes with the
- *     input values (a trace, when the netlists have latches) that show it,
- *     checked by simulating both.
+ *     outputs from the same inputs, matched by name or by position:
+ *     without latches, one structurally hashed miter, random simulation,
+ *     BDD sweeping of the candidate pairs and the SAT solver for what the
+ *     sweep's budgets leave open; with latches, the engines above on the
+ *     two side by side.  A difference comes with the input values (a
+ *     trace, when the netlists have latches) that show it, checked by
+ *     simulating both.
  *
  * Each job runs a package run of its own: it starts the package with the
- * sizes of its options, and shuts it down before it returns.  So no
+ * sizes of its options, and shuts it down before it returns (a job's
+ * second thread uses the solver alone, never the package).  So no
  * package may be running when a job is called, and the configuration
  * globals (zorleBlockSize and the others) are left as the job set them.
  * Nothing a job returns refers to the package.
@@ -63,20 +72,66 @@ extern "C" {
 /** Reads the model at path, read once whatever the file is (a FIFO too):
  * an AIGER file in either form when the file starts with "aag" or "aig"
  * and its first line holds no '=' (a header without its space gets the
- * AIGER reader's message); else a .bench netlist (INPUT, OUTPUT, the gates
- * of zorle_circuit_read, and q = DFF(d), a latch with next state d and
- * reset 0), which must hold at least one INPUT, OUTPUT or gate line.  An
- * empty file and a netlist of comments and blank lines alone are refused
- * ("PATH: an empty file is neither an AIGER model nor a .bench netlist",
- * "PATH: neither an AIGER model nor a .bench netlist: no INPUT, OUTPUT or
- * gate line").  A netlist becomes an and-inverter graph with the signals'
+ * AIGER reader's message); a BLIF file when its first line that is
+ * neither blank nor a comment starts with a directive ('.'); else a .bench
+ * netlist (INPUT, OUTPUT, the gates of zorle_circuit_read, and q = DFF(d),
+ * a latch with next state d and reset 0), which must hold at least one
+ * INPUT, OUTPUT or gate line.
+ *
+ * BLIF as the synthesis tools write it: the first .model of the file,
+ * with .inputs, .outputs, .names covers (on-set or off-set rows, '-' for
+ * don't care), .latch with its initial value (0, 1, or 2 and 3 for an
+ * uninitialised latch; the type and control are read and set aside),
+ * .subckt instances of the file's other models flattened (the signals of
+ * an instance named "MODEL:K/NAME", K its place among its parent's
+ * .subckt lines), .conn as a buffer, .exdc sections skipped, timing and
+ * annotation directives (.clock, .area, .delay, .cname, .attr, .param and
+ * the arrival, required, drive and load ones) set aside; continuation
+ * lines end in '\' and '#' starts a comment.  Refused with the line:
+ * .gate and .mlatch (a mapped netlist needs its cell library), .start_kiss
+ * and the other state-machine directives, .search, unknown directives,
+ * black boxes instantiated, covers that mix on-set and off-set rows,
+ * signals defined twice or used and never defined, combinational cycles.
+ *
+ * An empty file and a netlist of comments and blank lines alone are
+ * refused ("PATH: an empty file is neither an AIGER model, a BLIF model
+ * nor a .bench netlist", "PATH: neither an AIGER model, a BLIF model nor
+ * a .bench netlist: no directive, INPUT, OUTPUT or gate line").  A BLIF
+ * model or a netlist becomes an and-inverter graph with the signals'
  * names as symbols: its outputs are the model's outputs (and so its
  * properties).  Returns the model, to be released with zorle_aiger_free,
- * or NULL with *error filled in (when error is not NULL) as the two
- * readers fill it in: the line of the fault for ASCII AIGER and .bench
+ * or NULL with *error filled in (when error is not NULL) as the readers
+ * fill it in: the line of the fault for ASCII AIGER, BLIF and .bench
  * files, the byte offset for binary AIGER, neither (line 0, offset -1) for
  * a file that cannot be read or holds no model. */
 ZORLE_CHECK_API zorle_aiger *zorle_model_read(const char *path, zorle_aiger_error *error);
+
+/** As zorle_model_read, on size bytes at data; source names them in
+ * messages ("<memory>" when NULL). */
+ZORLE_CHECK_API zorle_aiger *zorle_model_parse(const void *data, size_t size, const char *source,
+                                               zorle_aiger_error *error);
+
+/** Writes the model as BLIF: ".model NAME" (name NULL: "model"), its
+ * inputs, its outputs (where it has none, its bad-state properties in
+ * their place), one .latch per latch (initial value 0, 1, or 2 for an
+ * uninitialised one) and one .names per AND gate, inverter and output that
+ * its source does not name already; a signal takes its symbol's name, and
+ * those without one "i3", "l0", "o1" and "n12" (the AND gate of variable
+ * 12), with '_' added until every name is its own.  Refused (0, with
+ * error's message): a model with invariant constraints, which BLIF cannot
+ * hold, one with both outputs and bad-state properties, two outputs of one
+ * name, a model its reader would refuse, and a failed write.  Returns 1 on
+ * success. */
+ZORLE_CHECK_API int zorle_model_write_blif(FILE *out, const zorle_aiger *model, const char *name,
+                                           zorle_aiger_error *error);
+
+/** Writes the model as a .bench netlist: INPUT and OUTPUT lines (the
+ * bad-state properties in the outputs' place where it has none), a DFF per
+ * latch, an AND per gate and a NOT per inverted literal, named as
+ * zorle_model_write_blif names them.  Refused as zorle_model_write_blif
+ * refuses, and also for a latch whose reset is not 0, which a DFF cannot
+ * hold.  Returns 1 on success. */
+ZORLE_CHECK_API int zorle_model_write_bench(FILE *out, const zorle_aiger *model, zorle_aiger_error *error);
 
 /* ---- answers and traces ------------------------------------------------------ */
 
@@ -145,7 +200,21 @@ typedef struct zorle_check_options {
                                   tables grow, without a memory limit, and 524287 within
                                   one (0) */
     int stop_at_first;         /**< 1: stop once one property is unsafe, the others unknown (0) */
+    int engines;               /**< the engines of a job with latches, run side by side, the
+                                    first answer taken: ZORLE_ENGINE_BDD (reachability),
+                                    ZORLE_ENGINE_BMC (bounded model checking, which finds
+                                    violations and proves nothing safe), or both
+                                    (ZORLE_ENGINE_BDD | ZORLE_ENGINE_BMC) (both); where a
+                                    property's cone holds no latch, the bounded engine's
+                                    place is taken by the sweep of zorle_check_equiv on
+                                    the solver */
+    int preprocess;            /**< 1: before reachability, constant and duplicate latches
+                                    replaced, and each property checked on its cone of
+                                    influence alone (1) */
 } zorle_check_options;
+
+/** The engines of zorle_check_options. */
+enum { ZORLE_ENGINE_BDD = 1, ZORLE_ENGINE_BMC = 2 };
 
 /** The defaults shown above. */
 ZORLE_CHECK_API void zorle_check_defaults(zorle_check_options *options);
@@ -168,6 +237,9 @@ typedef struct zorle_property_result {
     int32_t depth;       /**< unsafe: the step of the violation (the trace has depth + 1
                               steps), the smallest there is; else -1 */
     zorle_trace witness; /**< unsafe only: a trace that violates the property, replayed */
+    char engine[8];      /**< SAFE or UNSAFE: the engine that answered: "bdd" (reachability),
+                              "bmc" (bounded model checking), or "sweep" (the combinational
+                              sweep on the solver, for a cone without latches); else "" */
 } zorle_property_result;
 
 /** What zorle_check_reach found. */
@@ -227,6 +299,12 @@ typedef struct zorle_equiv_result {
     char note[256];            /**< what was compared that the names alone do not say: the
                                     bad-state properties in the outputs' place, the
                                     uninitialised latches without a partner; else "" */
+    char engine[32];           /**< SAFE or UNSAFE: what decided: "structure" (structural
+                                    hashing alone), "simulation", "bdd sweep", "sat", and
+                                    with latches "bdd" (reachability), "bmc" (bounded
+                                    model checking) or "sweep" (a pair whose cone holds no
+                                    latch), those that proved the pairs comma separated
+                                    ("bdd,sweep"); else "" */
 } zorle_equiv_result;
 
 /** Compares two netlists: their inputs and outputs matched by name (every

@@ -81,6 +81,7 @@ struct property_answer {
     zorle_check_answer answer = ZORLE_CHECK_UNKNOWN;
     int32_t depth = -1; ///< unsafe: the step of the violation
     trace witness;      ///< unsafe: replayed on the model
+    std::string engine; ///< safe or unsafe: "bdd", "bmc" or "sweep"
 };
 
 /// What reach found (see zorle_reach_result).
@@ -108,6 +109,8 @@ struct equiv_answer {
     std::string message;
     bool compared_properties = false; ///< the bad-state properties stood in for the outputs
     std::string note;                 ///< what was compared beyond the names, or ""
+    std::string engine;               ///< what decided: "structure", "simulation", "bdd sweep", "sat", "bdd", "bmc",
+                                      ///< "sweep", or those that proved the pairs ("bdd,sweep")
 };
 
 namespace detail {
@@ -138,8 +141,8 @@ inline reach_answer reach(const model &m, const check_options &o = check_options
     zorle_reach_result r;
     a.ran = zorle_check_reach(m.get(), &o, &r) == 1;
     for (uint32_t p = 0; p < r.nproperties; ++p)
-        a.properties.push_back(
-            {r.properties[p].answer, r.properties[p].depth, detail::trace_of(r.properties[p].witness)});
+        a.properties.push_back({r.properties[p].answer, r.properties[p].depth,
+                                detail::trace_of(r.properties[p].witness), r.properties[p].engine});
     a.steps = r.steps;
     a.complete = r.complete != 0;
     a.states = r.states;
@@ -171,6 +174,7 @@ inline equiv_answer equivalent(const model &a, const model &b, bool by_position 
     e.seconds = r.seconds;
     e.compared_properties = r.compared_properties != 0;
     e.note = r.note;
+    e.engine = r.engine;
     e.message = r.message;
     zorle_equiv_result_free(&r);
     return e;

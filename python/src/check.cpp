@@ -80,6 +80,7 @@ py::dict check(py::handle path, py::handle timeout, py::handle memory) {
         d["answer"] = answer_name(p.answer);
         d["depth"] = p.answer == ZORLE_CHECK_UNSAFE ? py::object(py::int_(p.depth)) : py::object(py::none());
         d["witness"] = p.answer == ZORLE_CHECK_UNSAFE ? py::object(trace_dict(p.witness)) : py::object(py::none());
+        d["engine"] = p.engine.empty() ? py::object(py::none()) : py::object(py::str(p.engine));
         properties.append(d);
     }
     py::dict d;
@@ -108,6 +109,7 @@ py::dict equivalent(py::handle path_a, py::handle path_b, bool by_position, py::
     d["outputs"] = differ ? py::object(py::make_tuple(e.output_a, e.output_b)) : py::object(py::none());
     d["depth"] = differ ? py::object(py::int_(e.depth)) : py::object(py::none());
     d["difference"] = differ ? py::object(trace_dict(e.difference)) : py::object(py::none());
+    d["engine"] = e.engine.empty() ? py::object(py::none()) : py::object(py::str(e.engine));
     d["seconds"] = e.seconds;
     d["message"] = e.message;
     return d;
@@ -118,8 +120,9 @@ py::dict equivalent(py::handle path_a, py::handle path_b, bool by_position, py::
 void bind_check(py::module_ &module) {
     module.def("check", &check, py::arg("path"), py::kw_only(), py::arg("timeout") = py::none(),
                py::arg("memory") = py::none(),
-               "Checks every property of the model at path (AIGER or .bench) by reachability: a dict with "
-               "'properties' (per property 'answer' 'safe', 'unsafe' or 'unknown', and for 'unsafe' the "
+               "Checks every property of the model at path (AIGER, BLIF or .bench) by reachability: a dict with "
+               "'properties' (per property 'answer' 'safe', 'unsafe' or 'unknown', the 'engine' that "
+               "answered ('bdd', 'bmc', 'sweep', or None), and for 'unsafe' the "
                "'depth' and a replayed 'witness' of 'initial' latch values and per-step input values), "
                "'steps', 'complete', 'states', 'seconds', 'message'.  timeout in seconds and memory in MiB "
                "turn into 'unknown' answers.  RuntimeError while a BDD is open.");
@@ -128,7 +131,9 @@ void bind_check(py::module_ &module) {
                "Whether the netlists at a and b compute the same outputs (inputs and outputs matched by name, or "
                "by position): a dict with 'answer' 'equivalent', 'different' or 'unknown', 'sequential', and "
                "for 'different' the pair of 'outputs' that differ, the 'depth' and the 'difference' (a's "
-               "inputs per step; initial: a's latches, then b's), checked by simulating both.  RuntimeError "
+               "inputs per step; initial: a's latches, then b's), checked by simulating both, and the "
+               "'engine' that decided ('structure', 'simulation', 'bdd sweep', 'sat', 'bdd', 'bmc', 'sweep', or "
+               "those that proved the pairs, comma separated).  RuntimeError "
                "while a BDD is open.");
 }
 

@@ -41,6 +41,7 @@ def test_check_answers(tmp_path, text, answer, depth):
     result = zorle.check(write(tmp_path, 'm.aag', text))
     [p] = result['properties']
     assert (p['answer'], p['depth']) == (answer, depth)
+    assert p['engine'] in ('bdd', 'bmc', 'sweep')
     if answer == 'unsafe':
         assert len(p['witness']['steps']) == depth + 1
     else:
@@ -66,6 +67,7 @@ def test_equivalent(tmp_path):
     assert (same['answer'], same['outputs'], same['difference']) == ('equivalent', None, None)
     differ = zorle.equivalent(a, c)
     assert differ['answer'] == 'different' and differ['outputs'] == (0, 0)
+    assert same['engine'] in ('structure', 'bdd sweep', 'sat') and differ['engine'] == 'simulation'
     [[x, y]] = differ['difference']['steps']
     assert (x and y) != (x or y)
 

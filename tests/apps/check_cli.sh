@@ -86,14 +86,25 @@ awk -v n=40 'BEGIN {
     printf "aag %d 0 %d 0 %d 1\n%s%d\n%s", v, n, na, nexts, carry, ands
 }' >"$dir/count40.aag"
 
-expect "unsafe" 10 "$(printf '1\nb0\n00\n\n\n\n\n.')" --quiet "$dir/unsafe.aag"
-expect "safe" 20 "0" --quiet "$dir/safe.aag"
-expect "two properties" 10 "$(printf '1\nb0\n00\n\n\n\n\n.\n0\nb1\n.')" --quiet "$dir/count2.aag"
+# The engine that answered follows in a comment line: with one engine
+# alone, it is that one.
+expect "unsafe" 10 "$(printf '1\nb0\n00\n\n\n\n\n.\nc b0 bdd')" --quiet --engines bdd "$dir/unsafe.aag"
+expect "unsafe by bmc" 10 "$(printf '1\nb0\n00\n\n\n\n\n.\nc b0 bmc')" --quiet --engines bmc "$dir/unsafe.aag"
+matches "unsafe by either" 10 '^1\|b0\|00\|\|\|\|\|\.\|c b0 (bdd|bmc)$' --quiet "$dir/unsafe.aag"
+# The safe property (a latch and its complement) is the constant 0 once
+# hashed: its cone has no latch, and either engine answers it; without the
+# preprocessing the bounded engine alone cannot.  (Without latches the
+# engine beside the BDDs is the sweep.)
+matches "safe" 20 '^0\|c b0 (bdd|sweep)$' --quiet "$dir/safe.aag"
+expect "safe, bdd alone" 20 "$(printf '0\nc b0 bdd')" --quiet --engines bdd "$dir/safe.aag"
+expect "safe, bmc alone" 0 "2" --quiet --engines bmc --no-preprocess --timeout 0.5 "$dir/safe.aag"
+expect "two properties" 10 "$(printf '1\nb0\n00\n\n\n\n\n.\n0\nb1\n.\nc b0 bdd\nc b1 bdd')" --quiet --engines bdd "$dir/count2.aag"
 expect "a time limit" 0 "2" --quiet --timeout 0.5 "$dir/count40.aag"
-expect "a memory limit is an option" 10 "$(printf '1\nb0\n00\n\n\n\n\n.')" --quiet --memory 4000 "$dir/unsafe.aag"
+expect "a memory limit is an option" 10 "$(printf '1\nb0\n00\n\n\n\n\n.\nc b0 bdd')" --quiet --memory 4000 --engines bdd "$dir/unsafe.aag"
+refused "unknown engine" "--engines takes bdd, bmc or bdd,bmc, not 'pdr'" --engines pdr "$dir/safe.aag"
 
 # Progress on standard error, unless --quiet.
-"$tool" "$dir/unsafe.aag" >/dev/null 2>"$dir/err"
+"$tool" --engines bdd "$dir/unsafe.aag" >/dev/null 2>"$dir/err"
 grep -q '^step 3: frontier' "$dir/err" || fail "no progress line: [$(cat "$dir/err")]"
 "$tool" --quiet "$dir/unsafe.aag" >/dev/null 2>"$dir/err"
 [ -s "$dir/err" ] && fail "--quiet printed [$(cat "$dir/err")]"
@@ -102,10 +113,27 @@ grep -q '^step 3: frontier' "$dir/err" || fail "no progress line: [$(cat "$dir/e
 printf 'INPUT(a)\nINPUT(b)\nOUTPUT(y)\nOUTPUT(z)\ny = nand(a, b)\nz = xor(a, b)\n' >"$dir/one.bench"
 printf 'INPUT(b)\nINPUT(a)\nOUTPUT(z)\nOUTPUT(y)\nz = xnor(b, a)\nna = not(a)\nnb = not(b)\ny = or(na, nb)\n' >"$dir/two.bench"
 printf 'INPUT(b)\nINPUT(a)\nOUTPUT(z)\nOUTPUT(y)\nz = xor(b, a)\nna = not(a)\nnb = not(b)\ny = or(na, nb)\n' >"$dir/three.bench"
-matches "not equivalent" 10 '^not equivalent\|output 1 z \(0 z\)\|[01]{2}\|\.$' --quiet --equiv "$dir/one.bench" "$dir/two.bench"
-expect "equivalent" 20 "equivalent" --quiet --equiv "$dir/one.bench" "$dir/three.bench"
-expect "by position" 10 "$(printf 'not equivalent\noutput 0 y (0 z)\n00\n.')" --quiet --equiv --by-position "$dir/one.bench" "$dir/three.bench"
-expect "a circuit and itself" 20 "equivalent" --quiet --equiv "$circuits/c432.bench" "$circuits/c432.bench"
+matches "not equivalent" 10 '^not equivalent\|output 1 z \(0 z\)\|[01]{2}\|\.\|c engine simulation$' --quiet --equiv "$dir/one.bench" "$dir/two.bench"
+expect "equivalent" 20 "$(printf 'equivalent\nc engine structure')" --quiet --equiv "$dir/one.bench" "$dir/three.bench"
+expect "by position" 10 "$(printf 'not equivalent\noutput 0 y (0 z)\n00\n.\nc engine simulation')" --quiet --equiv --by-position "$dir/one.bench" "$dir/three.bench"
+expect "a circuit and itself" 20 "$(printf 'equivalent\nc engine structure')" --quiet --equiv "$circuits/c432.bench" "$circuits/c432.bench"
+
+# Conversion: each form written reads back to an equivalent model; what a
+# format cannot hold is refused.
+for form in aag aig blif bench; do
+    "$tool" --write "$form" "$dir/count2.aag" >"$dir/conv.$form" 2>"$dir/err" || fail "--write $form: $(cat "$dir/err")"
+done
+"$tool" --write blif "$circuits/c432.bench" >"$dir/c432.blif" || fail "--write blif of c432"
+expect "c432 as BLIF" 20 "$(printf 'equivalent\nc engine structure')" --quiet --equiv "$circuits/c432.bench" "$dir/c432.blif"
+"$tool" --write bench "$dir/c432.blif" >"$dir/c432.bench" || fail "--write bench of the BLIF"
+expect "c432 through BLIF and back" 20 "$(printf 'equivalent\nc engine structure')" --quiet --equiv "$circuits/c432.bench" "$dir/c432.bench"
+# count2's bad-state properties, as BLIF's outputs, are its properties still.
+expect "a model written as AIGER" 10 "$(printf '1\nb0\n00\n\n\n\n\n.\n0\nb1\n.\nc b0 bdd\nc b1 bdd')" --quiet --engines bdd "$dir/conv.aig"
+expect "a model written as BLIF" 10 "$(printf '1\nb0\n00\n\n\n\n\n.\n0\nb1\n.\nc b0 bdd\nc b1 bdd')" --quiet --engines bdd "$dir/conv.blif"
+refused "an unknown form" "--write takes aag, aig, blif or bench, not 'edif'" --write edif "$dir/safe.aag"
+printf 'aag 1 0 1 1 0\n2 2 2\n2\n' >"$dir/free.aag"
+refused "a latch that a DFF cannot hold" "does not reset to 0" --write bench "$dir/free.aag"
+refused "--write with --equiv" "--write converts one model" --write blif --equiv "$dir/one.bench" "$dir/two.bench"
 
 # Refusals.
 refused "no model" "no model named" --quiet
@@ -129,12 +157,12 @@ refused "unmatched names" "input \"a\" of the first netlist has no partner in th
 # partner starts on its own, and the note says so.
 printf 'aag 1 0 1 1 0\n2 2 2\n2\nl0 u\no0 o\n' >"$dir/free-u.aag"
 printf 'aag 1 0 1 1 0\n2 2 2\n2\nl0 w\no0 o\n' >"$dir/free-w.aag"
-expect "an uninitialised latch and itself" 20 "equivalent" --quiet --equiv "$dir/free-u.aag" "$dir/free-u.aag"
-matches "an uninitialised latch without a partner" 10 '^not equivalent\|output 0 o \(0 o\)\|(01|10)\|\|\.\|note: uninitialised latches without a partner of the same name start at either value each, every choice compared: "u" of the first netlist, "w" of the second$' --quiet --equiv "$dir/free-u.aag" "$dir/free-w.aag"
+expect "an uninitialised latch and itself" 20 "$(printf 'equivalent\nc engine bdd')" --quiet --equiv "$dir/free-u.aag" "$dir/free-u.aag"
+matches "an uninitialised latch without a partner" 10 '^not equivalent\|output 0 o \(0 o\)\|(01|10)\|\|\.\|note: uninitialised latches without a partner of the same name start at either value each, every choice compared: "u" of the first netlist, "w" of the second\|c engine (bdd|bmc)$' --quiet --equiv "$dir/free-u.aag" "$dir/free-w.aag"
 # Without outputs, the bad-state properties are compared in their place.
 printf 'aag 3 2 0 0 1 1\n2\n4\n6\n6 2 4\ni0 x\ni1 y\nb0 both\n' >"$dir/both.aag"
 printf 'aag 2 2 0 0 0 1\n2\n4\n2\ni0 x\ni1 y\nb0 both\n' >"$dir/x.aag"
-expect "bad-state properties" 10 "$(printf 'not equivalent\nproperty 0 both (0 both)\n10\n.\nnote: neither netlist has outputs: their bad-state properties are compared in their place')" --quiet --equiv "$dir/both.aag" "$dir/x.aag"
+expect "bad-state properties" 10 "$(printf 'not equivalent\nproperty 0 both (0 both)\n10\n.\nnote: neither netlist has outputs: their bad-state properties are compared in their place\nc engine simulation')" --quiet --equiv "$dir/both.aag" "$dir/x.aag"
 
 # Files that hold no model are refused, never proved safe: an empty file,
 # /dev/null, a comment alone, an empty AIGER model, and a file that starts
@@ -143,18 +171,18 @@ expect "bad-state properties" 10 "$(printf 'not equivalent\nproperty 0 both (0 b
 printf '# nothing but a comment\n\n' >"$dir/comment.bench"
 printf 'aag 0 0 0 0 0\n' >"$dir/nothing.aag"
 printf 'aag5 1 0 0 1\n' >"$dir/nospace.aag"
-refused "an empty file" "empty.aag: an empty file is neither an AIGER model nor a .bench netlist" "$dir/empty.aag"
+refused "an empty file" "empty.aag: an empty file is neither an AIGER model, a BLIF model nor a .bench netlist" "$dir/empty.aag"
 refused "/dev/null" "/dev/null: an empty file is neither" /dev/null
-refused "a comment alone" "comment.bench: neither an AIGER model nor a .bench netlist: no INPUT, OUTPUT or gate line" "$dir/comment.bench"
+refused "a comment alone" "comment.bench: neither an AIGER model, a BLIF model nor a .bench netlist: no directive, INPUT, OUTPUT or gate line" "$dir/comment.bench"
 refused "an empty model" "nothing.aag: the model is empty: it has no inputs, latches, outputs or bad-state properties" "$dir/nothing.aag"
 refused "aag without a space" "nospace.aag:1: not an AIGER file: it must begin with \"aag \" or \"aig \"" "$dir/nospace.aag"
 refused "equivalence of /dev/null" "/dev/null: an empty file is neither" --equiv /dev/null /dev/null
 refused "equivalence of empty models" "the first netlist is empty: it has no inputs, latches, outputs or bad-state properties" --equiv "$dir/nothing.aag" "$dir/nothing.aag"
 # A netlist whose first signal's name starts like a header is still a netlist.
 printf 'INPUT(aig)\nOUTPUT(y)\ny = not(aig)\n' >"$dir/aig.bench"
-expect "a netlist with a signal called aig" 10 "$(printf '1\nb0\n\n0\n.')" --quiet "$dir/aig.bench"
+expect "a netlist with a signal called aig" 10 "$(printf '1\nb0\n\n0\n.\nc b0 bdd')" --engines bdd --quiet "$dir/aig.bench"
 printf 'aigx = not(a)\nINPUT(a)\nOUTPUT(aigx)\n' >"$dir/aigx.bench"
-expect "a netlist that starts with aig" 10 "$(printf '1\nb0\n\n0\n.')" --quiet "$dir/aigx.bench"
+expect "a netlist that starts with aig" 10 "$(printf '1\nb0\n\n0\n.\nc b0 bdd')" --engines bdd --quiet "$dir/aigx.bench"
 
 # The limits bound the reading too: /dev/zero ends at the memory limit, a
 # FIFO that no one writes at the time limit, each an unknown answer (the
@@ -189,7 +217,7 @@ waited=$((($(date +%s%N) - started) / 1000000))
 [ "$waited" -ge 500 ] && [ "$waited" -lt 10000 ] || fail "a FIFO: the wait took $waited ms for a limit of 500"
 # A FIFO is read once: its first bytes are not lost to the look at its format.
 (cat "$dir/unsafe.aag" >"$dir/fifo") &
-expect "a model through a FIFO" 10 "$(printf '1\nb0\n00\n\n\n\n\n.')" --quiet --timeout 20 "$dir/fifo"
+expect "a model through a FIFO" 10 "$(printf '1\nb0\n00\n\n\n\n\n.\nc b0 bdd')" --engines bdd --quiet --timeout 20 "$dir/fifo"
 wait
 
 [ "$failures" = 0 ] && echo "all passed"

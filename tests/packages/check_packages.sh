@@ -62,7 +62,7 @@ if [ -x "$work/root/usr/bin/zorle-check" ]; then
     status=0
     LD_LIBRARY_PATH=$(dirname "$(find "$work/root" -name libzorle.so.1)") "$work/root/usr/bin/zorle-check" \
         --quiet --equiv "$circuits/c17.bench" "$circuits/c17.bench" >"$work/check.txt" || status=$?
-    [ $status -eq 20 ] && [ "$(cat "$work/check.txt")" = equivalent ] ||
+    [ $status -eq 20 ] && [ "$(head -n 1 "$work/check.txt")" = equivalent ] ||
         { echo "zorle-check: status $status, printed '$(cat "$work/check.txt")'"; exit 1; }
     echo "c17 is equivalent to itself"
 fi

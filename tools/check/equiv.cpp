@@ -16,6 +16,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "miter.hpp"
+#include "portfolio.hpp"
+#include "sweep.hpp"
+#include "clock.hpp"
 #include "counted.hpp"
 #include "reach.hpp"
 
@@ -24,6 +28,7 @@ namespace zorle::tools::check {
 namespace {
 
 using zorle::tools::counted;
+using zorle::tools::now;
 
 struct Matching {
     std::vector<uint32_t> inputOfB;  // per input of b: its partner in a
@@ -242,67 +247,50 @@ private:
         return false;
     }
 
+    // Both netlists in one structurally hashed miter, simulated, swept
+    // and decided (sweep.cpp); a difference is replayed on both.
     void combinational() {
-        uint32_t simulated = 0;
-        std::vector<uint8_t> simVector;
-        const bool found = simulate(simulated, simVector);
-        const uint32_t upto = found ? simulated : static_cast<uint32_t>(a_.outputs.size());
+        const Miter miter = buildMiter(a_, b_, m_.inputOfB, m_.outputOfA);
+        // The sweep's BDDs stay within their budgets, and a collection
+        // reclaims them: a small first block and table serve.  Without a
+        // memory limit the table grows from its small start; within one
+        // (where it keeps its size) it starts at 65521 at most.
+        zorle_check_options o = o_;
+        o.reorder_threshold = 0;
+        if (o.table_size > 0 || o.memory_mb > 0)
+            o.table_size = o.table_size > 0 ? std::min<int32_t>(o.table_size, 65521) : 65521;
+        SweepOutcome out;
         try {
-            Session s(o_, start_);
-            std::vector<Zorle_Variable> x(a_.ninputs, 0);
-            const std::vector<uint32_t> order = o_.static_order != 0 ? weightOrder(a_, a_.outputs) : plainOrder(a_);
-            for (const uint32_t n : order)
-                if (a_.isInput(n)) x[n - 1] = s.variable("i" + std::to_string(n - 1));
-            std::vector<Zorle_Edge> leavesA(a_.firstAnd(), Zorle_Edge{nullptr, 0}),
-                leavesB(b_.firstAnd(), Zorle_Edge{nullptr, 0});
-            for (uint32_t i = 0; i < a_.ninputs; ++i) leavesA[1 + i] = Session::term(x[i]);
-            for (uint32_t j = 0; j < b_.ninputs; ++j) leavesB[1 + j] = Session::term(x[m_.inputOfB[j]]);
-            // The constraints first, then the output pairs.
-            std::vector<Lit> targetsA(a_.constraints), targetsB(b_.constraints);
-            targetsA.insert(targetsA.end(), a_.outputs.begin(), a_.outputs.begin() + upto);
-            for (uint32_t k = 0; k < upto; ++k) targetsB.push_back(b_.outputs[m_.outputOfA[k]]);
-            NetBuilder ba(s, a_, std::move(leavesA), targetsA), bb(s, b_, std::move(leavesB), targetsB);
-            // The inputs that keep every constraint.
-            Zorle_Edge care = zorle_termTrue;
-            const Hold holdCare(s, &care);
-            for (size_t c = 0; c < a_.constraints.size(); ++c) care = s.conj(care, ba.build(c));
-            for (size_t c = 0; c < b_.constraints.size(); ++c) care = s.conj(care, bb.build(c));
-            const size_t firstA = a_.constraints.size(), firstB = b_.constraints.size();
-            std::vector<Zorle_Edge> pair(2, Zorle_Edge{nullptr, 0});
-            const Hold hold(s, &pair);
-            for (uint32_t k = 0; k < upto; ++k) {
-                pair[0] = ba.build(firstA + k);
-                pair[1] = bb.build(firstB + k);
-                if (o_.progress != nullptr)
-                    std::fprintf(o_.progress, "output %u: %d and %s, %s, %.2f s\n", k, Zorle_NodeNumber(pair[0]),
-                                 counted(Zorle_NodeNumber(pair[1]), "node").c_str(),
-                                 counted(zorleNodeTable.num, "live node").c_str(), s.elapsed());
-                if (!sameEdge(pair[0], pair[1])) {
-                    Zorle_Edge d = s.exor(pair[0], pair[1]);
-                    if (!sameEdge(care, zorle_termTrue)) d = s.conj(d, care);
-                    if (!sameEdge(d, zorle_termFalse)) {
-                        const int32_t n = zorleVariableTable.size - 1;
-                        std::vector<signed char> values(static_cast<size_t>(n), -1);
-                        zorle_sat_one(d, n, values.data());
-                        std::vector<uint8_t> v(a_.ninputs, 0);
-                        for (uint32_t i = 0; i < a_.ninputs; ++i)
-                            v[i] = values[static_cast<size_t>(orderOf(x[i]))] == 1 ? 1 : 0;
-                        report(k, v);
-                        return;
-                    }
-                }
-                pair[0] = pair[1] = Zorle_Edge{nullptr, 0};
-                s.safePoint();
-            }
+            Session s(o, start_);
+            std::vector<uint32_t> order;
+            for (const uint32_t n : o_.static_order != 0 ? weightOrder(a_, a_.outputs) : plainOrder(a_))
+                if (a_.isInput(n)) order.push_back(n);
+            out = sweepEquivalence(miter.graph, miter.ninputs, miter.outputs, miter.care, order, &s,
+                                   s.remaining() > 0 ? now() + s.remaining() : 0.0);
         } catch (const Stop &stop) {
             unknown(stop.why);
             return;
         }
-        if (found)
-            report(simulated, simVector);
-        else
+        if (o_.progress != nullptr)
+            std::fprintf(o_.progress,
+                         "sweep: %s of %s, %llu candidate pairs, %llu proved by BDDs, %llu by SAT, %llu refuted, "
+                         "%llu cut points, %llu SAT calls, %d round%s, %.2f s\n",
+                         counted(miter.graph.gates(), "gate").c_str(),
+                         counted(miter.graph.size() - miter.graph.gates() - 1, "input").c_str(),
+                         static_cast<unsigned long long>(out.candidates), static_cast<unsigned long long>(out.byBdd),
+                         static_cast<unsigned long long>(out.bySat), static_cast<unsigned long long>(out.refuted),
+                         static_cast<unsigned long long>(out.cuts), static_cast<unsigned long long>(out.satCalls),
+                         out.rounds, out.rounds == 1 ? "" : "s", now() - start_);
+        setEngine(out.engine);
+        if (out.answer == ZORLE_CHECK_SAFE)
             r_.answer = ZORLE_CHECK_SAFE;
+        else if (out.answer == ZORLE_CHECK_UNSAFE)
+            report(out.output, out.inputs);
+        else
+            unknown(out.message);
     }
+
+    void setEngine(const std::string &e) { std::snprintf(r_.engine, sizeof r_.engine, "%s", e.c_str()); }
 
     void unknown(const std::string &why) {
         r_.answer = ZORLE_CHECK_UNKNOWN;
@@ -407,35 +395,52 @@ private:
 
     void sequential() {
         const Net p = product();
-        std::vector<uint32_t> order = o_.static_order != 0 ? reachOrder(p) : plainOrder(p);
-        // Latches of the same name next to each other: b's after a's.
-        std::vector<char> placed(p.firstAnd(), 0);
-        std::vector<uint32_t> paired;
-        for (const uint32_t n : order) {
-            if (placed[n] != 0) continue;
-            paired.push_back(n);
-            placed[n] = 1;
-            if (!p.isLatch(n) || n >= p.firstLatch() + a_.nlatches) continue;
-            const uint32_t j = partnerOfA_[n - p.firstLatch()];
-            const uint32_t partner = p.firstLatch() + a_.nlatches + j;
-            if (j != kNoPartner && placed[partner] == 0) {
-                paired.push_back(partner);
-                placed[partner] = 1;
+        // Latches of the same name next to each other in the order: b's
+        // after a's, among those the preprocessing keeps.
+        const auto orderOf = [&](const Reduced &red) {
+            const Net &n = red.net;
+            std::vector<uint32_t> order = o_.static_order != 0 ? reachOrder(n) : plainOrder(n);
+            std::vector<uint32_t> placeOf(p.nlatches, UINT32_MAX);
+            for (uint32_t k = 0; k < red.latchOf.size(); ++k) placeOf[red.latchOf[k]] = k;
+            std::vector<char> placed(n.firstAnd(), 0);
+            std::vector<uint32_t> paired;
+            for (const uint32_t x : order) {
+                if (placed[x] != 0) continue;
+                paired.push_back(x);
+                placed[x] = 1;
+                if (!n.isLatch(x)) continue;
+                const uint32_t orig = red.latchOf[x - n.firstLatch()];
+                if (orig >= a_.nlatches) continue;
+                const uint32_t j = partnerOfA_[orig];
+                if (j == kNoPartner || placeOf[a_.nlatches + j] == UINT32_MAX) continue;
+                const uint32_t partner = n.firstLatch() + placeOf[a_.nlatches + j];
+                if (placed[partner] == 0) {
+                    paired.push_back(partner);
+                    placed[partner] = 1;
+                }
             }
-        }
-        ReachOutcome out;
-        {
-            Session s(o_, start_);
-            reach(s, p, paired, true, out);
-        }
+            return paired;
+        };
+        CheckOutcome out;
+        checkNet(p, o_, start_, true, orderOf, out);
         int32_t best = -1;
         for (uint32_t k = 0; k < out.properties.size(); ++k)
             if (out.properties[k].answer == ZORLE_CHECK_UNSAFE &&
                 (best < 0 || out.properties[k].depth < out.properties[static_cast<uint32_t>(best)].depth))
                 best = static_cast<int32_t>(k);
+        bool allSafe = !out.properties.empty();
+        for (const PropertyOutcome &q : out.properties) allSafe = allSafe && q.answer == ZORLE_CHECK_SAFE;
         if (best >= 0) {
+            setEngine(out.engines[static_cast<uint32_t>(best)]);
             finish(static_cast<uint32_t>(best), out.properties[static_cast<uint32_t>(best)].trace);
-        } else if (out.complete) {
+        } else if (allSafe) {
+            // Every pair proved, each by its group's engine: their names,
+            // each once, in the order of the pairs.
+            std::string engines;
+            for (const std::string &e : out.engines)
+                if (!e.empty() && ("," + engines + ",").find("," + e + ",") == std::string::npos)
+                    engines += (engines.empty() ? "" : ",") + e;
+            setEngine(engines);
             r_.answer = ZORLE_CHECK_SAFE;
         } else {
             unknown(out.message);

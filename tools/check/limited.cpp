@@ -89,7 +89,8 @@ private:
 
     bool over() {
         if (zorleNodeTable.num >= o_.limit_) return true;
-        if ((++ticks_ & 1023) == 0 && o_.deadline_ > 0.0 && now() > o_.deadline_) {
+        if ((++ticks_ & 1023) == 0 && ((o_.deadline_ > 0.0 && now() > o_.deadline_) ||
+                                       (o_.stop_ != nullptr && o_.stop_->load(std::memory_order_relaxed)))) {
             o_.timedOut_ = true;
             return true;
         }

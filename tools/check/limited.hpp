@@ -8,6 +8,7 @@
 // same operations under the same keys).  Internal to the companion library.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -28,7 +29,10 @@ public:
         limit_ = nodes > 0 ? nodes : INT32_MAX;
         deadline_ = deadline;
     }
-    // Whether the last give-up was for the deadline.
+    // A flag another thread may set to end the operations to come and the
+    // one under way (read with the deadline); NULL: none.
+    void setStop(const std::atomic<bool> *stop) { stop_ = stop; }
+    // Whether the last give-up was for the deadline or the flag.
     bool timedOut() const { return timedOut_; }
 
     Zorle_Edge conj(Zorle_Edge f, Zorle_Edge g);
@@ -46,6 +50,7 @@ private:
     zorle_cache *cache_;
     int32_t limit_ = INT32_MAX;
     double deadline_ = 0.0;
+    const std::atomic<bool> *stop_ = nullptr;
     bool timedOut_ = false;
 };
 

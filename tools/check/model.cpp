@@ -1,6 +1,6 @@
-// model.cpp -- models for the checking jobs: loading one from an AIGER file
-// or a .bench netlist (zorle_model_read, within limits
-// zorle_model_read_limited), the dense and-inverter graph the
+// model.cpp -- models for the checking jobs: loading one from an AIGER file,
+// a BLIF file or a .bench netlist (zorle_model_read, within limits
+// zorle_model_read_limited, from memory zorle_model_parse), the dense and-inverter graph the
 // jobs walk, the gates that form an exclusive or, simulation, and the
 // static variable orders.
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "aiger/aiger_model.hpp"
+#include "blif.hpp"
 #include "circuit/circuit_parse.hpp"
 #include "clock.hpp"
 #include "model.hpp"
@@ -300,14 +301,15 @@ void fillError(zorle_aiger_error *error, const char *path, const char *what) {
 
 // The model of a file's bytes: AIGER when the header says so, else a
 // netlist with at least one INPUT, OUTPUT or gate line.
-zorle_aiger *modelOfBytes(const zorle::tools::FileBytes &bytes, const char *path, zorle_aiger_error *error) {
-    if (bytes.empty()) {
-        fillError(error, path, "an empty file is neither an AIGER model nor a .bench netlist");
+zorle_aiger *modelOfBytes(const unsigned char *data, size_t size, const char *path, zorle_aiger_error *error) {
+    if (size == 0) {
+        fillError(error, path, "an empty file is neither an AIGER model, a BLIF model nor a .bench netlist");
         return nullptr;
     }
-    if (aigerHeader(bytes.data(), bytes.size())) return zorle_aiger_parse(bytes.data(), bytes.size(), path, error);
+    if (aigerHeader(data, size)) return zorle_aiger_parse(data, size, path, error);
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    if (looksLikeBlif(text)) return parseBlif(text, path, error);
     zorle_circuit_error why;
-    const std::string_view text(reinterpret_cast<const char *>(bytes.data()), bytes.size());
     zorle_circuit *c = zorle::tools::circuit::parseText(text, path, &why, true);
     if (c == nullptr) {
         if (error != nullptr) {
@@ -319,7 +321,9 @@ zorle_aiger *modelOfBytes(const zorle::tools::FileBytes &bytes, const char *path
     }
     if (c->ninputs == 0 && c->noutputs == 0 && c->ngates == 0 && c->nlatches == 0) {
         zorle_circuit_free(c);
-        fillError(error, path, "neither an AIGER model nor a .bench netlist: no INPUT, OUTPUT or gate line");
+        fillError(
+            error, path,
+            "neither an AIGER model, a BLIF model nor a .bench netlist: no directive, INPUT, OUTPUT or gate line");
         return nullptr;
     }
     zorle_aiger *m = modelOfCircuit(*c);
@@ -355,7 +359,7 @@ zorle_aiger *readModel(const char *path, double timeout, double memoryMb, int *s
     case zorle::tools::ReadEnd::TimeLimit: return stop("time limit while reading");
     case zorle::tools::ReadEnd::MemoryLimit: return stop("memory limit while reading");
     }
-    zorle_aiger *m = modelOfBytes(bytes, path, error);
+    zorle_aiger *m = modelOfBytes(bytes.data(), bytes.size(), path, error);
     if (m != nullptr && memoryMb > 0 && double(zorle::tools::residentBytes()) > limit) {
         zorle_aiger_free(m);
         return stop("memory limit while reading");
@@ -369,6 +373,11 @@ extern "C" {
 
 ZORLE_CHECK_API zorle_aiger *zorle_model_read(const char *path, zorle_aiger_error *error) {
     return readModel(path, 0.0, 0.0, nullptr, error);
+}
+
+ZORLE_CHECK_API zorle_aiger *zorle_model_parse(const void *data, size_t size, const char *source,
+                                               zorle_aiger_error *error) {
+    return modelOfBytes(static_cast<const unsigned char *>(data), size, source != nullptr ? source : "<memory>", error);
 }
 
 ZORLE_CHECK_API zorle_aiger *zorle_model_read_limited(const char *path, const zorle_check_options *options,

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <new>
 
+#include "portfolio.hpp"
 #include "counted.hpp"
 #include "reach.hpp"
 
@@ -476,6 +477,8 @@ ZORLE_CHECK_API void zorle_check_defaults(zorle_check_options *options) {
     options->static_order = 1;
     options->table_size = 0;
     options->stop_at_first = 0;
+    options->engines = ZORLE_ENGINE_BDD | ZORLE_ENGINE_BMC;
+    options->preprocess = 1;
 }
 
 ZORLE_CHECK_API int zorle_check_reach(const zorle_aiger *model, const zorle_check_options *options,
@@ -505,16 +508,16 @@ ZORLE_CHECK_API int zorle_check_reach(const zorle_aiger *model, const zorle_chec
         result->nproperties = np;
         for (uint32_t p = 0; p < np; ++p)
             result->properties[p].answer = ZORLE_CHECK_UNKNOWN, result->properties[p].depth = -1;
-        ReachOutcome out;
-        {
-            Session session(o, start);
-            reach(session, net, o.static_order != 0 ? reachOrder(net) : plainOrder(net), o.stop_at_first != 0, out);
-            result->peak_nodes = zorleNodeTable.max;
-        }
+        CheckOutcome out;
+        checkNet(
+            net, o, start, o.stop_at_first != 0,
+            [&](const Reduced &r) { return o.static_order != 0 ? reachOrder(r.net) : plainOrder(r.net); }, out);
+        result->peak_nodes = out.peakNodes;
         for (uint32_t p = 0; p < np; ++p) {
             zorle_property_result &r = result->properties[p];
             r.answer = out.properties[p].answer;
             r.depth = out.properties[p].depth;
+            std::snprintf(r.engine, sizeof r.engine, "%s", out.engines[p].c_str());
             if (r.answer == ZORLE_CHECK_UNSAFE) fillTrace(out.properties[p].trace, net.ninputs, r.witness);
         }
         result->steps = out.steps;

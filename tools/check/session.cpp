@@ -138,6 +138,7 @@ void Session::refresh() {
 double Session::remaining() const { return deadline_ > 0 ? std::max(deadline_ - now(), 1e-3) : 0.0; }
 
 void Session::checkLimits() {
+    if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw Stop{kStopped};
     if (deadline_ > 0 && now() > deadline_) throw Stop{"time limit"};
     if (limitBytes_ <= 0) return;
     updateMemory();
@@ -282,6 +283,8 @@ void Session::safePointIfGrown() {
         safePoint();
     else if (deadline_ > 0 && now() > deadline_)
         throw Stop{"time limit"};
+    else if (stop_ != nullptr && stop_->load(std::memory_order_relaxed))
+        throw Stop{kStopped};
 }
 
 // An operation gives up once the table has passed the next sifting's
@@ -302,7 +305,10 @@ Zorle_Edge Session::limited(Op op, std::initializer_list<Zorle_Edge> operands) {
         ops_.setLimits(static_cast<int32_t>(limit), deadline_);
         const Zorle_Edge r = op();
         if (r.node != nullptr) return r;
-        if (ops_.timedOut()) throw Stop{"time limit"};
+        if (ops_.timedOut()) {
+            if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw Stop{kStopped};
+            throw Stop{"time limit"};
+        }
         // What the operation made goes; the operands live on.
         std::vector<Zorle_Edge> args(operands);
         const Hold hold(*this, &args);

@@ -8,6 +8,7 @@
 
 #include "zorle_growth.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@
 
 namespace zorle::tools::check {
 
-// Thrown when a limit of the job runs out; caught at the job's entry.
+// Thrown when a limit of the job runs out, or when another engine of the
+// job answered first; caught at the job's entry.
+inline constexpr const char *kStopped = "stopped: another engine answered";
 struct Stop {
     std::string why; // "time limit", "memory limit"
 };
@@ -82,8 +85,13 @@ public:
     Order order() const;
     void restore(const Order &o);
 
-    // Stops the job when a limit has run out.
+    // Stops the job when a limit has run out, or when another thread has
+    // set the flag of setStop.
     void checkLimits();
+    void setStop(const std::atomic<bool> *stop) {
+        stop_ = stop;
+        ops_.setStop(stop);
+    }
     double elapsed() const { return now() - start_; }
     // Seconds left, or 0 when there is no deadline.
     double remaining() const;
@@ -117,6 +125,7 @@ private:
     int64_t reorderNext_ = 0;              // live nodes, passive ones aside, at the next sifting; 0: never
     int64_t memoryNodes_ = 0;              // nodes the memory limit leaves room for; 0: no limit
     zorle_growth_settings callerGrowth_{}; // the caller's growth settings, given back at the end
+    const std::atomic<bool> *stop_ = nullptr;
 };
 
 // Holds a working function, or a list of them, for as long as it lives.

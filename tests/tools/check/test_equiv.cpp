@@ -316,6 +316,47 @@ TEST(CheckEquiv, NetlistsWithLatchesAreComparedByReachability) {
     EXPECT_NE(sa.lit(counter->outputs[0]), sb.lit(seven->outputs[0]));
 }
 
+// A sequential comparison names the engine that proved its pairs: the
+// reachability, or for pairs whose cones hold no latch, the sweep beside
+// it when the BDD engine is not chosen.
+TEST(CheckEquiv, TheEnginesThatProvedThePairsAreNamed) {
+    // x and y as an output, beside a latch that no output reads; the
+    // rebuilt form is (x & (y | z)) & (y | !z), another structure.
+    const auto gated = [](bool rebuilt) {
+        Aig a;
+        const uint32_t x = a.input("x"), y = a.input("y"), z = a.input("z");
+        const uint32_t l = a.latch(0, "l");
+        a.next(l, a.conj(l ^ 1, x));
+        const auto disj = [&](uint32_t p, uint32_t q) { return a.conj(p ^ 1, q ^ 1) ^ 1; };
+        a.output(rebuilt ? a.conj(a.conj(x, disj(y, z)), disj(y, z ^ 1)) : a.conj(x, y), "o");
+        return a.text();
+    };
+    const zt::Aiger counter = parse(binaryFive()), eight = parse(ringFive(8));
+    const zt::Aiger ga = parse(gated(false)), gb = parse(gated(true));
+    struct Case {
+        const char *name;
+        const zorle_aiger *a, *b;
+        int engines;
+        const char *engine;
+    };
+    const Case cases[] = {
+        {"counters, both engines", counter.get(), eight.get(), ZORLE_ENGINE_BDD | ZORLE_ENGINE_BMC, "bdd"},
+        {"latch-free cones, the BDD engine alone", ga.get(), gb.get(), ZORLE_ENGINE_BDD, "bdd"},
+        {"latch-free cones, the bounded engine alone", ga.get(), gb.get(), ZORLE_ENGINE_BMC, "sweep"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        zorle_check_options o;
+        zorle_check_defaults(&o);
+        o.engines = c.engines;
+        const Equiv e(*c.a, *c.b, false, &o);
+        ASSERT_EQ(e.ran, 1) << e.r.message;
+        EXPECT_EQ(e.r.sequential, 1);
+        EXPECT_EQ(e.r.answer, ZORLE_CHECK_SAFE) << e.r.message;
+        EXPECT_STREQ(e.r.engine, c.engine);
+    }
+}
+
 // A latch of one netlist and the latch of the same name in the other start
 // with one value: an uninitialised pair takes either value, but the same
 // one; an uninitialised latch whose partner has a reset starts at it.  A

@@ -168,10 +168,13 @@ TEST_P(CheckReachOnWorkers, RandomModelsAgreeWithAnExplicitSearch) {
         const zt::Explicit e = zt::explicitSearch(*m);
         zorle_check_options o;
         zorle_check_defaults(&o);
-        // Small thresholds, so that these models are sifted and clustered.
+        // Small thresholds, so that these models are sifted and clustered;
+        // with and without the preprocessing, each engine alone and both.
         o.reorder_threshold = round % 2 == 0 ? 40 : 0;
         o.cluster_limit = round % 3 == 0 ? 1 : 5000;
         o.static_order = round % 5 != 0;
+        o.preprocess = round % 4 < 2;
+        o.engines = round % 3 == 0 ? ZORLE_ENGINE_BDD : ZORLE_ENGINE_BDD | ZORLE_ENGINE_BMC;
         const Reach r(*m, &o);
         ASSERT_EQ(r.ran, 1) << r.r.message;
         ASSERT_EQ(r.r.nproperties, e.depth.size());
@@ -183,9 +186,12 @@ TEST_P(CheckReachOnWorkers, RandomModelsAgreeWithAnExplicitSearch) {
             (e.depth[p] < 0 ? safe : unsafe) += 1;
         }
         expectWitnessesReplay(*m, r);
+        // The states are the model's own where nothing was taken out.
         if (allSafe) {
             EXPECT_EQ(r.r.complete, 1);
-            EXPECT_EQ(r.r.states, double(e.states));
+            if (o.preprocess == 0) {
+                EXPECT_EQ(r.r.states, double(e.states));
+            }
         }
     }
     // Both answers are well represented.
@@ -287,6 +293,7 @@ TEST(CheckReach, ATimeLimitStopsOneLargeConjunction) {
     o.static_order = 0;
     o.reorder_threshold = 0;
     o.timeout = 0.1;
+    o.engines = ZORLE_ENGINE_BDD;
     const Reach r(*m, &o);
     ASSERT_EQ(r.ran, 1);
     EXPECT_EQ(r[0].answer, ZORLE_CHECK_UNKNOWN);
@@ -323,14 +330,10 @@ long peakResidentKiB() {
 }
 
 // A memory limit holds within a tenth, and its end is an unknown answer:
-// a small limit (the first node block sized to it), the equivalence of
-// c6288 with itself, whose multiplier grows past any limit with sifting all
-// the while, and a reachability without sifting in a poor order.  The
-// limits go up, so that each run's peak is the process's.
+// a small limit (the first node block sized to it) and a larger one, each
+// on a reachability of the BDD engine without sifting in a poor order.
+// The limits go up, so that each run's peak is the process's.
 TEST(CheckReach, AMemoryLimitIsAnsweredAsUnknown) {
-    zorle_aiger_error error;
-    const zt::Aiger c6288(zorle_model_read((std::string(ZORLE_CIRCUITS_DIR) + "/c6288.bench").c_str(), &error));
-    ASSERT_NE(c6288, nullptr) << error.message;
     const zt::Aiger words = parse(equalWords(26));
     for (const double mb : {40.0, 200.0}) {
         SCOPED_TRACE(std::to_string(int(mb)) + " MiB");
@@ -338,21 +341,14 @@ TEST(CheckReach, AMemoryLimitIsAnsweredAsUnknown) {
         zorle_check_defaults(&o);
         o.memory_mb = mb;
         o.timeout = 60;
-        if (mb < 100) {
-            zorle_equiv_result e;
-            ASSERT_EQ(zorle_check_equiv(c6288.get(), c6288.get(), 0, &o, &e), 1) << e.message;
-            EXPECT_EQ(e.answer, ZORLE_CHECK_UNKNOWN);
-            EXPECT_STREQ(e.message, "memory limit");
-            zorle_equiv_result_free(&e);
-        } else {
-            // The inputs in their order, which sifting would repair.
-            o.static_order = 0;
-            o.reorder_threshold = 0;
-            const Reach r(*words, &o);
-            ASSERT_EQ(r.ran, 1);
-            EXPECT_EQ(r[0].answer, ZORLE_CHECK_UNKNOWN);
-            EXPECT_STREQ(r.r.message, "memory limit");
-        }
+        // The inputs in their order, which sifting would repair.
+        o.static_order = 0;
+        o.reorder_threshold = 0;
+        o.engines = ZORLE_ENGINE_BDD;
+        const Reach r(*words, &o);
+        ASSERT_EQ(r.ran, 1);
+        EXPECT_EQ(r[0].answer, ZORLE_CHECK_UNKNOWN);
+        EXPECT_STREQ(r.r.message, "memory limit");
         const long peak = peakResidentKiB();
         EXPECT_LE(peak, long(mb * 1.1 * 1024)) << "peak resident memory " << peak << " KiB";
     }

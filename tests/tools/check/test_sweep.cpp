@@ -1,0 +1,208 @@
+// test_sweep.cpp -- combinational equivalence as the sweep decides it:
+// random miters with planted equivalences and planted differences,
+// decided by the simulation, the BDD sweep and the SAT solver, against
+// their truth tables; a multiplier whose BDDs outgrow the sweep's budgets.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/aiger.hpp"
+#include "support/check_models.hpp"
+#include "zorle_check.h"
+
+namespace {
+
+using zt::Aig;
+
+// What a job printed as progress, and its result.
+struct Captured {
+    char *text = nullptr;
+    size_t size = 0;
+    std::FILE *f = open_memstream(&text, &size);
+    ~Captured() {
+        if (f != nullptr) std::fclose(f);
+        std::free(text);
+    }
+    std::string str() {
+        std::fflush(f);
+        return std::string(text, size);
+    }
+};
+
+// The number printed before word in text ("12 cut points"), or -1.
+long countBefore(const std::string &text, const std::string &word) {
+    for (size_t at = text.find(" " + word); at != std::string::npos; at = text.find(" " + word, at + 1)) {
+        size_t from = at;
+        while (from > 0 && text[from - 1] >= '0' && text[from - 1] <= '9') --from;
+        if (from < at) return std::stol(text.substr(from, at - from));
+    }
+    return -1;
+}
+
+std::vector<uint8_t> outputsOf(const zorle_aiger &m, const std::vector<uint8_t> &inputs) {
+    zt::Stepper s(m);
+    s.evaluate({}, inputs);
+    std::vector<uint8_t> out;
+    for (uint32_t k = 0; k < m.noutputs; ++k) out.push_back(s.lit(m.outputs[k]));
+    return out;
+}
+
+// A random combinational netlist (a) and a copy (b) in which every AND
+// gate is built again in a form that structural hashing does not see
+// through, x & y = (x & (y | z)) & (y | !z) with z another signal; with
+// plant, one gate of b has an input inverted.
+struct Pair {
+    std::string a, b;
+};
+Pair plantedPair(std::mt19937_64 &rng, int inputs, int gates, int outputs, bool plant) {
+    Aig a, b;
+    std::vector<uint32_t> la, lb;
+    for (int i = 0; i < inputs; ++i) {
+        la.push_back(a.input("x" + std::to_string(i)));
+        lb.push_back(b.input("x" + std::to_string(i)));
+    }
+    const int mutated = plant ? gates / 2 + int(rng() % (gates - gates / 2)) : -1;
+    for (int g = 0; g < gates; ++g) {
+        // Inputs drawn mostly from the last signals, for depth.
+        const auto pick = [&] {
+            const size_t n = la.size();
+            return rng() % 3 == 0 ? rng() % n : n - 1 - rng() % std::min<size_t>(n, 8);
+        };
+        const size_t p = pick(), q = pick(), r = pick();
+        const uint32_t sp = uint32_t(rng() & 1), sq = uint32_t(rng() & 1);
+        la.push_back(a.conj(la[p] ^ sp, la[q] ^ sq));
+        const uint32_t x = lb[p] ^ sp ^ (g == mutated ? 1u : 0u), y = lb[q] ^ sq, z = lb[r];
+        lb.push_back(b.conj(b.conj(x, b.disj(y, z)), b.disj(y, z ^ 1)));
+    }
+    for (int o = 0; o < outputs; ++o) {
+        const size_t k = la.size() - 1 - rng() % std::min<size_t>(la.size(), 12);
+        const uint32_t s = uint32_t(rng() & 1);
+        a.output(la[k] ^ s, "y" + std::to_string(o));
+        b.output(lb[k] ^ s, "y" + std::to_string(o));
+    }
+    return {a.text(), b.text()};
+}
+
+// Random miters against exhaustive simulation: equivalent pairs proved,
+// a planted difference found at the first output (in a's order) that any
+// input vector shows apart, its vector replayed.
+TEST(CheckSweep, RandomMitersAgreeWithTheirTruthTables) {
+    std::mt19937_64 rng(2701);
+    int equal = 0, different = 0;
+    for (int round = 0; round < 120; ++round) {
+        const int inputs = 6 + int(rng() % 8);
+        const Pair p = plantedPair(rng, inputs, 20 + int(rng() % 120), 1 + int(rng() % 6), round % 2 == 1);
+        SCOPED_TRACE("round " + std::to_string(round));
+        const zt::Aiger a = zt::parseAiger(p.a), b = zt::parseAiger(p.b);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        // The first output that some vector shows apart, by brute force.
+        int first = -1;
+        for (uint64_t x = 0; x < (uint64_t(1) << inputs); ++x) {
+            std::vector<uint8_t> in(static_cast<size_t>(inputs));
+            for (int i = 0; i < inputs; ++i) in[size_t(i)] = (x >> i) & 1;
+            const auto oa = outputsOf(*a, in), ob = outputsOf(*b, in);
+            for (uint32_t k = 0; k < oa.size(); ++k)
+                if (oa[k] != ob[k] && (first < 0 || int(k) < first)) first = int(k);
+        }
+        zorle_equiv_result r;
+        ASSERT_EQ(zorle_check_equiv(a.get(), b.get(), 0, nullptr, &r), 1) << r.message;
+        if (first < 0) {
+            EXPECT_EQ(r.answer, ZORLE_CHECK_SAFE) << r.message;
+            ++equal;
+        } else {
+            ASSERT_EQ(r.answer, ZORLE_CHECK_UNSAFE) << r.message;
+            EXPECT_EQ(int(r.output_a), first);
+            const std::vector<uint8_t> in(r.trace.inputs, r.trace.inputs + a->ninputs);
+            EXPECT_NE(outputsOf(*a, in)[r.output_a], outputsOf(*b, in)[r.output_a]);
+            const std::string engine = r.engine;
+            EXPECT_TRUE(engine == "simulation" || engine == "bdd sweep" || engine == "sat") << engine;
+            ++different;
+        }
+        zorle_equiv_result_free(&r);
+    }
+    EXPECT_GT(equal, 40);
+    EXPECT_GT(different, 15); // some plants are masked and stay equivalent
+}
+
+// An array multiplier of n-bit words, its gates as in a.
+std::vector<uint32_t> multiplier(Aig &a, const std::vector<uint32_t> &x, const std::vector<uint32_t> &y, bool planted,
+                                 std::mt19937_64 &rng) {
+    const size_t n = x.size();
+    const auto conj = [&](uint32_t p, uint32_t q) {
+        if (!planted) return a.conj(p, q);
+        const uint32_t z = x[rng() % n];
+        return a.conj(a.conj(p, a.disj(q, z)), a.disj(q, z ^ 1));
+    };
+    const auto exor = [&](uint32_t p, uint32_t q) { return a.disj(conj(p, q ^ 1), conj(p ^ 1, q)); };
+    std::vector<uint32_t> acc(2 * n, 0);
+    for (size_t j = 0; j < n; ++j) {
+        uint32_t carry = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t pp = conj(x[i], y[j]), s = acc[i + j];
+            const uint32_t sum = exor(exor(s, pp), carry);
+            carry = a.disj(conj(s, pp), conj(carry, exor(s, pp)));
+            acc[i + j] = sum;
+        }
+        acc[j + n] = carry;
+    }
+    return acc;
+}
+
+// The middle bits of a 12-bit multiplier outgrow the first budget of BDD
+// nodes: the sweep cuts, and the SAT solver proves what the BDDs leave
+// open.  One gate changed is found with a vector that shows it.
+TEST(CheckSweep, AMultiplierNeedsCutPointsAndTheSolver) {
+    std::mt19937_64 rng(6288);
+    Aig a, b;
+    std::vector<uint32_t> xa, ya, xb, yb;
+    for (int i = 0; i < 12; ++i)
+        xa.push_back(a.input("a" + std::to_string(i))), xb.push_back(b.input("a" + std::to_string(i)));
+    for (int i = 0; i < 12; ++i)
+        ya.push_back(a.input("b" + std::to_string(i))), yb.push_back(b.input("b" + std::to_string(i)));
+    const auto pa = multiplier(a, xa, ya, false, rng), pb = multiplier(b, xb, yb, true, rng);
+    for (size_t k = 0; k < pa.size(); ++k)
+        a.output(pa[k], "p" + std::to_string(k)), b.output(pb[k], "p" + std::to_string(k));
+    const zt::Aiger ma = zt::parseAiger(a.text()), mb = zt::parseAiger(b.text());
+    ASSERT_NE(ma, nullptr);
+    ASSERT_NE(mb, nullptr);
+    Captured progress;
+    zorle_check_options o;
+    zorle_check_defaults(&o);
+    o.progress = progress.f;
+    o.timeout = 120;
+    zorle_equiv_result r;
+    ASSERT_EQ(zorle_check_equiv(ma.get(), mb.get(), 0, &o, &r), 1) << r.message;
+    EXPECT_EQ(r.answer, ZORLE_CHECK_SAFE) << r.message;
+    EXPECT_STREQ(r.engine, "sat");
+    zorle_equiv_result_free(&r);
+    const std::string said = progress.str();
+    EXPECT_GT(countBefore(said, "cut points"), 0) << said;
+    EXPECT_GT(countBefore(said, "by SAT"), 0) << said;
+    EXPECT_GT(countBefore(said, "proved by BDDs"), 0) << said;
+
+    // The same multiplier with one partial product inverted.
+    std::string text = a.text();
+    const zt::Aiger wrong = [&] {
+        Aig c;
+        std::vector<uint32_t> xc, yc;
+        for (int i = 0; i < 12; ++i) xc.push_back(c.input("a" + std::to_string(i)));
+        for (int i = 0; i < 12; ++i) yc.push_back(c.input("b" + std::to_string(i)));
+        yc[7] ^= 1; // every partial product of b7 inverted
+        const auto pc = multiplier(c, xc, yc, false, rng);
+        for (size_t k = 0; k < pc.size(); ++k) c.output(pc[k], "p" + std::to_string(k));
+        return zt::parseAiger(c.text());
+    }();
+    ASSERT_NE(wrong, nullptr);
+    ASSERT_EQ(zorle_check_equiv(mb.get(), wrong.get(), 0, nullptr, &r), 1) << r.message;
+    ASSERT_EQ(r.answer, ZORLE_CHECK_UNSAFE);
+    const std::vector<uint8_t> in(r.trace.inputs, r.trace.inputs + 24);
+    EXPECT_NE(outputsOf(*mb, in)[r.output_a], outputsOf(*wrong, in)[r.output_b]);
+    zorle_equiv_result_free(&r);
+}
+
+} // namespace
