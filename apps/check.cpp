@@ -61,7 +61,8 @@
 namespace {
 
 const char kUsage[] = "usage: zorle-check [--timeout SECONDS] [--memory MB] [--quiet] [--reorder-threshold N]\n"
-                      "                   [--cluster-limit N] [--workers N] [--engines bdd,bmc] [--no-preprocess] MODEL\n"
+                      "                   [--cluster-limit N] [--workers N] [--engines bdd,bmc]\n"
+                      "                   [--no-preprocess] MODEL\n"
                       "       zorle-check [OPTIONS] --equiv A B [--by-position]\n"
                       "       zorle-check [OPTIONS] --jobs N [--out DIR] MODEL|FOLDER...\n"
                       "       zorle-check --write aag|aig|blif|bench MODEL\n";
