@@ -211,6 +211,12 @@ typedef struct zorle_check_options {
     int preprocess;            /**< 1: before reachability, constant and duplicate latches
                                     replaced, and each property checked on its cone of
                                     influence alone (1) */
+    double worker_grain;       /**< with zorle_workers(n > 1): seconds an image computation
+                                    must have taken for the next one to go to the workers
+                                    too; a shorter one sends the next to the calling thread
+                                    alone, where the workers' start and end would cost more
+                                    than the steps they share; 0: every one on the workers
+                                    (0.0002) */
 } zorle_check_options;
 
 /** The engines of zorle_check_options. */

@@ -179,28 +179,40 @@ Zorle_Edge Limited::exor(Zorle_Edge f, Zorle_Edge g) {
 
 // The image computations run on the workers when there are several
 // (zorle_workers), with the same limits and the same table's entries.
+bool Limited::onWorkers() const { return !lastSmall_ && par::parallel(); }
+
+void Limited::took(double started) { lastSmall_ = grain_ > 0 && now() - started < grain_; }
+
 Zorle_Edge Limited::andExists(Zorle_Edge f, Zorle_Edge g, Zorle_Edge cube) {
-    if (par::parallel()) {
+    const double started = grain_ > 0 ? now() : 0.0;
+    Zorle_Edge r;
+    if (onWorkers()) {
         cache_->prepare();
         par::Limits limits(limit_, deadline_);
-        const Zorle_Edge r = par::relprod(*cache_, f, g, cube, &limits);
+        r = par::relprod(*cache_, f, g, cube, &limits);
         timedOut_ = limits.timedOut();
-        return r;
+    } else {
+        const deep::Budget budget("zorle_check");
+        r = Run(*this).andExists(f, g, cube);
     }
-    const deep::Budget budget("zorle_check");
-    return Run(*this).andExists(f, g, cube);
+    took(started);
+    return r;
 }
 
 Zorle_Edge Limited::exists(Zorle_Edge f, Zorle_Edge cube) {
-    if (par::parallel()) {
+    const double started = grain_ > 0 ? now() : 0.0;
+    Zorle_Edge r;
+    if (onWorkers()) {
         cache_->prepare();
         par::Limits limits(limit_, deadline_);
-        const Zorle_Edge r = par::exists(*cache_, f, cube, &limits);
+        r = par::exists(*cache_, f, cube, &limits);
         timedOut_ = limits.timedOut();
-        return r;
+    } else {
+        const deep::Budget budget("zorle_check");
+        r = Run(*this).exists(f, cube);
     }
-    const deep::Budget budget("zorle_check");
-    return Run(*this).exists(f, cube);
+    took(started);
+    return r;
 }
 
 Zorle_Edge Limited::rename(Zorle_Edge f, const std::vector<Zorle_Variable> &to) {

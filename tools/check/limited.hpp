@@ -8,6 +8,7 @@
 // same operations under the same keys).  Internal to the companion library.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -32,6 +33,9 @@ public:
     // A flag another thread may set to end the operations to come and the
     // one under way (read with the deadline); NULL: none.
     void setStop(const std::atomic<bool> *stop) { stop_ = stop; }
+    // Seconds a quantification must take for the next to go to the
+    // workers too (0: all of them do).
+    void setGrain(double seconds) { grain_ = std::max(seconds, 0.0); }
     // Whether the last give-up was for the deadline or the flag.
     bool timedOut() const { return timedOut_; }
 
@@ -47,11 +51,18 @@ public:
 
 private:
     class Run;
+    // Whether the next quantification goes to the workers: not after one
+    // that took less than grain_ seconds, since the workers' start and end
+    // then cost more than the steps they would share.
+    bool onWorkers() const;
+    void took(double started);
     zorle_cache *cache_;
     int32_t limit_ = INT32_MAX;
     double deadline_ = 0.0;
     const std::atomic<bool> *stop_ = nullptr;
     bool timedOut_ = false;
+    double grain_ = 0.0;
+    bool lastSmall_ = false;
 };
 
 } // namespace zorle::tools::check

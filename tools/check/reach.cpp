@@ -479,6 +479,7 @@ ZORLE_CHECK_API void zorle_check_defaults(zorle_check_options *options) {
     options->stop_at_first = 0;
     options->engines = ZORLE_ENGINE_BDD | ZORLE_ENGINE_BMC;
     options->preprocess = 1;
+    options->worker_grain = 0.0002;
 }
 
 ZORLE_CHECK_API int zorle_check_reach(const zorle_aiger *model, const zorle_check_options *options,

@@ -55,6 +55,7 @@ Session::Session(const zorle_check_options &options, double start)
     // Without a memory limit the tables start small and grow with the model
     // (zorle_growth.h); within one they are sized to it and keep their sizes,
     // so that the job's own account of its memory holds.
+    ops_.setGrain(options.worker_grain);
     callerGrowth_ = zorle_growth;
     const bool growing = limitBytes_ <= 0;
     zorle_growth.on = growing ? 1 : 0;

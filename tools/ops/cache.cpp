@@ -142,7 +142,20 @@ void zorle_cache::grow() {
 void zorle_cache::clear() { entries.clear(); }
 
 void zorle_cache::sweep() noexcept {
-    for (Entry &e : entries) {
+    // The nodes an entry names lie anywhere in the blocks: the ones of the
+    // entry kAhead places on are asked for while this one is read.
+    constexpr size_t kAhead = 8;
+    const auto node = [](uintptr_t key) { return reinterpret_cast<const void *>(key & ~uintptr_t{7}); };
+    const size_t size = entries.size();
+    for (size_t i = 0; i < size; ++i) {
+        if (i + kAhead < size) {
+            const Entry &later = entries[i + kAhead];
+            if (later.f != 0) {
+                __builtin_prefetch(node(later.f));
+                __builtin_prefetch(node(later.resultKey()));
+            }
+        }
+        Entry &e = entries[i];
         const Op op = e.op();
         if (op == none) continue;
         bool alive = named(e.fKey()) && named(e.resultKey());

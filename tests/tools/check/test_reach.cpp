@@ -175,6 +175,9 @@ TEST_P(CheckReachOnWorkers, RandomModelsAgreeWithAnExplicitSearch) {
         o.static_order = round % 5 != 0;
         o.preprocess = round % 4 < 2;
         o.engines = round % 3 == 0 ? ZORLE_ENGINE_BDD : ZORLE_ENGINE_BDD | ZORLE_ENGINE_BMC;
+        // Every image on the workers, but in some rounds the small ones
+        // handed to the calling thread as by default.
+        o.worker_grain = round % 7 == 0 ? 0.0002 : 0.0;
         const Reach r(*m, &o);
         ASSERT_EQ(r.ran, 1) << r.r.message;
         ASSERT_EQ(r.r.nproperties, e.depth.size());
