@@ -665,11 +665,18 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
     const auto keysAt = [&](int32_t level) {
         return levels_[static_cast<size_t>(at_[static_cast<size_t>(level)])].keys();
     };
-    const auto touched = [&](int32_t level) {
-        const Zorle_Variable w = at_[static_cast<size_t>(level)];
+    // By variable: whether the block interacts with it, taken once.
+    partner_.assign(static_cast<size_t>(nvars_) + 1, 0);
+    for (int32_t l = 0; l < end_; ++l) {
+        const Zorle_Variable w = at_[static_cast<size_t>(l)];
         for (const Zorle_Variable x : members)
-            if (interacts(x, w)) return true;
-        return false;
+            if (interacts(x, w)) {
+                partner_[static_cast<size_t>(w)] = 1;
+                break;
+            }
+    }
+    const auto touched = [&](int32_t level) {
+        return partner_[static_cast<size_t>(at_[static_cast<size_t>(level)])] != 0;
     };
     // What the levels [from, to) contribute to the bound while the block
     // may still pass them.
