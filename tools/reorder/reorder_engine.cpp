@@ -646,6 +646,14 @@ void Engine::exchange(int32_t first, int32_t k, int32_t m) {
 // keeps at least one node, its variable's own.  A group moves as one block
 // past whole blocks.  A move is made only when it and the way back to the
 // best place fit in the swap budget; returns false when a limit stopped it.
+//
+// Places of the same size are told apart by the block's distance to the
+// variables it interacts with, the sum over them of the levels between: the
+// nearest wins, the first seen among equals.  A block passing variables it
+// does not interact with changes no size, so a smallest size often holds
+// over a run of places; the functions built later from the kept ones join
+// the variables that already interact, and those grow least when such
+// variables are close.
 bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
     const std::pair<int32_t, int32_t> block = blockOf(v);
     int32_t at = block.first;
@@ -657,11 +665,18 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
     const auto keysAt = [&](int32_t level) {
         return levels_[static_cast<size_t>(at_[static_cast<size_t>(level)])].keys();
     };
-    const auto touched = [&](int32_t level) {
-        const Zorle_Variable w = at_[static_cast<size_t>(level)];
+    // By variable: whether the block interacts with it, taken once.
+    partner_.assign(static_cast<size_t>(nvars_) + 1, 0);
+    for (int32_t l = 0; l < end_; ++l) {
+        const Zorle_Variable w = at_[static_cast<size_t>(l)];
         for (const Zorle_Variable x : members)
-            if (interacts(x, w)) return true;
-        return false;
+            if (interacts(x, w)) {
+                partner_[static_cast<size_t>(w)] = 1;
+                break;
+            }
+    }
+    const auto touched = [&](int32_t level) {
+        return partner_[static_cast<size_t>(at_[static_cast<size_t>(level)])] != 0;
     };
     // What the levels [from, to) contribute to the bound while the block
     // may still pass them.
@@ -675,10 +690,48 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
         for (int32_t l = from; l < to; ++l) sum += keysAt(l);
         return sum;
     };
+    // The distance to the partners, the variables outside the block that
+    // it interacts with: their count and the sum of their levels on each
+    // side, kept as the block passes them.
+    int64_t above = 0, below = 0, sumAbove = 0, sumBelow = 0;
+    for (int32_t l = 0; l < end_; ++l) {
+        if (l >= at && l < at + k) continue;
+        if (!touched(l)) continue;
+        if (l < at) {
+            ++above;
+            sumAbove += l;
+        } else {
+            ++below;
+            sumBelow += l;
+        }
+    }
+    // The m levels from first now hold variables that were on the other
+    // side of the block, up (below the block before) or down.
+    const auto passed = [&](int32_t first, int32_t m, bool nowAbove) {
+        for (int32_t l = first; l < first + m; ++l) {
+            if (!touched(l)) continue;
+            if (nowAbove) {
+                --below;
+                sumBelow -= l + k;
+                ++above;
+                sumAbove += l;
+            } else {
+                --above;
+                sumAbove -= l - k;
+                ++below;
+                sumBelow += l;
+            }
+        }
+    };
+    const auto distance = [&] { return above * at - sumAbove + sumBelow - below * (at + k - 1); };
+    int64_t bestDistance = distance();
     const auto note = [&] {
-        if (keys_ < best) {
+        if (keys_ > best) return;
+        const int64_t d = distance();
+        if (keys_ < best || d < bestDistance) {
             best = keys_;
             bestAt = at;
+            bestDistance = d;
         }
     };
     const auto grown = [&] { return static_cast<double>(keys_) > limits.maxGrowth * static_cast<double>(best); };
@@ -707,6 +760,7 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
             rest -= ahead(at + k, at + k + m);
             const int64_t rewrote = rewritten_;
             exchange(at, k, m);
+            passed(at, m, true);
             left += behind(at, at + m);
             at += m;
             note();
@@ -723,6 +777,7 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
             rest -= ahead(first, at);
             const int64_t rewrote = rewritten_;
             exchange(first, m, k);
+            passed(first + k, m, false);
             at = first;
             left += behind(at + k, at + k + m);
             note();

@@ -196,6 +196,7 @@ private:
     std::vector<char> used_;              // by variable: some node other than its own uses it
     std::vector<int32_t> index_;          // by variable, its place among the used ones; -1: unused
     std::vector<Zorle_Variable> touched_; // variables whose tables swaps changed, for shrinkTables
+    std::vector<char> partner_;           // by variable: the sifted block interacts with it
     std::vector<uint64_t> interact_;      // by used variable, a bit set of used variables; empty: all
     size_t words_ = 1;
     int32_t end_ = 0;                   // the levels that swaps and sifting range over

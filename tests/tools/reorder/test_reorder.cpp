@@ -592,6 +592,44 @@ TEST_F(Reorder, GroupsMoveTogether) {
     EXPECT_EQ(check(), "");
 }
 
+// Where sizes tie, sifting puts a variable (or a group) next to those it
+// interacts with.  f = x and y, with x (or the group x1, x2) at the top
+// and y at the bottom, and g, a conjunction of three other variables in
+// between: every order has the same size, and sifting ends with x beside
+// y and g's variables together, the functions and the size as they were.
+TEST_F(Reorder, TiesGoToTheInteractingVariables) {
+    for (const bool group : {false, true}) {
+        restart({});
+        std::vector<Zorle_Edge> x, z;
+        for (int i = 0; i < (group ? 2 : 1); ++i) x.push_back(zt::var(("x" + std::to_string(i)).c_str()));
+        for (int i = 0; i < 3; ++i) z.push_back(zt::var(("z" + std::to_string(i)).c_str()));
+        const Zorle_Edge y = zt::var("y");
+        if (group) {
+            const Zorle_Variable pair[] = {Zorle_GetVariable(x[0]), Zorle_GetVariable(x[1])};
+            zorle_reorder_group(pair, 2);
+        }
+        Zorle_Edge roots[2] = {y, zt::AND(zt::AND(z[0], z[1]), z[2])};
+        for (const Zorle_Edge e : x) roots[0] = zt::AND(e, roots[0]);
+        const zt::Table before[2] = {zt::tableOf(roots[0]), zt::tableOf(roots[1])};
+        const int32_t size = Zorle_NodeNumber(roots[0]) + Zorle_NodeNumber(roots[1]);
+        Zorle_IncCounter();
+        for (const Zorle_Edge r : roots) Zorle_Fresh(r);
+        zorle_sift(roots, 2, nullptr);
+        std::vector<int32_t> fLevels, gLevels;
+        for (const Zorle_Edge e : x) fLevels.push_back(Zorle_GetVariableOrder(e));
+        fLevels.push_back(Zorle_GetVariableOrder(y));
+        for (const Zorle_Edge e : z) gLevels.push_back(Zorle_GetVariableOrder(e));
+        for (const std::vector<int32_t> *levels : {&fLevels, &gLevels}) {
+            const auto [low, high] = std::minmax_element(levels->begin(), levels->end());
+            EXPECT_EQ(*high - *low, static_cast<int32_t>(levels->size()) - 1) << (group ? "group" : "one variable");
+        }
+        EXPECT_EQ(Zorle_NodeNumber(roots[0]) + Zorle_NodeNumber(roots[1]), size);
+        EXPECT_EQ(zt::tableOf(roots[0]), before[0]);
+        EXPECT_EQ(zt::tableOf(roots[1]), before[1]);
+        EXPECT_EQ(check(), "");
+    }
+}
+
 } // namespace
 
 namespace {
