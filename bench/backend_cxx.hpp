@@ -76,8 +76,8 @@ public:
         return c;
     }
     int64_t records() const { return Zorle_NodeTableGenerated(); }
-    std::string grown() const { return zorleGrown(zorle::detail::state.tool_cache); }
-    double floorMiB() const { return zorleFloorMiB(zorle::detail::state.tool_cache); }
+    std::string grown() const { return zorleGrown(zorle::detail::tools_state.table); }
+    double floorMiB() const { return zorleFloorMiB(zorle::detail::tools_state.table); }
     int64_t peakNodes() const { return Zorle_NodeTableMax(); }
     int64_t tableNodes() const { return Zorle_NodeTableNum(); }
     int64_t reorderings() const { return zorleReorderings(); }
