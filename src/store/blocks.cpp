@@ -47,6 +47,8 @@ void growBlocks() {
 
     auto *block = static_cast<Zorle_Node *>(allocateArray(static_cast<size_t>(records), sizeof(Zorle_Node), false));
     if (block == nullptr) nodeMemoryError(outOfMemory);
+    // Every record is written at once below: its pages are made present in one go.
+    prefaultArray(block, static_cast<size_t>(records) * sizeof(Zorle_Node));
     zorleFreeNodes = block;
     bump(zorleNodeTable.blocknumber);
     auto *blocks = static_cast<Zorle_Node **>(std::realloc(
