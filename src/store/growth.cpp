@@ -24,7 +24,7 @@ constexpr int64_t kNodesPerBucket = 1;
 // table grows to a bucket for four times the records about to be in use:
 // a rehash moves every node, and the larger steps save most of them where
 // the buckets cost little memory (c1355, 228 thousand nodes: 2 rehashes
-// from 10007 to 1000003 buckets rather than 5 to 500057, and the build
+// on the way from 10007 to 500057 buckets rather than 5, and the build
 // 1.34 of the tuned sizes' time rather than 1.62, medians of 21).  Below
 // that a rehash costs next to nothing, and a table set that small keeps
 // single steps.
