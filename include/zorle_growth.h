@@ -13,8 +13,10 @@
  * With growth on, and only then:
  *   - find-or-add, where the node blocks are full and before it links a new
  *     node, gives the unique table more buckets once the records about to
- *     be in use outnumber them (the next of a series of primes away from
- *     powers of two); the nodes stay where they are, and every chain keeps
+ *     be in use outnumber them (to the first of a series of primes away
+ *     from powers of two with a bucket for each of them, or, from 10007
+ *     buckets up to about a million, for four times as many); the nodes stay where they
+ *     are, and every chain keeps
  *     its order: larger variables first, and nodes that shared a chain in
  *     the order they stood in;
  *   - a further node block holds at least half the records allocated so

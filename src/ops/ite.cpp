@@ -85,6 +85,8 @@ constexpr uint32_t kDoubleShareInverse = 8;
 ZORLE_COLD void resizeIteCache(int32_t size) {
     auto *grown = static_cast<Zorle_IteEntry *>(allocateArray(static_cast<size_t>(size), sizeof(Zorle_IteEntry), true));
     if (grown == nullptr) return;
+    // Lookups store all over the table from now on.
+    prefaultArray(grown, static_cast<size_t>(size) * sizeof(Zorle_IteEntry));
     releaseArray(zorleIteCache.table);
     zorleIteCache.table = grown;
     zorleIteCache.size = size;

@@ -60,6 +60,8 @@ Zorle_Node *takeBlock(int32_t &records) {
 void growBlocks() {
     int32_t records = 0;
     Zorle_Node *block = takeBlock(records);
+    // Every record is written at once below: its pages are made present in one go.
+    prefaultArray(block, static_cast<size_t>(records) * sizeof(Zorle_Node));
     zorleFreeNodes = block;
     linkRecords(block, records);
 }

@@ -20,6 +20,18 @@ namespace {
 // per find-or-add, and 0.8 at one.
 constexpr int64_t kNodesPerBucket = 1;
 
+// From the C++ package's starting size up to kSmallTable buckets (8 MB) the
+// table grows to a bucket for four times the records about to be in use:
+// a rehash moves every node, and the larger steps save most of them where
+// the buckets cost little memory (c1355, 228 thousand nodes: 2 rehashes
+// on the way from 10007 to 500057 buckets rather than 5, and the build
+// 1.34 of the tuned sizes' time rather than 1.62, medians of 21).  Below
+// that a rehash costs next to nothing, and a table set that small keeps
+// single steps.
+constexpr int64_t kSmallStepFrom = 10007;
+constexpr int64_t kSmallTable = 1000003;
+constexpr int64_t kSmallStep = 4;
+
 } // namespace
 
 namespace {
@@ -56,7 +68,8 @@ void growAtFullBlocks() {
     // collection has just freed some.
     const int64_t next = int64_t{nodes.generated} + std::max<int64_t>(zorleBlockSize, nodes.generated / 2);
     if (zorleFreeNodes == nullptr && next > kNodesPerBucket * int64_t{nodes.size}) {
-        const int32_t size = tableSizeAtOrAbove(next);
+        const bool small = nodes.size >= kSmallStepFrom && kSmallStep * next <= kSmallTable;
+        const int32_t size = tableSizeAtOrAbove(small ? kSmallStep * next : next);
         // The new array and the old one are held at once while it moves.
         if (size > nodes.size && fitsWithin((int64_t{size} + 1) * int64_t{sizeof(Zorle_Node *)}))
             rehashUniqueTable(size);

@@ -43,8 +43,18 @@ void *allocateArray(size_t count, size_t size, bool zeroed) noexcept {
 }
 
 void prefaultArray(void *array, size_t bytes) noexcept {
-    if (array == nullptr) return;
-    // Each page's first byte is written back as it is: the array may hold
+    if (array == nullptr || bytes == 0) return;
+#ifdef MADV_POPULATE_WRITE
+    // One call makes every page of the range present, as a write to each
+    // would, at a fraction of the cost of a fault per page.  The range is
+    // widened to whole pages: the pages it shares with its neighbours in
+    // the heap are mapped already.
+    const uintptr_t first = reinterpret_cast<uintptr_t>(array) & ~uintptr_t{kSmallPage - 1};
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(array) + bytes + kSmallPage - 1) & ~uintptr_t{kSmallPage - 1};
+    if (madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE) == 0) return;
+#endif
+    // Where the kernel cannot (before Linux 5.14, or with pages of another
+    // size), each page's first byte is written back as it is: the array may hold
     // more than zeros by now (the bucket array holds the constant node).
     auto *p = static_cast<volatile char *>(array);
     for (size_t offset = 0; offset < bytes; offset += kSmallPage) p[offset] = p[offset];

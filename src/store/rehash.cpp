@@ -35,6 +35,8 @@ void rehashUniqueTable(int32_t newSize) {
     auto **grown =
         static_cast<Zorle_Node **>(allocateArray(static_cast<size_t>(newSize) + 1, sizeof(Zorle_Node *), true));
     if (grown == nullptr) return; // the chains stay as they are, only longer
+    // The rehash writes all over the array: its pages are made present first.
+    prefaultArray(grown, (static_cast<size_t>(newSize) + 1) * sizeof(Zorle_Node *));
     grown[newSize] = old[oldSize];
 
     // Old chains one after the other, each in its order: nodes of one

@@ -99,8 +99,9 @@ inline void unlinkFromChain(Zorle_Node *n) noexcept {
 // An array of count elements of size bytes for the package's large tables,
 // aligned for huge pages when it is large; cleared when zeroed is set.
 // Returns null when the memory cannot be had.  Only releaseArray() may give
-// it back.  The memory is not touched: prefaultArray() makes the first bytes
-// of an array present, writing each page's first byte back unchanged.
+// it back.  The memory is not touched: prefaultArray() makes the pages of
+// an array present without changing a byte, in one call to the kernel
+// where it can, else by writing each page's first byte back unchanged.
 void *allocateArray(size_t count, size_t size, bool zeroed) noexcept;
 void prefaultArray(void *array, size_t bytes) noexcept;
 void releaseArray(void *array) noexcept;

@@ -73,6 +73,26 @@ TEST_F(Growth, EdgesHeldAcrossAGrowthStayValid) {
     EXPECT_EQ(zt::checkInvariants(), "");
 }
 
+// The steps of the bucket count: single ones (the next size of the series)
+// in a table set small, and from the C++ package's starting size one for
+// four times the records about to be in use (10007 records and a block of
+// as many: 80056, the next size 100043).
+TEST_F(Growth, BucketStepsFollowTheTableSize) {
+    zorle_growth.on = 1;
+    zt::start({.block = 1009, .ite = 11});
+    zt::makeVariables();
+    growTo(1);
+    EXPECT_EQ(zorleNodeTable.size, 3001) << "1009 records and a block of as many: the next size past 2018";
+    Zorle_Exit();
+
+    zt::start({.block = 10007, .ite = 11});
+    zt::makeVariables();
+    ASSERT_EQ(zorleNodeTable.size, 10007);
+    growTo(1);
+    EXPECT_EQ(zorleNodeTable.size, 100043);
+    EXPECT_EQ(zt::checkInvariants(), "");
+}
+
 // The figures walk the buckets there are now: more non-empty buckets than
 // there were buckets at start-up, chain lengths that add up to the nodes,
 // and the counters as the nodes made them.
