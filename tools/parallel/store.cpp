@@ -38,6 +38,33 @@ void freeRange(Zorle_Node *from, Zorle_Node *to) noexcept {
     zorleFreeNodes = from;
 }
 
+// The rest of a block taken while an operation runs is most of a block of
+// records not yet touched: linking it makes the kernel clear its pages.  On
+// the workers, in runs of this many records, the clearing is shared out
+// instead of holding every worker idle while worker 0 links it alone.
+constexpr int64_t kLinkRun = int64_t{1} << 13;
+
+// Links [from, to) in address order, its last record onto after.
+uintptr_t linkTask(Worker &w, const Task &t);
+void linkRun(Worker &w, Zorle_Node *from, Zorle_Node *to, Zorle_Node *after) noexcept {
+    while (to - from > kLinkRun) {
+        Zorle_Node *const middle = from + (to - from) / 2;
+        Task *task = spawn(w, linkTask, reinterpret_cast<uintptr_t>(middle), reinterpret_cast<uintptr_t>(to),
+                           reinterpret_cast<uintptr_t>(after), 0);
+        if (task == nullptr) break;
+        linkRun(w, from, middle, middle);
+        sync(w, *task);
+        return;
+    }
+    for (Zorle_Node *r = from; r + 1 < to; ++r) r->list = r + 1;
+    (to - 1)->list = after;
+}
+uintptr_t linkTask(Worker &w, const Task &t) {
+    linkRun(w, reinterpret_cast<Zorle_Node *>(t.a), reinterpret_cast<Zorle_Node *>(t.b),
+            reinterpret_cast<Zorle_Node *>(t.c));
+    return 0;
+}
+
 // With growth on, the unique table takes more buckets when the records
 // outnumber them perBucket times; only where no worker holds a chain.
 void growTable(int64_t perBucket) noexcept {
@@ -129,7 +156,6 @@ void finish() {
     // A stop asked for by the last steps of the operation, while every
     // worker still looks at the request.
     stopIfAsked();
-    pool.end();
     Zorle_NodeTable &nodes = zorleNodeTable;
     uint32_t foa = 0, compare = 0, add = 0, search = 0, find = 0, overwrite = 0;
     // The chains' prev fields behind the new nodes, each new node marked
@@ -179,8 +205,14 @@ void finish() {
         find += s.find;
         overwrite += s.overwrite;
     }
-    freeRange(blockRest, blockEnd);
+    // The rest of the block taken last, on top of the free list as
+    // freeRange() would put it, linked while the workers still steal.
+    if (blockRest != blockEnd) {
+        linkRun(pool.worker(0), blockRest, blockEnd, zorleFreeNodes);
+        zorleFreeNodes = blockRest;
+    }
     blockRest = blockEnd = nullptr;
+    pool.end();
     core::bump(nodes.foa, static_cast<int32_t>(foa));
     core::bump(nodes.compare, static_cast<int32_t>(compare));
     core::bump(nodes.add, static_cast<int32_t>(add));
