@@ -107,8 +107,8 @@ void passOver(Slice &slice, uintptr_t pass) noexcept {
         const int32_t size = zorleNodeTable.size;
         const auto firstOfRun = [&](const Zorle_Node *m) {
             const Zorle_Node *p = m->prev;
-            const auto *slot = reinterpret_cast<Zorle_Node *const *>(reinterpret_cast<const char *>(p) +
-                                                                     offsetof(Zorle_Node, next));
+            const auto *slot =
+                reinterpret_cast<Zorle_Node *const *>(reinterpret_cast<const char *>(p) + offsetof(Zorle_Node, next));
             if (slot >= heads && slot <= heads + size) return true;
             return p->variable != m->variable || !waiting(p);
         };
