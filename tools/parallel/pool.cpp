@@ -57,7 +57,8 @@ uint64_t nextRandom(uint64_t &state) noexcept {
 
 } // namespace
 
-std::atomic<uint32_t> stopAsked{0};
+// On a line of its own, since every find-or-add reads it.
+alignas(64) std::atomic<uint32_t> stopAsked{0};
 
 namespace {
 std::atomic<int32_t> stopped{0};
