@@ -57,8 +57,7 @@ uint64_t nextRandom(uint64_t &state) noexcept {
 
 } // namespace
 
-// On a line of its own, since every find-or-add reads it.
-alignas(64) std::atomic<uint32_t> stopAsked{0};
+std::atomic<uint32_t> stopAsked{0};
 
 namespace {
 std::atomic<int32_t> stopped{0};

@@ -10,10 +10,8 @@
 
 namespace zorle::par {
 
-// Each on a line of its own: every find-or-add reads shared, and the
-// workers of a limited operation add to madeByAll now and then.
-alignas(64) Shared shared;
-alignas(64) std::atomic<int64_t> madeByAll{0};
+Shared shared;
+std::atomic<int64_t> madeByAll{0};
 
 namespace {
 
