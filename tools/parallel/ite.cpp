@@ -86,6 +86,13 @@ inline void cofactors(Zorle_Edge x, Zorle_Variable top, Zorle_Edge &x1, Zorle_Ed
     }
 }
 
+// The lines of a node's variable and successors: a record is not aligned
+// to lines, and they may lie on two.
+inline void prefetchNode(const Zorle_Node *n) noexcept {
+    __builtin_prefetch(&n->variable);
+    __builtin_prefetch(&n->thenEdge.mark);
+}
+
 // The limits of zorle_apply_limited's calls, or null: once a worker finds
 // them reached, every step gives up and results without node come back.
 Zorle_Edge iteRecur(Worker &w, Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, Limits *limits);
@@ -122,6 +129,18 @@ Zorle_Edge expand(Worker &w, Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, Zorle_Ite
     const bool thenDone = core::terminal(f1, g1, h1, one, t);
     const bool elseDone = core::terminal(f0, g0, h0, one, e);
     if (!thenDone && !elseDone) {
+        // The else call's entry and nodes, fetched while the then call runs.
+        {
+            Zorle_Edge nf = f0, ng = g0, nh = h0, nr;
+            bool nc;
+            if (!core::normalise(nf, ng, nh, one, nr, nc)) {
+                __builtin_prefetch(
+                    &shared.ite[core::iteCacheIndex(w.store->entryIndex, nf.node, ng.node, nh.node, shared.iteSize)]);
+                prefetchNode(nf.node);
+                prefetchNode(ng.node);
+                prefetchNode(nh.node);
+            }
+        }
         Task *task = spawn(w, iteTask, word(f0), word(g0), word(h0), reinterpret_cast<uintptr_t>(limits));
         t = iteRecur(w, f1, g1, h1, limits);
         e = task != nullptr ? edgeOf(sync(w, *task)) : iteRecur(w, f0, g0, h0, limits);
@@ -142,6 +161,11 @@ Zorle_Edge iteRecur(Worker &w, Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, Limits 
     if (core::normalise(f, g, h, shared.one, r, c)) return r;
     WorkerStore &s = *w.store;
     Zorle_IteEntry &slot = shared.ite[core::iteCacheIndex(s.entryIndex, f.node, g.node, h.node, shared.iteSize)];
+    // The step reads the three nodes' variables and successors once the
+    // entry misses: their lines are fetched while the entry's is.
+    prefetchNode(f.node);
+    prefetchNode(g.node);
+    prefetchNode(h.node);
     ++s.search;
     if (lookup(slot, f, g, h, r)) {
         ++s.find;

@@ -38,6 +38,120 @@ void freeRange(Zorle_Node *from, Zorle_Node *to) noexcept {
     zorleFreeNodes = from;
 }
 
+// The rest of a block taken while an operation runs is most of a block of
+// records not yet touched: linking it makes the kernel clear its pages.  On
+// the workers, in runs of this many records, the clearing is shared out
+// instead of holding every worker idle while worker 0 links it alone.
+constexpr int64_t kLinkRun = int64_t{1} << 13;
+
+// Links [from, to) in address order, its last record onto after.
+uintptr_t linkTask(Worker &w, const Task &t);
+void linkRun(Worker &w, Zorle_Node *from, Zorle_Node *to, Zorle_Node *after) noexcept {
+    while (to - from > kLinkRun) {
+        Zorle_Node *const middle = from + (to - from) / 2;
+        Task *task = spawn(w, linkTask, reinterpret_cast<uintptr_t>(middle), reinterpret_cast<uintptr_t>(to),
+                           reinterpret_cast<uintptr_t>(after), 0);
+        if (task == nullptr) break;
+        linkRun(w, from, middle, middle);
+        sync(w, *task);
+        return;
+    }
+    for (Zorle_Node *r = from; r + 1 < to; ++r) r->list = r + 1;
+    (to - 1)->list = after;
+}
+uintptr_t linkTask(Worker &w, const Task &t) {
+    linkRun(w, reinterpret_cast<Zorle_Node *>(t.a), reinterpret_cast<Zorle_Node *>(t.b),
+            reinterpret_cast<Zorle_Node *>(t.c));
+    return 0;
+}
+
+// The end of an operation puts its new nodes on the node list in three
+// passes over slices of the workers' lists of new nodes, each pass on the
+// workers:
+// - kMarkWaiting: the chains' prev fields behind the new nodes, and each
+//   new node marked as waiting for its place on the node list (the stamp's
+//   complement, which nothing reads meanwhile);
+// - kLinkRuns: each run of new nodes in a chain linked in chain order, from
+//   its first node, whose predecessor is a bucket's head, a node of another
+//   variable or one made before the operation, onto the slice's own run of
+//   the node list (a node is in one run, so one worker writes its list
+//   field, and no stamp changes during the pass);
+// - kStamp: each new node stamped fresh.
+// Spliced in the order of the workers and of their lists, the slices give
+// the node list that one pass over every worker's list in that order gives.
+constexpr size_t kSlice = 16384;
+constexpr uintptr_t kMarkWaiting = 0, kLinkRuns = 1, kStamp = 2;
+
+struct alignas(64) Slice {
+    Zorle_Node *const *from;
+    Zorle_Node *const *to;
+    Zorle_Node *head = nullptr;
+    Zorle_Node *tail = nullptr;
+    Slice(Zorle_Node *const *f, Zorle_Node *const *t) noexcept : from(f), to(t) {}
+};
+std::vector<Slice> slices;
+
+void passOver(Slice &slice, uintptr_t pass) noexcept {
+    const int32_t generation = shared.generation;
+    const auto waiting = [generation](const Zorle_Node *n) { return n->count == ~generation; };
+    switch (pass) {
+    case kMarkWaiting:
+        for (Zorle_Node *const *i = slice.from; i != slice.to; ++i) {
+            Zorle_Node *const m = *i;
+            if (m->next != nullptr) m->next->prev = m;
+            m->count = ~generation;
+        }
+        break;
+    case kLinkRuns: {
+        Zorle_Node **const heads = zorleNodeTable.table;
+        const int32_t size = zorleNodeTable.size;
+        const auto firstOfRun = [&](const Zorle_Node *m) {
+            const Zorle_Node *p = m->prev;
+            const auto *slot =
+                reinterpret_cast<Zorle_Node *const *>(reinterpret_cast<const char *>(p) + offsetof(Zorle_Node, next));
+            if (slot >= heads && slot <= heads + size) return true;
+            return p->variable != m->variable || !waiting(p);
+        };
+        Zorle_Node *head = nullptr, *tail = nullptr;
+        for (Zorle_Node *const *i = slice.from; i != slice.to; ++i) {
+            Zorle_Node *const m = *i;
+            if (!firstOfRun(m)) continue;
+            for (Zorle_Node *x = m; x != nullptr && x->variable == m->variable && waiting(x); x = x->next) {
+                if (tail != nullptr)
+                    tail->list = x;
+                else
+                    head = x;
+                tail = x;
+            }
+        }
+        slice.head = head;
+        slice.tail = tail;
+        break;
+    }
+    default:
+        for (Zorle_Node *const *i = slice.from; i != slice.to; ++i) (*i)->count = generation;
+        break;
+    }
+}
+
+// One pass over slices [from, to), halves spawned for the other workers.
+uintptr_t slicesTask(Worker &w, const Task &t);
+void forSlices(Worker &w, int64_t from, int64_t to, uintptr_t pass) noexcept {
+    while (to - from > 1) {
+        const int64_t middle = from + (to - from) / 2;
+        Task *task = spawn(w, slicesTask, static_cast<uintptr_t>(middle), static_cast<uintptr_t>(to), pass, 0);
+        if (task == nullptr) break;
+        forSlices(w, from, middle, pass);
+        sync(w, *task);
+        return;
+    }
+    for (int64_t i = from; i < to; ++i) passOver(slices[static_cast<size_t>(i)], pass);
+}
+uintptr_t slicesTask(Worker &w, const Task &t) {
+    forSlices(w, static_cast<int64_t>(t.a), static_cast<int64_t>(t.b), t.c);
+    return 0;
+}
+
 // With growth on, the unique table takes more buckets when the records
 // outnumber them perBucket times; only where no worker holds a chain.
 void growTable(int64_t perBucket) noexcept {
@@ -129,39 +243,26 @@ void finish() {
     // A stop asked for by the last steps of the operation, while every
     // worker still looks at the request.
     stopIfAsked();
-    pool.end();
     Zorle_NodeTable &nodes = zorleNodeTable;
     uint32_t foa = 0, compare = 0, add = 0, search = 0, find = 0, overwrite = 0;
-    // The chains' prev fields behind the new nodes, each new node marked
-    // as waiting for its place on the node list (the stamp's complement,
-    // which nothing reads meanwhile).
-    const int32_t generation = shared.generation;
-    for (int32_t i = 0; i < pool.size(); ++i)
-        for (Zorle_Node *m : pool.worker(i).store->made) {
-            if (m->next != nullptr) m->next->prev = m;
-            m->count = ~generation;
-        }
-    // Each run of new nodes in a chain joins the node list in chain order,
-    // from its first node, whose predecessor is a bucket's head, a node of
-    // another variable or one made before the operation.
-    Zorle_Node **const heads = zorleNodeTable.table;
-    const auto waiting = [generation](const Zorle_Node *n) { return n->count == ~generation; };
-    const auto firstOfRun = [&](const Zorle_Node *m) {
-        const Zorle_Node *p = m->prev;
-        const auto *slot =
-            reinterpret_cast<Zorle_Node *const *>(reinterpret_cast<const char *>(p) + offsetof(Zorle_Node, next));
-        if (slot >= heads && slot <= heads + zorleNodeTable.size) return true;
-        return p->variable != m->variable || !waiting(p);
-    };
-    for (int32_t i = 0; i < pool.size(); ++i)
-        for (Zorle_Node *m : pool.worker(i).store->made) {
-            if (!waiting(m) || !firstOfRun(m)) continue;
-            for (Zorle_Node *x = m; x != nullptr && x->variable == m->variable && waiting(x); x = x->next) {
-                x->count = generation;
-                zorleNewNodes->list = x;
-                zorleNewNodes = x;
-            }
-        }
+    // The new nodes join the node list on the workers, slices of the
+    // workers' lists at a time; the slices' runs are spliced in order.
+    slices.clear();
+    for (int32_t i = 0; i < pool.size(); ++i) {
+        const std::vector<Zorle_Node *> &made = pool.worker(i).store->made;
+        for (size_t from = 0; from < made.size(); from += kSlice)
+            slices.push_back(Slice{made.data() + from, made.data() + std::min(made.size(), from + kSlice)});
+    }
+    const auto count = static_cast<int64_t>(slices.size());
+    Worker &w0 = pool.worker(0);
+    forSlices(w0, 0, count, kMarkWaiting);
+    forSlices(w0, 0, count, kLinkRuns);
+    forSlices(w0, 0, count, kStamp);
+    for (const Slice &slice : slices) {
+        if (slice.head == nullptr) continue;
+        zorleNewNodes->list = slice.head;
+        zorleNewNodes = slice.tail;
+    }
     for (int32_t i = 0; i < pool.size(); ++i) {
         WorkerStore &s = *pool.worker(i).store;
         // Unused records go back to the free list.
@@ -179,8 +280,14 @@ void finish() {
         find += s.find;
         overwrite += s.overwrite;
     }
-    freeRange(blockRest, blockEnd);
+    // The rest of the block taken last, on top of the free list as
+    // freeRange() would put it, linked while the workers still steal.
+    if (blockRest != blockEnd) {
+        linkRun(pool.worker(0), blockRest, blockEnd, zorleFreeNodes);
+        zorleFreeNodes = blockRest;
+    }
     blockRest = blockEnd = nullptr;
+    pool.end();
     core::bump(nodes.foa, static_cast<int32_t>(foa));
     core::bump(nodes.compare, static_cast<int32_t>(compare));
     core::bump(nodes.add, static_cast<int32_t>(add));

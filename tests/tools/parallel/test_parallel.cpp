@@ -227,6 +227,19 @@ TEST_P(Parallel, GrowthInsideAndCollectionsBetweenOperations) {
     }
 }
 
+// Blocks taken inside operations, with growth off: the rest of each block
+// goes on the free list in runs that the workers link, and every record is
+// a chain's or free once the operation ends.
+TEST_P(Parallel, BlocksTakenInsideOperationsEndOnTheFreeList) {
+    Zorle_Exit();
+    zt::start({20011, 1009, 101});
+    const std::vector<Zorle_Edge> x = boardVariables(8);
+    const Zorle_Edge all = queens(8, x);
+    EXPECT_GT(zorleNodeTable.blocknumber, 2);
+    EXPECT_EQ(zt::checkInvariants(), "");
+    EXPECT_EQ(zorle_sat_count(all, 64), 92.0);
+}
+
 // zorle_apply_limited on the workers gives up at its limit and otherwise
 // gives the edge of the unlimited operation.
 TEST_P(Parallel, LimitedApplyGivesUpAtItsLimit) {
