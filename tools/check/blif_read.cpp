@@ -22,6 +22,7 @@
 
 #include "aiger/aiger_model.hpp"
 #include "blif.hpp"
+#include "shown_name.hpp"
 #include "strash.hpp"
 
 namespace zorle::tools::check {
@@ -41,23 +42,6 @@ void fail(int64_t line, const char *format, ...) {
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     throw Fault{line, text};
-}
-
-// A name as it may stand in a message.
-std::string shown(std::string_view s) {
-    std::string out;
-    for (const char c : s.substr(0, 40)) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x7f) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02x", u);
-            out += code;
-        } else {
-            out += c;
-        }
-    }
-    if (s.size() > 40) out += "...";
-    return out;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
@@ -149,7 +133,7 @@ private:
     }
 
     Model &current(std::string_view directive) {
-        if (model_ < 0) fail(start_, "%s before any .model", shown(directive).c_str());
+        if (model_ < 0) fail(start_, "%s before any .model", shownName(directive).c_str());
         return models_[size_t(model_)];
     }
 
@@ -159,7 +143,7 @@ private:
         if (d[0] != '.') {
             // A row of the cover being read.
             if (cover_ == nullptr)
-                fail(start_, "'%s' is neither a directive nor a row of a .names cover", shown(d).c_str());
+                fail(start_, "'%s' is neither a directive nor a row of a .names cover", shownName(d).c_str());
             row(t);
             return;
         }
@@ -172,7 +156,7 @@ private:
             m.line = start_;
             for (const Model &o : models_)
                 if (o.name == m.name)
-                    fail(start_, "model '%s' is defined twice (first on line %lld)", shown(m.name).c_str(),
+                    fail(start_, "model '%s' is defined twice (first on line %lld)", shownName(m.name).c_str(),
                          static_cast<long long>(o.line));
             models_.push_back(std::move(m));
             model_ = int64_t(models_.size()) - 1;
@@ -219,7 +203,7 @@ private:
             for (size_t k = 2; k < t.size(); ++k) {
                 const size_t eq = t[k].find('=');
                 if (eq == std::string_view::npos || eq == 0 || eq + 1 == t[k].size())
-                    fail(start_, ".subckt binds formal=actual, not '%s'", shown(t[k]).c_str());
+                    fail(start_, ".subckt binds formal=actual, not '%s'", shownName(t[k]).c_str());
                 s.binds.emplace_back(std::string(t[k].substr(0, eq)), std::string(t[k].substr(eq + 1)));
             }
             m.subckts.push_back(std::move(s));
@@ -232,15 +216,16 @@ private:
             fail(start_,
                  "%s belongs to a mapped netlist, which needs its cell library: write the netlist unmapped "
                  "(.names and .latch)",
-                 shown(d).c_str());
+                 shownName(d).c_str());
         } else if (d == ".start_kiss" || d == ".end_kiss" || d == ".code" || d == ".cycle" || d == ".clock_event") {
-            fail(start_, "%s belongs to a state machine or clocking description, which is not read", shown(d).c_str());
+            fail(start_, "%s belongs to a state machine or clocking description, which is not read",
+                 shownName(d).c_str());
         } else if (d == ".search") {
             fail(start_, ".search names other files, which are not read: put their models in this file");
         } else if (ignored(d)) {
             open(d);
         } else {
-            fail(start_, "unknown directive '%s'", shown(d).c_str());
+            fail(start_, "unknown directive '%s'", shownName(d).c_str());
         }
     }
 
@@ -273,7 +258,7 @@ private:
 
     Model &open(std::string_view d) {
         Model &m = current(d);
-        if (ended_) fail(start_, "%s after the .end of model '%s'", shown(d).c_str(), shown(m.name).c_str());
+        if (ended_) fail(start_, "%s after the .end of model '%s'", shownName(d).c_str(), shownName(m.name).c_str());
         return m;
     }
 
@@ -286,21 +271,21 @@ private:
         } else {
             if (t.size() != 2)
                 fail(start_, "a row of the cover of '%s' is its inputs' part and one output value",
-                     shown(c.output).c_str());
+                     shownName(c.output).c_str());
             in = t[0];
             out = t[1];
         }
         if (in.size() != c.inputs.size())
-            fail(start_, "the row '%s' has %zu input values; the cover of '%s' has %zu inputs", shown(in).c_str(),
-                 in.size(), shown(c.output).c_str(), c.inputs.size());
+            fail(start_, "the row '%s' has %zu input values; the cover of '%s' has %zu inputs", shownName(in).c_str(),
+                 in.size(), shownName(c.output).c_str(), c.inputs.size());
         for (const char x : in)
             if (x != '0' && x != '1' && x != '-')
-                fail(start_, "the row '%s' holds '%c'; a cover's values are 0, 1 and -", shown(in).c_str(), x);
-        if (out != "0" && out != "1") fail(start_, "the output value '%s' is neither 0 nor 1", shown(out).c_str());
+                fail(start_, "the row '%s' holds '%c'; a cover's values are 0, 1 and -", shownName(in).c_str(), x);
+        if (out != "0" && out != "1") fail(start_, "the output value '%s' is neither 0 nor 1", shownName(out).c_str());
         if (c.value == 0)
             c.value = out[0];
         else if (c.value != out[0])
-            fail(start_, "the cover of '%s' mixes rows of its on-set and its off-set", shown(c.output).c_str());
+            fail(start_, "the cover of '%s' mixes rows of its on-set and its off-set", shownName(c.output).c_str());
         c.rows.emplace_back(in);
     }
 
@@ -318,18 +303,18 @@ private:
             static const char *const kTypes[] = {"fe", "re", "ah", "al", "as"};
             bool known = false;
             for (const char *ty : kTypes) known = known || t[3] == ty;
-            if (!known) fail(start_, "the latch type '%s' is not fe, re, ah, al or as", shown(t[3]).c_str());
+            if (!known) fail(start_, "the latch type '%s' is not fe, re, ah, al or as", shownName(t[3]).c_str());
             k = 5;
         }
         if (k < t.size()) {
             const std::string_view v = t[k];
             if (v.size() != 1 || v[0] < '0' || v[0] > '3')
-                fail(start_, "the initial value '%s' of latch '%s' is not 0, 1, 2 or 3", shown(v).c_str(),
-                     shown(l.output).c_str());
+                fail(start_, "the initial value '%s' of latch '%s' is not 0, 1, 2 or 3", shownName(v).c_str(),
+                     shownName(l.output).c_str());
             l.init = v[0] - '0';
             ++k;
         }
-        if (k != t.size()) fail(start_, "unexpected '%s' after the latch's initial value", shown(t[k]).c_str());
+        if (k != t.size()) fail(start_, "unexpected '%s' after the latch's initial value", shownName(t[k]).c_str());
         m.latches.push_back(std::move(l));
     }
 
@@ -370,7 +355,7 @@ public:
 
     void run() {
         const Model &top = models_[0];
-        if (top.blackbox) fail(top.line, "the first model, '%s', is a black box", shown(top.name).c_str());
+        if (top.blackbox) fail(top.line, "the first model, '%s', is a black box", shownName(top.name).c_str());
         Scope scope;
         for (const std::string &in : top.inputs) {
             const uint32_t s = signal(scope, in);
@@ -406,7 +391,7 @@ private:
     void define(uint32_t s, Driver d, uint32_t index, int64_t line) {
         Signal &sig = signals[s];
         if (sig.driver != Driver::None)
-            fail(line, "signal '%s' is defined twice (first on line %lld)", shown(sig.name).c_str(),
+            fail(line, "signal '%s' is defined twice (first on line %lld)", shownName(sig.name).c_str(),
                  static_cast<long long>(sig.line));
         sig.driver = d;
         sig.index = index;
@@ -428,22 +413,23 @@ private:
         for (size_t k = 0; k < m.subckts.size(); ++k) {
             const Subckt &s = m.subckts[k];
             const auto it = byName_.find(s.model);
-            if (it == byName_.end()) fail(s.line, "no model '%s' in the file", shown(s.model).c_str());
+            if (it == byName_.end()) fail(s.line, "no model '%s' in the file", shownName(s.model).c_str());
             const Model &child = models_[it->second];
             if (child.blackbox)
-                fail(s.line, "model '%s' is a black box, whose logic is not in the file", shown(s.model).c_str());
+                fail(s.line, "model '%s' is a black box, whose logic is not in the file", shownName(s.model).c_str());
             if (std::find(path.begin(), path.end(), it->second) != path.end())
-                fail(s.line, "model '%s' holds an instance of itself", shown(s.model).c_str());
+                fail(s.line, "model '%s' holds an instance of itself", shownName(s.model).c_str());
             Scope inner;
             inner.prefix = scope.prefix + s.model + ":" + std::to_string(k) + "/";
             for (const auto &[formal, actual] : s.binds) {
                 const bool known = std::find(child.inputs.begin(), child.inputs.end(), formal) != child.inputs.end() ||
                                    std::find(child.outputs.begin(), child.outputs.end(), formal) != child.outputs.end();
                 if (!known)
-                    fail(s.line, "'%s' is neither an input nor an output of model '%s'", shown(formal).c_str(),
-                         shown(s.model).c_str());
+                    fail(s.line, "'%s' is neither an input nor an output of model '%s'", shownName(formal).c_str(),
+                         shownName(s.model).c_str());
                 if (!inner.names.emplace(formal, signal(scope, actual)).second)
-                    fail(s.line, "'%s' of model '%s' is bound twice", shown(formal).c_str(), shown(s.model).c_str());
+                    fail(s.line, "'%s' of model '%s' is bound twice", shownName(formal).c_str(),
+                         shownName(s.model).c_str());
             }
             path.push_back(it->second);
             instance(child, inner, path);
@@ -473,7 +459,7 @@ zorle_aiger *build(const Flattener &f) {
             if (lit[root] != kNotYet) return lit[root];
             const auto check = [&](uint32_t s, int64_t at) {
                 if (f.signals[s].driver == Driver::None)
-                    fail(at, "signal '%s' is used but nothing defines it", shown(f.signals[s].name).c_str());
+                    fail(at, "signal '%s' is used but nothing defines it", shownName(f.signals[s].name).c_str());
             };
             check(root, usedAt);
             stack.push_back({root, 0});
@@ -487,7 +473,7 @@ zorle_aiger *build(const Flattener &f) {
                     check(in, c.cover->line);
                     if (open[in] != 0)
                         fail(c.cover->line, "signal '%s' depends on itself through '%s'",
-                             shown(f.signals[in].name).c_str(), shown(f.signals[s].name).c_str());
+                             shownName(f.signals[in].name).c_str(), shownName(f.signals[s].name).c_str());
                     open[in] = 1;
                     stack.push_back({in, 0});
                     continue;
@@ -582,7 +568,7 @@ zorle_aiger *parseBlif(std::string_view text, const char *path, zorle_aiger_erro
         const Model &top = models[0];
         for (size_t k = 0; k < f.outputs.size(); ++k)
             if (f.signals[f.outputs[k]].driver == Driver::None)
-                fail(top.outputLines[k], "output '%s' is never defined", shown(top.outputs[k]).c_str());
+                fail(top.outputLines[k], "output '%s' is never defined", shownName(top.outputs[k]).c_str());
         zorle_aiger *m = build(f);
         if (error != nullptr) *error = zorle_aiger_error{0, -1, ""};
         return m;

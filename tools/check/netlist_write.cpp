@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model.hpp"
+#include "shown_name.hpp"
 #include "zorle_check.h"
 
 namespace zorle::tools::check {
@@ -21,22 +22,6 @@ namespace {
 struct Refused {
     std::string why;
 };
-
-// A name as it may stand in a message: printable, and not too long.
-std::string shown(const std::string &name) {
-    std::string out;
-    for (const char c : name.substr(0, 40)) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x7f) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02x", u);
-            out += code;
-        } else {
-            out += c;
-        }
-    }
-    return name.size() > 40 ? out + "..." : out;
-}
 
 // The names of a net's signals, and of the outputs' sources.
 class Names {
@@ -59,13 +44,13 @@ public:
             const std::string &o = outputNames[k];
             if (o.empty()) continue;
             check(o);
-            if (!seen.insert(o).second) throw Refused{"two outputs are called \"" + shown(o) + "\""};
+            if (!seen.insert(o).second) throw Refused{"two outputs are called \"" + shownName(o) + "\""};
             const Lit l = net.outputs[k];
             if ((l & 1) == 0 && nodeOf(l) != 0 && !net.isAnd(nodeOf(l)) && node_[nodeOf(l)] == o) {
                 outputs_[k] = o;
                 continue;
             }
-            if (taken_.count(o) != 0) throw Refused{"output \"" + shown(o) + "\" has the name of another signal"};
+            if (taken_.count(o) != 0) throw Refused{"output \"" + shownName(o) + "\" has the name of another signal"};
             taken_.insert(o);
             outputs_[k] = o;
         }
@@ -85,13 +70,13 @@ private:
         for (const char c : name) {
             const auto u = static_cast<unsigned char>(c);
             if (u <= 0x20 || u == 0x7f || std::strchr(forbidden_, c) != nullptr)
-                throw Refused{"the name \"" + shown(name) +
+                throw Refused{"the name \"" + shownName(name) +
                               "\" holds a character that the format cannot hold in a name"};
         }
     }
     std::string fresh(std::string name, bool symbol) {
         if (symbol) check(name);
-        if (symbol && taken_.count(name) != 0) throw Refused{"two signals are called \"" + shown(name) + "\""};
+        if (symbol && taken_.count(name) != 0) throw Refused{"two signals are called \"" + shownName(name) + "\""};
         while (taken_.count(name) != 0) name += '_';
         taken_.insert(name);
         return name;

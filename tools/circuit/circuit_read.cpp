@@ -26,9 +26,12 @@
 #include <unistd.h>
 
 #include "circuit_parse.hpp"
+#include "shown_name.hpp"
 #include "zorle_tools.h"
 
 namespace {
+
+using zorle::tools::shownName;
 
 // The circuit handed out, with the storage behind its pointers.  The public
 // record comes first so that a zorle_circuit * is also a pointer to this.
@@ -88,23 +91,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// A name as it may stand in a message: printable, and not too long.
-std::string shown(std::string_view s) {
-    std::string out;
-    for (const char c : s.substr(0, 40)) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x7f) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02x", u);
-            out += code;
-        } else {
-            out += c;
-        }
-    }
-    if (s.size() > 40) out += "...";
-    return out;
-}
-
 // A signal name: not empty, no blank, no character of the syntax, nothing
 // unprintable.
 void checkName(std::string_view name, int32_t line, const char *what) {
@@ -112,19 +98,19 @@ void checkName(std::string_view name, int32_t line, const char *what) {
     for (const char c : name) {
         const auto u = static_cast<unsigned char>(c);
         if (isBlank(c) || c == '(' || c == ')' || c == ',' || c == '=' || u < 0x20 || u == 0x7f)
-            fail(line, "bad signal name '%s' in %s", shown(name).c_str(), what);
+            fail(line, "bad signal name '%s' in %s", shownName(name).c_str(), what);
     }
 }
 
 // The text between "(" and ")" of "word(...)", with nothing after ")".
 std::string_view parenthesised(std::string_view s, int32_t line, std::string_view keyword) {
     const size_t open = s.find('(');
-    const std::string word = shown(keyword);
+    const std::string word = shownName(keyword);
     if (open == std::string_view::npos) fail(line, "missing '(' after '%s'", word.c_str());
     const size_t close = s.find(')', open + 1);
     if (close == std::string_view::npos) fail(line, "missing ')' after '%s('", word.c_str());
     if (!trim(s.substr(close + 1)).empty())
-        fail(line, "unexpected text '%s' after ')'", shown(trim(s.substr(close + 1))).c_str());
+        fail(line, "unexpected text '%s' after ')'", shownName(trim(s.substr(close + 1))).c_str());
     return s.substr(open + 1, close - open - 1);
 }
 
@@ -181,10 +167,11 @@ private:
             const std::string_view name = trim(parenthesised(s, line, word));
             checkName(name, line, "OUTPUT");
             const auto [it, fresh] = outputLines_.emplace(std::string(name), line);
-            if (!fresh) fail(line, "output '%s' declared twice (first on line %d)", shown(name).c_str(), it->second);
+            if (!fresh)
+                fail(line, "output '%s' declared twice (first on line %d)", shownName(name).c_str(), it->second);
             outputs_.push_back({std::string(name), line});
         } else {
-            fail(line, "expected INPUT(...), OUTPUT(...) or 'signal = gate(...)', not '%s'", shown(s).c_str());
+            fail(line, "expected INPUT(...), OUTPUT(...) or 'signal = gate(...)', not '%s'", shownName(s).c_str());
         }
     }
 
@@ -205,11 +192,11 @@ private:
         const GateName *kind = nullptr;
         for (const GateName &g : kGateNames)
             if (equalsIgnoringCase(kindName, g.name)) kind = &g;
-        if (kind == nullptr) fail(line, "unknown gate kind '%s'", shown(kindName).c_str());
+        if (kind == nullptr) fail(line, "unknown gate kind '%s'", shownName(kindName).c_str());
         const std::string_view list = parenthesised(rhs, line, kindName);
 
         PendingGate gate{std::string(name), kind->kind, {}, line};
-        if (trim(list).empty()) fail(line, "gate '%s' has no inputs", shown(name).c_str());
+        if (trim(list).empty()) fail(line, "gate '%s' has no inputs", shownName(name).c_str());
         size_t start = 0;
         while (true) {
             const size_t comma = list.find(',', start);
@@ -231,12 +218,13 @@ private:
     void define(std::string_view name, int32_t line) {
         if (signals_.size() >= size_t(INT32_MAX)) fail(line, "too many signals");
         const auto [it, fresh] = signals_.emplace(std::string(name), Definition{line, -1});
-        if (!fresh) fail(line, "signal '%s' is defined twice (first on line %d)", shown(name).c_str(), it->second.line);
+        if (!fresh)
+            fail(line, "signal '%s' is defined twice (first on line %d)", shownName(name).c_str(), it->second.line);
     }
 
     int32_t signalOf(const std::string &name, int32_t line) const {
         const auto it = signals_.find(name);
-        if (it == signals_.end()) fail(line, "undefined signal '%s'", shown(name).c_str());
+        if (it == signals_.end()) fail(line, "undefined signal '%s'", shownName(name).c_str());
         return it->second.number;
     }
 
@@ -320,7 +308,7 @@ private:
     // few of them when it is long.
     template <class Stack>
     [[noreturn]] void reportCycle(const Stack &stack, size_t again) const {
-        const auto name = [&](size_t gate) { return shown(c_.names[inputs_.size() + gate]); };
+        const auto name = [&](size_t gate) { return shownName(c_.names[inputs_.size() + gate]); };
         std::string path;
         size_t shownGates = 0;
         bool on = false;
