@@ -179,40 +179,33 @@ Zorle_Edge Limited::exor(Zorle_Edge f, Zorle_Edge g) {
 
 // The image computations run on the workers when there are several
 // (zorle_workers), with the same limits and the same table's entries.
-bool Limited::onWorkers() const { return !lastSmall_ && par::parallel(); }
-
-void Limited::took(double started) { lastSmall_ = grain_ > 0 && now() - started < grain_; }
-
-Zorle_Edge Limited::andExists(Zorle_Edge f, Zorle_Edge g, Zorle_Edge cube) {
+// A computation shorter than grain_ sends the next one to this thread
+// alone: the workers' start and end would cost more than it shares.
+template <class OnWorkers, class Here>
+Zorle_Edge Limited::dispatch(OnWorkers onWorkers, Here here) {
     const double started = grain_ > 0 ? now() : 0.0;
     Zorle_Edge r;
-    if (onWorkers()) {
+    if (!lastSmall_ && par::parallel()) {
         cache_->prepare();
         par::Limits limits(limit_, deadline_);
-        r = par::relprod(*cache_, f, g, cube, &limits);
+        r = onWorkers(&limits);
         timedOut_ = limits.timedOut();
     } else {
         const deep::Budget budget("zorle_check");
-        r = Run(*this).andExists(f, g, cube);
+        r = here(Run(*this));
     }
-    took(started);
+    lastSmall_ = grain_ > 0 && now() - started < grain_;
     return r;
 }
 
+Zorle_Edge Limited::andExists(Zorle_Edge f, Zorle_Edge g, Zorle_Edge cube) {
+    return dispatch([&](par::Limits *limits) { return par::relprod(*cache_, f, g, cube, limits); },
+                    [&](Run &&run) { return run.andExists(f, g, cube); });
+}
+
 Zorle_Edge Limited::exists(Zorle_Edge f, Zorle_Edge cube) {
-    const double started = grain_ > 0 ? now() : 0.0;
-    Zorle_Edge r;
-    if (onWorkers()) {
-        cache_->prepare();
-        par::Limits limits(limit_, deadline_);
-        r = par::exists(*cache_, f, cube, &limits);
-        timedOut_ = limits.timedOut();
-    } else {
-        const deep::Budget budget("zorle_check");
-        r = Run(*this).exists(f, cube);
-    }
-    took(started);
-    return r;
+    return dispatch([&](par::Limits *limits) { return par::exists(*cache_, f, cube, limits); },
+                    [&](Run &&run) { return run.exists(f, cube); });
 }
 
 Zorle_Edge Limited::rename(Zorle_Edge f, const std::vector<Zorle_Variable> &to) {

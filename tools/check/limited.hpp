@@ -51,11 +51,10 @@ public:
 
 private:
     class Run;
-    // Whether the next quantification goes to the workers: not after one
-    // that took less than grain_ seconds, since the workers' start and end
-    // then cost more than the steps they would share.
-    bool onWorkers() const;
-    void took(double started);
+    // A quantification on the workers, or on this thread after one that
+    // took less than grain_ seconds.
+    template <class OnWorkers, class Here>
+    Zorle_Edge dispatch(OnWorkers onWorkers, Here here);
     zorle_cache *cache_;
     int32_t limit_ = INT32_MAX;
     double deadline_ = 0.0;
