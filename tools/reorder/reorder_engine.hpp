@@ -174,6 +174,9 @@ private:
     int64_t keysOf(int32_t first, int32_t k) const;
     void arrange(int32_t first, std::vector<int32_t> &units, const std::vector<int32_t> &sizes,
                  const std::vector<int32_t> &target);
+    // The sizes of the m blocks from level first, their units numbered 0
+    // to m - 1; returns the levels they take.
+    int32_t runBlocks(int32_t first, int32_t m, std::vector<int32_t> &sizes, std::vector<int32_t> &units) const;
     bool windowAt(int32_t first, int32_t m, const SiftLimits &limits);
     bool exactRun(int32_t first, int32_t m, const SiftLimits &limits);
     bool afford(const SiftLimits &limits, int64_t swaps) const;

@@ -126,9 +126,7 @@ std::vector<int32_t> everyOrder(int32_t m) {
 
 } // namespace
 
-// The m blocks from level first in the best of their orders.
-bool Engine::windowAt(int32_t first, int32_t m, const SiftLimits &limits) {
-    std::vector<int32_t> sizes, units;
+int32_t Engine::runBlocks(int32_t first, int32_t m, std::vector<int32_t> &sizes, std::vector<int32_t> &units) const {
     int32_t levels = 0;
     for (int32_t l = first, u = 0; u < m; ++u) {
         const int32_t k = blockOf(at_[static_cast<size_t>(l)]).second;
@@ -137,6 +135,13 @@ bool Engine::windowAt(int32_t first, int32_t m, const SiftLimits &limits) {
         levels += k;
         l += k;
     }
+    return levels;
+}
+
+// The m blocks from level first in the best of their orders.
+bool Engine::windowAt(int32_t first, int32_t m, const SiftLimits &limits) {
+    std::vector<int32_t> sizes, units;
+    const int32_t levels = runBlocks(first, m, sizes, units);
     const int64_t back = static_cast<int64_t>(levels) * (levels - 1) / 2;
     int64_t best = keys_;
     std::vector<int32_t> bestUnits = units;
@@ -169,7 +174,6 @@ bool Engine::window(int32_t size, const SiftLimits &limits) {
     for (bool again = true; again && complete;) {
         const int64_t before = keys_;
         for (int32_t first = 0; first < end_ && complete;) {
-            const int32_t k = blockOf(at_[static_cast<size_t>(first)]).second;
             int32_t m = 0;
             for (int32_t l = first; l < end_ && m < size; l += blockOf(at_[static_cast<size_t>(l)]).second) ++m;
             if (m < 2) break;
@@ -177,7 +181,6 @@ bool Engine::window(int32_t size, const SiftLimits &limits) {
             shrinkTables();
             // The next window starts one block further down.
             first += blockOf(at_[static_cast<size_t>(first)]).second;
-            (void)k;
         }
         again = limits.converge && keys_ < before;
     }
@@ -192,14 +195,7 @@ bool Engine::window(int32_t size, const SiftLimits &limits) {
 // last[S], below the best order of S without it.
 bool Engine::exactRun(int32_t first, int32_t m, const SiftLimits &limits) {
     std::vector<int32_t> sizes, units;
-    int32_t levels = 0;
-    for (int32_t l = first, u = 0; u < m; ++u) {
-        const int32_t k = blockOf(at_[static_cast<size_t>(l)]).second;
-        sizes.push_back(k);
-        units.push_back(u);
-        levels += k;
-        l += k;
-    }
+    const int32_t levels = runBlocks(first, m, sizes, units);
     const std::vector<int32_t> start = units;
     const size_t subsets = size_t{1} << m;
     // At most levels^2 swaps to reach each subset's order and to try each
