@@ -5,6 +5,8 @@
 // call would end the process); every argument is checked before the job,
 // and whether a BDD is open once every argument has been read, since a
 // path's __fspath__ may open one.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <pybind11/stl.h>
@@ -47,9 +49,19 @@ void refuse_while_open(const char *who) {
                                  ": a zorle.BDD is open; a checking job runs a package of its own, so close it first");
 }
 
-zorle::model read_model(const std::string &path, const char *who) {
-    zorle::model m = zorle::model::read(path);
-    if (!m) throw py::value_error(std::string(who) + ": " + m.error());
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The model at path, read within the job's time and memory; the time the
+// reading took comes off the job's timeout.  ValueError for a file that
+// cannot be read; a limit that ends the reading leaves the model empty and
+// stopped().
+zorle::model read_model(const std::string &path, zorle::check_options &o, const char *who) {
+    const double started = now();
+    zorle::model m = zorle::model::read(path, o);
+    if (!m && !m.stopped()) throw py::value_error(std::string(who) + ": " + m.error());
+    if (m && o.timeout > 0) o.timeout = std::max(o.timeout - (now() - started), 1e-6);
     return m;
 }
 
@@ -68,10 +80,22 @@ py::dict trace_dict(const zorle::trace &t) {
 }
 
 py::dict check(py::handle path, py::handle timeout, py::handle memory) {
-    const zorle::check_options o = job_options(timeout, memory, "check");
+    zorle::check_options o = job_options(timeout, memory, "check");
+    const double started = now();
     const std::string file = path_from_python(path);
     refuse_while_open("check");
-    const zorle::model m = read_model(file, "check");
+    const zorle::model m = read_model(file, o, "check");
+    if (m.stopped()) {
+        // A limit ended the reading: nothing is known, not even the properties.
+        py::dict d;
+        d["properties"] = py::list();
+        d["steps"] = 0;
+        d["complete"] = false;
+        d["states"] = 0.0;
+        d["seconds"] = now() - started;
+        d["message"] = m.error();
+        return d;
+    }
     const zorle::reach_answer a = zorle::reach(m, o);
     if (!a.ran) throw py::value_error("check: " + a.message);
     py::list properties;
@@ -94,10 +118,21 @@ py::dict check(py::handle path, py::handle timeout, py::handle memory) {
 }
 
 py::dict equivalent(py::handle path_a, py::handle path_b, bool by_position, py::handle timeout, py::handle memory) {
-    const zorle::check_options o = job_options(timeout, memory, "equivalent");
+    zorle::check_options o = job_options(timeout, memory, "equivalent");
+    const double started = now();
     const std::string file_a = path_from_python(path_a), file_b = path_from_python(path_b);
     refuse_while_open("equivalent");
-    const zorle::model a = read_model(file_a, "equivalent"), b = read_model(file_b, "equivalent");
+    const zorle::model a = read_model(file_a, o, "equivalent");
+    const zorle::model b = a.stopped() ? zorle::model() : read_model(file_b, o, "equivalent");
+    if (a.stopped() || b.stopped()) {
+        py::dict d;
+        d["answer"] = "unknown";
+        d["sequential"] = py::none();
+        for (const char *key : {"outputs", "depth", "difference", "engine"}) d[key] = py::none();
+        d["seconds"] = now() - started;
+        d["message"] = a.stopped() ? a.error() : b.error();
+        return d;
+    }
     const zorle::equiv_answer e = zorle::equivalent(a, b, by_position, o);
     if (!e.ran) throw py::value_error("equivalent: " + e.message);
     py::dict d;
@@ -125,7 +160,9 @@ void bind_check(py::module_ &module) {
                "answered ('bdd', 'bmc', 'sweep', or None), and for 'unsafe' the "
                "'depth' and a replayed 'witness' of 'initial' latch values and per-step input values), "
                "'steps', 'complete', 'states', 'seconds', 'message'.  timeout in seconds and memory in MiB "
-               "turn into 'unknown' answers.  RuntimeError while a BDD is open.");
+               "turn into 'unknown' answers; they hold while the model is read too, and a limit that ends the "
+               "reading gives an empty 'properties' list and says so in 'message'.  RuntimeError while a BDD "
+               "is open.");
     module.def("equivalent", &equivalent, py::arg("a"), py::arg("b"), py::kw_only(), py::arg("by_position") = false,
                py::arg("timeout") = py::none(), py::arg("memory") = py::none(),
                "Whether the netlists at a and b compute the same outputs (inputs and outputs matched by name, or "
@@ -133,8 +170,8 @@ void bind_check(py::module_ &module) {
                "for 'different' the pair of 'outputs' that differ, the 'depth' and the 'difference' (a's "
                "inputs per step; initial: a's latches, then b's), checked by simulating both, and the "
                "'engine' that decided ('structure', 'simulation', 'bdd sweep', 'sat', 'bdd', 'bmc', 'sweep', or "
-               "those that proved the pairs, comma separated).  RuntimeError "
-               "while a BDD is open.");
+               "those that proved the pairs, comma separated).  timeout and memory hold while the netlists "
+               "are read too ('unknown', with the reason in 'message').  RuntimeError while a BDD is open.");
 }
 
 } // namespace zorle::python

@@ -97,3 +97,29 @@ def test_refusals(tmp_path):
     assert zorle.check(model)['properties'][0]['answer'] == 'unsafe'
     with zorle.BDD() as bdd:
         bdd.declare('x')
+
+
+def test_limits_hold_while_reading(tmp_path):
+    """A model that never arrives (a FIFO no one writes) ends at the timeout
+    instead of blocking the job.  A writer in another process opens the FIFO
+    after 20 s (the job holds the interpreter), so a reader that ignores the
+    limit fails the test instead of hanging it."""
+    import os
+    import subprocess
+    import sys
+    import time
+    fifo = tmp_path / 'fifo'
+    os.mkfifo(fifo)
+    model = write(tmp_path, 'm.aag', TOGGLE)
+    late_writer = 'import os, sys, time; time.sleep(20); os.close(os.open(sys.argv[1], os.O_WRONLY))'
+    for job in (lambda: zorle.check(fifo, timeout=0.2), lambda: zorle.equivalent(model, fifo, timeout=0.2)):
+        writer = subprocess.Popen([sys.executable, '-c', late_writer, str(fifo)])
+        started = time.monotonic()
+        try:
+            result = job()
+        finally:
+            writer.kill()
+            writer.wait()
+        assert time.monotonic() - started < 10
+        assert 'time limit while reading' in result['message']
+        assert result.get('properties', []) == [] and result.get('answer', 'unknown') == 'unknown'
