@@ -212,6 +212,10 @@ TEST_F(Cxx, ToolMembers) {
     EXPECT_EQ(for_each_cube(f, 8, [&](std::span<const signed char> c) { cubes += c[7] == 1 ? 1 : 0; }), 3);
     EXPECT_EQ(cubes, 2);
     EXPECT_EQ(for_each_cube(f, 8, [](std::span<const signed char>) { return false; }), 1);
+    // A visitor held const is called as it is.
+    const auto counted = [&cubes](std::span<const signed char>) { ++cubes; };
+    EXPECT_EQ(for_each_cube(f, 8, counted), 3);
+    EXPECT_EQ(cubes, 5);
     EXPECT_EQ(support(f), (std::vector<zorle::variable>{1, 2, 8}));
     EXPECT_EQ(support_cube(f), cube(*pkg_, {1, 2, 8}));
 }
