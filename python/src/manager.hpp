@@ -298,6 +298,9 @@ std::string path_from_python(py::handle path);
 
 // The name of variable v in its view (views.cpp).
 const char *variable_name(Zorle_Variable v);
+// The sizes, growth, memory and workers of the running package into s, when
+// one runs: a BDD opened beside another takes them unless it gives its own.
+void take_running_sizes(Settings &s);
 // The global level of variable v, 0 nearest the root: for comparing
 // the levels of one view's variables.
 inline int32_t level_of(Zorle_Variable v) { return zorleVariableTable.table[v].order; }

@@ -493,6 +493,7 @@ void bind_manager(py::module_ &module) {
 
     bdd.def(py::init([](py::handle levels, const py::kwargs &kwargs) {
                 Settings s;
+                take_running_sizes(s);
                 read_settings(s, kwargs, true, "BDD");
                 std::vector<std::string> names = names_by_level(levels);
                 auto m = std::make_unique<Manager>(s);

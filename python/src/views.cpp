@@ -252,13 +252,25 @@ struct Views {
     }
 };
 
+void take_running_sizes(Settings &s) {
+    if (shared.package == nullptr) return;
+    const Settings &r = shared.sizes;
+    s.block_size = r.block_size;
+    s.ite_cache_size = r.ite_cache_size;
+    s.eax_cache_size = r.eax_cache_size;
+    s.tool_cache_size = r.tool_cache_size;
+    s.growth = r.growth;
+    s.memory = r.memory;
+    s.workers = r.workers;
+}
+
 const char *variable_name(Zorle_Variable v) { return shared.names[static_cast<size_t>(v)].c_str(); }
 
 Manager::Manager(const Settings &s) : settings_(s) {
     if (shared.package != nullptr && !same_sizes(s, shared.sizes))
         throw py::value_error("BDD: the sizes (block_size, ite_cache_size, eax_cache_size, tool_cache_size), "
                               "growth, memory and workers are the package's, which another open BDD started with other "
-                              "ones; give the same ones or none");
+                              "ones; give the same ones or leave them out");
     if (shared.package == nullptr) {
         zorle::options o;
         o.block_size = s.block_size;

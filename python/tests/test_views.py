@@ -150,6 +150,9 @@ def test_the_sizes_are_those_of_the_running_package(two):
         zorle.BDD(**dict(SMALL, workers=SMALL.get('workers', 1) + 2))
     with zorle.BDD(**SMALL) as c:
         assert c.vars == {}
+    # Left out, they are the running package's, whatever the defaults are.
+    with zorle.BDD() as d:
+        assert d.vars == {}
 
 
 def test_counts_and_nodes_are_per_bdd(two):
