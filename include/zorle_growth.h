@@ -25,8 +25,10 @@
  *     node record, at the same point and at collections;
  *   - where the blocks are full and an older generation waits, find-or-add
  *     collects only when the last such collection freed a quarter of the
- *     nodes or more, when the records have doubled since, or when the
- *     memory limit is near; otherwise it takes a further block;
+ *     nodes or more and at least as many bytes of node records as the
+ *     computed tables' entries it read, when the records have doubled
+ *     since, or when the memory limit is near; otherwise it takes a further
+ *     block;
  *   - nothing grows past memory_limit: at the limit the package collects
  *     what it can, and ends with its own out-of-memory message when what
  *     is alive does not fit.

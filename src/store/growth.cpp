@@ -37,9 +37,24 @@ constexpr int64_t kSmallStep = 4;
 namespace {
 
 // The records when find-or-add last collected at full blocks, and whether
-// that collection freed a quarter of the nodes or more.
+// that collection paid: it freed a quarter of the nodes or more, and at
+// least as many bytes of records as it read in the computed tables.
 int32_t recordsAtCollection = 0;
 bool collectionPaid = true;
+
+// The bytes a collection reads in the computed tables: it looks at every
+// entry of each (the ITE and quantification tables, and a companion's as
+// it counts them), whatever it frees.  A collection that frees fewer bytes
+// of records than that costs more than the further block it saves (c1908:
+// four collections in a row at 45031 records, each freeing a quarter or
+// more of the nodes; 5 collections in all rather than 8, at the same peak
+// memory).
+int64_t sweptBytes() noexcept {
+    int64_t bytes = int64_t{zorleIteCache.size} * int64_t{sizeof(Zorle_IteEntry)} +
+                    int64_t{zorleEAxCache.size} * int64_t{sizeof(Zorle_EAxEntry)};
+    if (const zorle_growth_settings *g = growthSettings()) bytes += g->extension_bytes;
+    return bytes;
+}
 
 } // namespace
 
@@ -54,7 +69,8 @@ void collectAtFullBlocksNow() {
     const int32_t before = zorleNodeTable.num;
     garbage();
     recordsAtCollection = zorleNodeTable.generated;
-    collectionPaid = before - zorleNodeTable.num >= before / 4;
+    const int32_t freed = before - zorleNodeTable.num;
+    collectionPaid = freed >= before / 4 && int64_t{freed} * int64_t{sizeof(Zorle_Node)} >= sweptBytes();
 }
 
 void growthStartUp() noexcept {

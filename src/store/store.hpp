@@ -173,10 +173,12 @@ int32_t tableSizeAtOrBelow(int64_t n) noexcept;
 ZORLE_COLD void growAtFullBlocks();
 // With growth on, whether the blocks being full calls for a collection
 // when an older generation waits: yes when the last such collection freed a
-// quarter of the nodes or more, when the records have doubled since, or
+// quarter of the nodes or more and at least as many bytes of records as
+// the computed tables it swept, when the records have doubled since, or
 // when no further block fits within the memory limit; otherwise the table
 // grows, since a collection that frees little costs a walk of every node
-// for nothing (c1908: 23 collections where its gates stay alive).
+// and every computed entry for nothing (c1908: 23 collections where its
+// gates stay alive).
 bool collectAtFullBlocks() noexcept;
 ZORLE_COLD void collectAtFullBlocksNow();
 // Forgets the last collection, at start-up.

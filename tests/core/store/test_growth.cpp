@@ -134,6 +134,53 @@ TEST_F(Growth, BlocksGrowWithTheRecords) {
     EXPECT_GE(blocks, 5);
 }
 
+// A collection at full blocks pays when it frees a quarter of the nodes
+// and at least as many bytes of records as it reads in the computed
+// tables.  Everything made in one generation, with the blocks all but
+// full, is left behind, and the blocks fill twice: the first time they
+// always collect; the second time only when that collection paid, and
+// otherwise a further block is taken (the records have not doubled
+// since).  What decides is the ITE table's size beside the records that
+// the first collection freed.
+TEST_F(Growth, CollectsAtFullBlocksOnlyWhenThatPays) {
+    struct Case {
+        int32_t ite;
+        bool collectsAgain;
+    };
+    for (const Case c : {Case{11, true}, Case{200003, false}}) {
+        SCOPED_TRACE(c.ite);
+        zorle_growth.on = 1;
+        zt::start({.block = 1009, .ite = c.ite, .eax = 0});
+        zt::makeVariables();
+        while (zorleNodeTable.generated < 8000 || zorleNodeTable.num < zorleNodeTable.generated - 64)
+            zt::build(tables_.next());
+        ASSERT_EQ(zorleNodeTable.garbage, 0) << "one generation: nothing to collect";
+
+        Zorle_IncCounter();
+        const int32_t before = zorleNodeTable.num;
+        while (zorleNodeTable.garbage == 0) zt::build(tables_.next());
+        const int64_t freed = int64_t{before} - zorleNodeTable.num;
+        const int64_t swept = int64_t{zorleIteCache.size} * int64_t{sizeof(Zorle_IteEntry)};
+        ASSERT_GE(freed, before / 4);
+        ASSERT_EQ(freed * int64_t{sizeof(Zorle_Node)} >= swept, c.collectsAgain) << freed << " freed, " << swept;
+
+        Zorle_IncCounter();
+        const int32_t records = zorleNodeTable.generated;
+        while (zorleNodeTable.garbage == 1 && zorleNodeTable.generated == records) zt::build(tables_.next());
+        if (c.collectsAgain) {
+            EXPECT_EQ(zorleNodeTable.garbage, 2);
+            EXPECT_EQ(zorleNodeTable.generated, records);
+        } else {
+            EXPECT_EQ(zorleNodeTable.garbage, 1);
+            EXPECT_GT(zorleNodeTable.generated, records);
+        }
+        EXPECT_EQ(zt::checkInvariants(), "");
+        Zorle_Exit();
+        zorle_growth = {};
+    }
+    zt::start();
+}
+
 // The record defined and off, as in a program that links the companion
 // library and never switches growth on: the sizes of the configuration
 // globals for the whole run.
