@@ -164,13 +164,24 @@ def main():
                 instances.append((words[1], "model", [words[2]], "safe" if words[3] == "0" else "unsafe",
                                   None if words[4] == "-1" else int(words[4]), "large"))
             elif args.abc:
+                if words[0] == "pair":
+                    instances.append((words[1], "pair", words[2:4], "safe", None, "arch"))
+                    continue
+                if words[0] == "differ":
+                    instances.append((words[1], "pair", words[2:4], "unsafe", None, "arch-mutant"))
+                    continue
+                # The second architectures against a deeper restructuring:
+                # LUT mapping and back between two rounds of dc2.
                 original = words[2]
-                copy = original[:-len(".blif")] + ".resyn2.blif"
+                second = original.endswith(".b.blif")
+                copy = original[:-len(".blif")] + (".deep.blif" if second else ".resyn2.blif")
+                script = f"strash; dc2; if -K 6; strash; dc2; {RESYN2}" if second else f"strash; {RESYN2}"
                 if not os.path.exists(copy):
-                    subprocess.run([args.abc, "-c", f"read_blif {original}; strash; {RESYN2}; write_blif {copy}"],
+                    subprocess.run([args.abc, "-c", f"read_blif {original}; {script}; write_blif {copy}"],
                                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 if words[0] == "circuit":
-                    instances.append((words[1], "pair", [original, copy], "safe", None, "blif-arith"))
+                    instances.append((words[1], "pair", [original, copy], "safe", None,
+                                      "arch-deep" if second else "blif-arith"))
                 else:
                     instances.append((words[1], "pair", [copy, words[3]], "unsafe", None, "blif-mutant"))
     only = re.compile(args.only)
@@ -250,7 +261,7 @@ def main():
         compare = ["reach", "pdr", "bmc3"] if kind == "model" else ["cec"]
         part = [r for r in rows if r["family"] == family and r["kind"] == kind]
         lines.append(f"Family {family}:")
-        if family == "blif-mutant":
+        if family in ("blif-mutant", "arch-mutant"):
             fast = sum(solved(r, "zorle") and r["zorle_s"] <= 1.0 for r in part)
             lines.append(f"  Mutants told apart by zorle-check within 1 s: {fast} of {len(part)}.")
         counts = {x: sum(solved(r, x) for r in part) for x in ["zorle"] + compare}
