@@ -68,13 +68,20 @@ public:
                 settled();
                 return out_;
             }
-        if (moreRandom()) {
-            settled();
-            return out_;
-        }
-        makeClasses();
         try {
+            if (moreRandom()) {
+                settled();
+                return out_;
+            }
+            makeClasses();
             for (const Budget &b : kRounds) {
+                // A difference known after the first round is the answer:
+                // the pairs before it, which that round left open, may be
+                // hard to prove (a multiplier's), and are not waited for.
+                if (out_.rounds >= 1 && limit_ < outputs_.size()) {
+                    settled();
+                    return out_;
+                }
                 ++out_.rounds;
                 if (round(b)) {
                     settled();
@@ -126,8 +133,30 @@ private:
             out_.engine = engine;
             break;
         }
-        return limit_ == 0;
+        return answered();
     }
+
+    // The first batch's patterns, as far as they fit: every input 0, every
+    // input 1, then each input alone 1 and each alone 0 -- the corners
+    // where a carry chain or a comparison runs its whole length, which
+    // random patterns practically never meet past a few dozen inputs.
+    void corners(std::vector<uint64_t> &v, uint32_t batch) const {
+        const uint64_t slots = uint64_t(batch) * 64;
+        const auto set = [&](uint64_t p, uint32_t input, bool one) {
+            uint64_t &x = v[size_t(1 + input) * batch + p / 64];
+            x = (x & ~(uint64_t{1} << (p % 64))) | (uint64_t(one) << (p % 64));
+        };
+        for (uint32_t i = 0; i < ni_; ++i) set(0, i, false), set(1, i, true);
+        for (uint64_t p = 2; p < slots && p < 2 + 2 * uint64_t(ni_); ++p) {
+            const uint32_t alone = static_cast<uint32_t>((p - 2) % ni_);
+            const bool one = p - 2 < ni_;
+            for (uint32_t i = 0; i < ni_; ++i) set(p, i, (i == alone) == one);
+        }
+    }
+
+    // Whether the answer is known: every pair before the first one known
+    // to differ is equal, or, past the first round, a pair differs.
+    bool answered() const { return limit_ == 0 || (out_.rounds >= 2 && limit_ < outputs_.size()); }
 
     // Further random patterns for the outputs alone, kBatch words at a
     // time through one scratch array, up to kRandomWork node-words (tens
@@ -148,6 +177,7 @@ private:
             if ((done & 1023) == 0) checkStop();
             for (uint32_t i = 1; i <= ni_; ++i)
                 for (uint32_t w = 0; w < kBatch; ++w) v[size_t(i) * kBatch + w] = rng();
+            if (done == 0) corners(v, kBatch);
             for (uint32_t n = ni_ + 1; n < g_.size(); ++n) {
                 if (!g_.isAnd(n)) continue;
                 const L a = g_.fanin0(n), b = g_.fanin1(n);
@@ -457,13 +487,14 @@ private:
                 if (cut_[a >> 1] == 0 && cut_[bb >> 1] == 0) {
                     const Zorle_Edge d = bddOp(true, ex, ey, 0);
                     learn(bddInputs(d), "bdd sweep");
-                    return limit_ == k; // the pattern shows pair k apart, and those before it are equal
+                    // The pattern shows pair k apart, and those before it are equal.
+                    return limit_ == k || answered();
                 }
             }
             const int r = satEqual(x, y, b.outputConflicts, true);
             if (r == 10) {
                 learn(satInputs(), "sat");
-                return limit_ == k;
+                return limit_ == k || answered();
             }
             if (r == 0) return false;
         }
