@@ -42,10 +42,13 @@ struct Budget {
 };
 // The first round's BDDs are tiny: on the benchmark's restructured
 // arithmetic a budget of 100 nodes proved as much as 1000 in a seventh of
-// the time, the solver taking the rest.  The third round's BDDs may be
+// the time, the solver taking the rest.  The second round's stay small
+// too: on the two architectures of a 16-bit divider and of a 32-bit square
+// root, 1000 nodes took 5.8 s and 7.3 s where 10000 took 15.5 s and
+// 18.7 s (and 30000 twice that), for the same answers.  The third round's BDDs may be
 // large: where the solver cannot separate the halves of a miter
 // (arithmetic), a BDD of a few inputs still can.
-constexpr Budget kRounds[] = {{100, 100, 1000}, {10000, 2000, 50000}, {500000, 20000, 200000}, {0, 50000, -1}};
+constexpr Budget kRounds[] = {{100, 100, 1000}, {1000, 2000, 50000}, {500000, 20000, 200000}, {0, 50000, -1}};
 
 class Sweep {
 public:
