@@ -15,6 +15,16 @@ Instances:
     against their restructured forms, and their one-gate mutants against
     the restructured originals (different by construction; the voters'
     difference is one that random vectors practically never meet);
+  * the architecture pairs of bench/check_designs.cpp: one function built
+    two ways (array and Wallace multipliers of 6 to 16 bits, squarers as
+    a multiplier and with folded partial products, ripple and prefix
+    adders, restoring and non-restoring dividers and square roots, voters
+    as an adder tree and as a carry-save tree, maxima of four words by
+    subtraction and by a comparison tree), each side against the other
+    (family arch); the second against what ABC makes of it with
+    strash; dc2; if -K 6; strash; dc2; resyn2 (arch-deep); and the second
+    with one gate changed (a gate's input inverted, chosen where many
+    random patterns show it) against the first (arch-mutant);
   * the large models of bench/check_designs.cpp: tens of thousands of
     latches and inputs, most outside the property's cone, duplicate and
     constant latches inside it, safe and unsafe.

@@ -394,7 +394,8 @@ Graph sqrtPair(int n, int which) {
         } else {
             Word u{1, 1}; // 4q + 3
             u.insert(u.end(), q.begin(), q.end());
-            const Word minus = subW(g, s, t, w), plus = addW(g, s, [&] { Word v = u; v.resize(w, 0); return v; }(), w);
+            u.resize(w, 0);
+            const Word minus = subW(g, s, t, w), plus = addW(g, s, u, w);
             r = muxW(g, negative, plus, minus);
             negative = r[w - 1];
             q.insert(q.begin(), negative ^ 1);
@@ -419,8 +420,9 @@ Graph voterPair(int n, int which) {
     if (which == 0) return voter(n, false);
     Graph g;
     const Word x = inputs(g, "x", n);
-    Word c = compress(g, std::vector<Word>{x, Word{}, Word{}, Word{}, Word{}, Word{}, Word{}, Word{}, Word{},
-                                           Word{}, Word{}, Word{}});
+    std::vector<Word> columns(12); // room for a count of up to 4095
+    columns[0] = x;
+    Word c = compress(g, columns);
     while (!c.empty() && (size_t(1) << (c.size() - 1)) > size_t(n)) c.pop_back();
     const uint64_t t = uint64_t(n + 1) / 2;
     // count >= t, from the top bit: greater so far, or equal so far.
@@ -482,7 +484,8 @@ uint64_t lane(const std::vector<uint64_t> &words, size_t from, size_t count, int
 // Whether a circuit of ninputs inputs computes what f says on 64 random
 // patterns ×  rounds: f(inputs as words, outputs as words, bit) true when
 // that pattern is right.
-template <typename F> bool agrees(const Graph &g, F f, std::mt19937_64 &rng, int rounds = 4) {
+template <typename F>
+bool agrees(const Graph &g, F f, std::mt19937_64 &rng, int rounds = 4) {
     for (int r = 0; r < rounds; ++r) {
         std::vector<uint64_t> in(g.ninputs());
         for (uint64_t &x : in) x = rng();
@@ -609,19 +612,25 @@ int main(int argc, char **argv) {
     };
     {
         const Graph s = sqrtPair(8, 0);
-        const bool right = agrees(s, [](const std::vector<uint64_t> &in, const std::vector<uint64_t> &out, int bit) {
-            const uint64_t x = lane(in, 0, 16, bit), q = lane(out, 0, 8, bit), r = lane(out, 8, 9, bit);
-            return q * q + r == x && (q + 1) * (q + 1) > x;
-        }, rng);
+        const bool right = agrees(
+            s,
+            [](const std::vector<uint64_t> &in, const std::vector<uint64_t> &out, int bit) {
+                const uint64_t x = lane(in, 0, 16, bit), q = lane(out, 0, 8, bit), r = lane(out, 8, 9, bit);
+                return q * q + r == x && (q + 1) * (q + 1) > x;
+            },
+            rng);
         const Graph m = maxPair(32, 0);
-        const bool rightMax = agrees(m, [](const std::vector<uint64_t> &in, const std::vector<uint64_t> &out, int bit) {
-            uint64_t best = 0, at = 0;
-            for (size_t k = 0; k < 4; ++k) {
-                const uint64_t v = lane(in, 32 * k, 32, bit);
-                if (k == 0 || v > best) best = v, at = k;
-            }
-            return lane(out, 0, 32, bit) == best && lane(out, 32, 2, bit) == at;
-        }, rng);
+        const bool rightMax = agrees(
+            m,
+            [](const std::vector<uint64_t> &in, const std::vector<uint64_t> &out, int bit) {
+                uint64_t best = 0, at = 0;
+                for (size_t k = 0; k < 4; ++k) {
+                    const uint64_t v = lane(in, 32 * k, 32, bit);
+                    if (k == 0 || v > best) best = v, at = k;
+                }
+                return lane(out, 0, 32, bit) == best && lane(out, 32, 2, bit) == at;
+            },
+            rng);
         if (!right || !rightMax) {
             std::fprintf(stderr, "zorle-bench-check-designs: the %s is wrong\n", right ? "maximum" : "square root");
             ++failures;

@@ -42,13 +42,15 @@ struct Budget {
 };
 // The first round's BDDs are tiny: on the benchmark's restructured
 // arithmetic a budget of 100 nodes proved as much as 1000 in a seventh of
-// the time, the solver taking the rest.  The second round's stay small
-// too: on the two architectures of a 16-bit divider and of a 32-bit square
-// root, 1000 nodes took 5.8 s and 7.3 s where 10000 took 15.5 s and
-// 18.7 s (and 30000 twice that), for the same answers.  The third round's BDDs may be
-// large: where the solver cannot separate the halves of a miter
-// (arithmetic), a BDD of a few inputs still can.
-constexpr Budget kRounds[] = {{100, 100, 1000}, {1000, 2000, 50000}, {500000, 20000, 200000}, {0, 50000, -1}};
+// the time, the solver taking the rest.  Then 1000 nodes, then 10000: of
+// two architectures, a 16-bit divider or a 32-bit square root is decided
+// at 1000 (5.8 s and 7.3 s; at 10000 without the round before, 15.5 s and
+// 18.7 s), an 8-bit multiplier or a 16-bit squarer at 10000 (0.4 s and
+// 1.1 s; at 1000 without the round after, 6.5 s and 7.3 s).  The fourth
+// round's BDDs may be large: where the solver cannot separate the halves
+// of a miter (arithmetic), a BDD of a few inputs still can.
+constexpr Budget kRounds[] = {
+    {100, 100, 1000}, {1000, 1000, 5000}, {10000, 2000, 50000}, {500000, 20000, 200000}, {0, 50000, -1}};
 
 class Sweep {
 public:
@@ -193,7 +195,8 @@ private:
                     if (d == 0) continue;
                     const int bit = __builtin_ctzll(d);
                     std::vector<uint8_t> pattern(ni_);
-                    for (uint32_t i = 0; i < ni_; ++i) pattern[i] = static_cast<uint8_t>((v[size_t(1 + i) * kBatch + w] >> bit) & 1);
+                    for (uint32_t i = 0; i < ni_; ++i)
+                        pattern[i] = static_cast<uint8_t>((v[size_t(1 + i) * kBatch + w] >> bit) & 1);
                     learn(pattern, "simulation");
                     --out_.refuted; // not a candidate refuted
                     break;
