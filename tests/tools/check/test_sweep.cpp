@@ -220,8 +220,7 @@ TEST(CheckSweep, ADifferenceAfterTheFirstRoundIsNotHeldBack) {
     for (int i = 0; i < 8; ++i)
         ya.push_back(a.input("b" + std::to_string(i))), yb.push_back(b.input("b" + std::to_string(i)));
     const auto pa = multiplier(a, xa, ya, false, rng), pb = multiplier(b, yb, xb, false, rng);
-    for (size_t k = 5; k < 10; ++k)
-        a.output(pa[k], "p" + std::to_string(k)), b.output(pb[k], "p" + std::to_string(k));
+    for (size_t k = 5; k < 10; ++k) a.output(pa[k], "p" + std::to_string(k)), b.output(pb[k], "p" + std::to_string(k));
     a.output(a.exor(xa[0], ya[0]), "d");
     b.output(b.exor(xb[0], yb[0]) ^ 1, "d");
     const zt::Aiger ma = zt::parseAiger(a.text()), mb = zt::parseAiger(b.text());
