@@ -15,6 +15,16 @@ Instances:
     against their restructured forms, and their one-gate mutants against
     the restructured originals (different by construction; the voters'
     difference is one that random vectors practically never meet);
+  * the architecture pairs of bench/check_designs.cpp: one function built
+    two ways (array and Wallace multipliers of 6 to 16 bits, squarers as
+    a multiplier and with folded partial products, ripple and prefix
+    adders, restoring and non-restoring dividers and square roots, voters
+    as an adder tree and as a carry-save tree, maxima of four words by
+    subtraction and by a comparison tree), each side against the other
+    (family arch); the second against what ABC makes of it with
+    strash; dc2; if -K 6; strash; dc2; resyn2 (arch-deep); and the second
+    with one gate changed (a gate's input inverted, chosen where many
+    random patterns show it) against the first (arch-mutant);
   * the large models of bench/check_designs.cpp: tens of thousands of
     latches and inputs, most outside the property's cone, duplicate and
     constant latches inside it, safe and unsafe.
@@ -164,13 +174,24 @@ def main():
                 instances.append((words[1], "model", [words[2]], "safe" if words[3] == "0" else "unsafe",
                                   None if words[4] == "-1" else int(words[4]), "large"))
             elif args.abc:
+                if words[0] == "pair":
+                    instances.append((words[1], "pair", words[2:4], "safe", None, "arch"))
+                    continue
+                if words[0] == "differ":
+                    instances.append((words[1], "pair", words[2:4], "unsafe", None, "arch-mutant"))
+                    continue
+                # The second architectures against a deeper restructuring:
+                # LUT mapping and back between two rounds of dc2.
                 original = words[2]
-                copy = original[:-len(".blif")] + ".resyn2.blif"
+                second = original.endswith(".b.blif")
+                copy = original[:-len(".blif")] + (".deep.blif" if second else ".resyn2.blif")
+                script = f"strash; dc2; if -K 6; strash; dc2; {RESYN2}" if second else f"strash; {RESYN2}"
                 if not os.path.exists(copy):
-                    subprocess.run([args.abc, "-c", f"read_blif {original}; strash; {RESYN2}; write_blif {copy}"],
+                    subprocess.run([args.abc, "-c", f"read_blif {original}; {script}; write_blif {copy}"],
                                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 if words[0] == "circuit":
-                    instances.append((words[1], "pair", [original, copy], "safe", None, "blif-arith"))
+                    instances.append((words[1], "pair", [original, copy], "safe", None,
+                                      "arch-deep" if second else "blif-arith"))
                 else:
                     instances.append((words[1], "pair", [copy, words[3]], "unsafe", None, "blif-mutant"))
     only = re.compile(args.only)
@@ -250,7 +271,7 @@ def main():
         compare = ["reach", "pdr", "bmc3"] if kind == "model" else ["cec"]
         part = [r for r in rows if r["family"] == family and r["kind"] == kind]
         lines.append(f"Family {family}:")
-        if family == "blif-mutant":
+        if family in ("blif-mutant", "arch-mutant"):
             fast = sum(solved(r, "zorle") and r["zorle_s"] <= 1.0 for r in part)
             lines.append(f"  Mutants told apart by zorle-check within 1 s: {fast} of {len(part)}.")
         counts = {x: sum(solved(r, x) for r in part) for x in ["zorle"] + compare}

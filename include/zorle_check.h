@@ -292,7 +292,7 @@ ZORLE_CHECK_API void zorle_reach_result_free(zorle_reach_result *result);
 typedef struct zorle_equiv_result {
     zorle_check_answer answer; /**< SAFE: equivalent; UNSAFE: a difference; UNKNOWN: a limit */
     int sequential;            /**< 1 when either netlist has latches */
-    uint32_t output_a;         /**< UNSAFE: the first output of a that differs ... */
+    uint32_t output_a;         /**< UNSAFE: an output of a that differs (see zorle_check_equiv) ... */
     uint32_t output_b;         /**< ... and its partner in b */
     zorle_trace trace;         /**< UNSAFE: a's inputs (b's follow by the matching) step by
                                     step; initial: a's latches, then b's */
@@ -333,9 +333,13 @@ typedef struct zorle_equiv_result {
  * uninitialised: the other's reset; two different resets: each its own).
  * Every other uninitialised latch starts at either value on its own, every
  * choice compared, and note lists them.  A difference found is replayed on
- * both netlists before it is handed out; the first differing pair in a's
- * output order is reported (with latches, the first among those that
- * differ soonest).
+ * both netlists before it is handed out.  Without latches, the pair
+ * reported is the first differing one in a's output order when the
+ * cheapest round of the sweep decides the pairs before it; otherwise it is
+ * the first one found to differ, the pairs before it left undecided (a
+ * multiplier's middle bits may take minutes to prove equal, a difference
+ * elsewhere milliseconds to find).  With latches it is the first among
+ * those that differ soonest.
  *
  * Returns 1 with result filled in, or 0 with result's message saying why
  * the netlists cannot be compared (a name without its partner, different

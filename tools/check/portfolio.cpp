@@ -12,6 +12,9 @@
 #include <cmath>
 #include <map>
 #include <new>
+#include <chrono>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "bmc.hpp"
@@ -65,6 +68,26 @@ void sweepProperties(Session *session, double deadline, const Net &net, bool sto
         if (stopAtFirst && o.answer == ZORLE_CHECK_UNSAFE) return;
     }
 }
+
+// What the other engine of a group works on and answers, shared with its
+// thread: the job may end before the thread does.
+struct OtherEngine {
+    Net net;
+    std::atomic<bool> stopBdd{false}, stopOther{false}, done{false};
+    std::mutex m;
+    std::vector<PropertyOutcome> answers; // under m
+    size_t answered = 0;                  // under m
+    // Property p answered: its outcome kept; the BDD engine stops once
+    // every property is answered, or with stopAtFirst at the first.
+    void found(uint32_t p, const PropertyOutcome &o, bool stopAtFirst) {
+        const std::lock_guard<std::mutex> lock(m);
+        answers[p] = o;
+        if (++answered == answers.size() || stopAtFirst) stopBdd.store(true);
+    }
+};
+// How long the job waits for the other engine's thread to end once the BDD
+// engine has stopped it (or after the deadline).
+constexpr double kGrace = 0.05;
 
 // The net itself for the given properties, with nothing removed.
 Reduced unreduced(const Net &net, const std::vector<uint32_t> &properties) {
@@ -132,9 +155,14 @@ void checkNet(const Net &net, const zorle_check_options &o, double start, bool s
                          props.size(), props.size() == 1 ? "y" : "ies", red.net.nlatches, net.nlatches, red.net.ninputs,
                          net.ninputs, red.constants, red.duplicates, red.outside, red.net.gates(), now() - start);
 
-        std::atomic<bool> stopBdd{false}, stopBmc{false};
+        // The other engine's thread owns what it reads and writes, so that
+        // the job need not wait for it: a solver inside one of its
+        // simplifications asks whether to stop only once that is done,
+        // seconds later on a long unrolling, and a thread that has not
+        // ended soon after its stop is left to end alone.
+        const auto other = std::make_shared<OtherEngine>();
+        other->answers.assign(props.size(), PropertyOutcome{});
         BmcOutcome bmcOut;
-        size_t found = 0;
         std::thread bmcThread;
         // Without latches the other engine is the sweep on the solver
         // alone, which separates a miter's halves where the BDDs of the
@@ -145,22 +173,24 @@ void checkNet(const Net &net, const zorle_check_options &o, double start, bool s
             // The unrolling's size, within a memory limit a part of it.
             uint64_t maxGates = 20000000;
             if (o.memory_mb > 0) maxGates = std::min<uint64_t>(maxGates, uint64_t(o.memory_mb * 1048576.0 / 400.0));
-            bmcThread = std::thread([&, maxGates] {
-                const auto onFound = [&](uint32_t) {
-                    if (++found == props.size() || stopAtFirst) stopBdd.store(true);
-                };
+            other->net = red.net;
+            bmcThread = std::thread([other, deadline, combinational, stopAtFirst, maxGates] {
+                OtherEngine &e = *other;
+                const size_t n = e.answers.size();
                 try {
                     if (combinational) {
                         ReachOutcome sw;
-                        sw.properties.assign(props.size(), PropertyOutcome{});
-                        sweepProperties(nullptr, deadline, red.net, stopAtFirst, &stopBmc, sw, onFound);
-                        bmcOut.properties = std::move(sw.properties);
+                        sw.properties.assign(n, PropertyOutcome{});
+                        sweepProperties(nullptr, deadline, e.net, stopAtFirst, &e.stopOther, sw,
+                                        [&](uint32_t p) { e.found(p, sw.properties[p], stopAtFirst); });
                     } else {
-                        bmc(red.net, deadline, &stopBmc, stopAtFirst, maxGates, bmcOut, onFound);
+                        BmcOutcome bo;
+                        bmc(e.net, deadline, &e.stopOther, stopAtFirst, maxGates, bo,
+                            [&](uint32_t p) { e.found(p, bo.properties[p], stopAtFirst); });
                     }
                 } catch (const std::bad_alloc &) {
-                    bmcOut.properties.assign(props.size(), PropertyOutcome{});
                 }
+                e.done.store(true);
             });
         }
         ReachOutcome ro;
@@ -170,17 +200,31 @@ void checkNet(const Net &net, const zorle_check_options &o, double start, bool s
             og.timeout = end > 0 ? std::max(share, 1e-3) : 0.0;
             try {
                 Session s(og, groupStart);
-                s.setStop(&stopBdd);
+                s.setStop(&other->stopBdd);
                 reach(s, red.net, orderOf(red), stopAtFirst, ro);
                 out.peakNodes = std::max<int64_t>(out.peakNodes, zorleNodeTable.max);
             } catch (const std::bad_alloc &) {
                 ro.message = "out of memory";
             }
-            stopBmc.store(true);
+            other->stopOther.store(true);
         } else {
             ro.message = "the bounded engine proves no property safe";
         }
-        if (bmcThread.joinable()) bmcThread.join();
+        if (bmcThread.joinable()) {
+            // Without the BDD engine the other one ends by its deadline.
+            const double waitUntil = (engines & ZORLE_ENGINE_BDD) != 0 ? now() + kGrace : 0.0;
+            while (!other->done.load() && (waitUntil == 0.0 || now() < waitUntil) &&
+                   (deadline == 0.0 || now() < deadline + kGrace))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (other->done.load())
+                bmcThread.join();
+            else
+                bmcThread.detach();
+        }
+        {
+            const std::lock_guard<std::mutex> lock(other->m);
+            bmcOut.properties = other->answers;
+        }
 
         bool groupOpen = false;
         for (size_t q = 0; q < props.size(); ++q) {

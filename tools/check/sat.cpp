@@ -15,10 +15,11 @@ struct Sat::Impl : CaDiCaL::Terminator {
     CaDiCaL::Solver solver;
     double deadline = 0.0;
     const std::atomic<bool> *stop = nullptr;
-    unsigned ticks = 0;
+    // The solver asks seldom (at restarts and between its simplifications),
+    // so each time the clock is read.
     bool terminate() override {
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) return true;
-        return deadline > 0.0 && (++ticks & 15) == 0 && zorle::tools::now() > deadline;
+        return deadline > 0.0 && zorle::tools::now() > deadline;
     }
 };
 

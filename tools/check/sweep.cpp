@@ -20,9 +20,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <cstdio>
 #include <unordered_map>
 
+#include "limited.hpp"
 #include "sat.hpp"
 #include "simulation.hpp"
 
@@ -40,17 +42,24 @@ struct Budget {
 };
 // The first round's BDDs are tiny: on the benchmark's restructured
 // arithmetic a budget of 100 nodes proved as much as 1000 in a seventh of
-// the time, the solver taking the rest.  The third round's BDDs may be
-// large: where the solver cannot separate the halves of a miter
-// (arithmetic), a BDD of a few inputs still can.
-constexpr Budget kRounds[] = {{100, 100, 1000}, {10000, 2000, 50000}, {500000, 20000, 200000}, {0, 50000, -1}};
+// the time, the solver taking the rest.  Then 1000 nodes, then 10000: of
+// two architectures, a 16-bit divider or a 32-bit square root is decided
+// at 1000 (5.8 s and 7.3 s; at 10000 without the round before, 15.5 s and
+// 18.7 s), an 8-bit multiplier or a 16-bit squarer at 10000 (0.4 s and
+// 1.1 s; at 1000 without the round after, 6.5 s and 7.3 s).  The fourth
+// round's BDDs may be large: where the solver cannot separate the halves
+// of a miter (arithmetic), a BDD of a few inputs still can.
+constexpr Budget kRounds[] = {
+    {100, 100, 1000}, {1000, 1000, 5000}, {10000, 2000, 50000}, {500000, 20000, 200000}, {0, 50000, -1}};
 
 class Sweep {
 public:
     Sweep(const Strash &g, uint32_t ninputs, const std::vector<std::pair<L, L>> &outputs, L care,
           const std::vector<uint32_t> &order, Session *s, double deadline, const std::atomic<bool> *stop)
         : g_(g), ni_(ninputs), outputs_(outputs), care_(care), order_(order), s_(s), stop_(stop), deadline_(deadline),
-          sim_(g, ninputs, randomWords(g.size()), 4), proved_(g.size(), kUnproved) {}
+          sim_(g, ninputs, randomWords(g.size()), 4), proved_(g.size(), kUnproved) {
+        ops_.setStop(stop);
+    }
 
     SweepOutcome run() {
         if (structurallyEqual()) {
@@ -64,9 +73,20 @@ public:
                 settled();
                 return out_;
             }
-        makeClasses();
         try {
+            if (moreRandom()) {
+                settled();
+                return out_;
+            }
+            makeClasses();
             for (const Budget &b : kRounds) {
+                // A difference known after the first round is the answer:
+                // the pairs before it, which that round left open, may be
+                // hard to prove (a multiplier's), and are not waited for.
+                if (out_.rounds >= 1 && limit_ < outputs_.size()) {
+                    settled();
+                    return out_;
+                }
                 ++out_.rounds;
                 if (round(b)) {
                     settled();
@@ -117,6 +137,71 @@ private:
             out_.inputs = sim_.pattern(w, __builtin_ctzll(d));
             out_.engine = engine;
             break;
+        }
+        return answered();
+    }
+
+    // The first batch's patterns, as far as they fit: every input 0, every
+    // input 1, then each input alone 1 and each alone 0 -- the corners
+    // where a carry chain or a comparison runs its whole length, which
+    // random patterns practically never meet past a few dozen inputs.
+    void corners(std::vector<uint64_t> &v, uint32_t batch) const {
+        const uint64_t slots = uint64_t(batch) * 64;
+        const auto set = [&](uint64_t p, uint32_t input, bool one) {
+            uint64_t &x = v[size_t(1 + input) * batch + p / 64];
+            x = (x & ~(uint64_t{1} << (p % 64))) | (uint64_t(one) << (p % 64));
+        };
+        for (uint32_t i = 0; i < ni_; ++i) set(0, i, false), set(1, i, true);
+        for (uint64_t p = 2; p < slots && p < 2 + 2 * uint64_t(ni_); ++p) {
+            const uint32_t alone = static_cast<uint32_t>((p - 2) % ni_);
+            const bool one = p - 2 < ni_;
+            for (uint32_t i = 0; i < ni_; ++i) set(p, i, (i == alone) == one);
+        }
+    }
+
+    // Whether the answer is known: every pair before the first one known
+    // to differ is equal, or, past the first round, a pair differs.
+    bool answered() const { return limit_ == 0 || (out_.rounds >= 2 && limit_ < outputs_.size()); }
+
+    // Further random patterns for the outputs alone, kBatch words at a
+    // time through one scratch array, up to kRandomWork node-words (tens
+    // of milliseconds): a difference that one pattern in tens of
+    // thousands shows is found here before any BDD is built.  A pattern
+    // that shows a pair apart goes into the simulation; true when no pair
+    // before the first known to differ is left.
+    bool moreRandom() {
+        constexpr uint32_t kBatch = 8;
+        constexpr uint64_t kRandomWork = uint64_t(1) << 26, kMostWords = 16384;
+        const uint64_t words = std::min<uint64_t>(kMostWords, kRandomWork / std::max<uint32_t>(g_.size(), 1));
+        std::vector<uint64_t> v(size_t(g_.size()) * kBatch, 0);
+        const auto value = [&](L l, uint32_t w) {
+            return v[size_t(l >> 1) * kBatch + w] ^ ((l & 1) != 0 ? ~uint64_t{0} : 0);
+        };
+        std::mt19937_64 rng(0xa11ce5eedull);
+        for (uint64_t done = 0; done < words && limit_ > 0; done += kBatch) {
+            if ((done & 1023) == 0) checkStop();
+            for (uint32_t i = 1; i <= ni_; ++i)
+                for (uint32_t w = 0; w < kBatch; ++w) v[size_t(i) * kBatch + w] = rng();
+            if (done == 0) corners(v, kBatch);
+            for (uint32_t n = ni_ + 1; n < g_.size(); ++n) {
+                if (!g_.isAnd(n)) continue;
+                const L a = g_.fanin0(n), b = g_.fanin1(n);
+                for (uint32_t w = 0; w < kBatch; ++w) v[size_t(n) * kBatch + w] = value(a, w) & value(b, w);
+            }
+            for (uint32_t w = 0; w < kBatch; ++w) {
+                const uint64_t care = value(care_, w);
+                for (uint32_t k = 0; k < limit_; ++k) {
+                    const uint64_t d = (value(outputs_[k].first, w) ^ value(outputs_[k].second, w)) & care;
+                    if (d == 0) continue;
+                    const int bit = __builtin_ctzll(d);
+                    std::vector<uint8_t> pattern(ni_);
+                    for (uint32_t i = 0; i < ni_; ++i)
+                        pattern[i] = static_cast<uint8_t>((v[size_t(1 + i) * kBatch + w] >> bit) & 1);
+                    learn(pattern, "simulation");
+                    --out_.refuted; // not a candidate refuted
+                    break;
+                }
+            }
         }
         return limit_ == 0;
     }
@@ -264,6 +349,20 @@ private:
         for (uint32_t i = 0; i < ni_; ++i) v[i] = values[static_cast<size_t>(orderOf(inputVar_[i]))] == 1 ? 1 : 0;
         return v;
     }
+    // f and g, or f xor g, on this thread (the operands are small: the
+    // workers' start and end would cost more than they share), giving up
+    // once the table holds nodes nodes (0: never): a null edge.  At the
+    // deadline, or when stopped, the sweep stops.
+    Zorle_Edge bddOp(bool exclusive, Zorle_Edge f, Zorle_Edge g, int64_t nodes) {
+        ops_.setCache(s_->cache());
+        ops_.setLimits(static_cast<int32_t>(std::min<int64_t>(nodes, INT32_MAX)), deadline_);
+        const Zorle_Edge r = exclusive ? ops_.exor(f, g) : ops_.conj(f, g);
+        if (r.node == nullptr && ops_.timedOut()) {
+            checkStop();
+            throw Stop{"time limit"};
+        }
+        return r;
+    }
     Zorle_Edge bddOf(L l) const {
         const Zorle_Edge e = bdd_[l >> 1];
         return (l & 1) != 0 ? complement(e) : e;
@@ -273,8 +372,7 @@ private:
         const Zorle_Edge a = bddOf(g_.fanin0(n)), b = bddOf(g_.fanin1(n));
         cut_[n] = cut_[g_.fanin0(n) >> 1] | cut_[g_.fanin1(n) >> 1];
         Zorle_Edge r = kNone;
-        if (a.node != nullptr && b.node != nullptr)
-            r = zorle_apply_limited(s_->cache(), ZORLE_OP_AND, a, b, zorleNodeTable.num + 4 * budget + 64);
+        if (a.node != nullptr && b.node != nullptr) r = bddOp(false, a, b, zorleNodeTable.num + 4 * budget + 64);
         if (r.node == nullptr || Zorle_NodeNumber(r) > budget) {
             r = Session::term(s_->variable("c" + std::to_string(n)));
             cut_[n] = 1;
@@ -360,7 +458,7 @@ private:
                 return 1;
             }
             if (cut_[n] == 0 && cut_[r] == 0) {
-                const Zorle_Edge d = zorle_apply_limited(s_->cache(), ZORLE_OP_XOR, x, y, 0);
+                const Zorle_Edge d = bddOp(true, x, y, 0);
                 return learn(bddInputs(d), "bdd sweep") ? 2 : 0;
             }
         }
@@ -393,15 +491,16 @@ private:
                 const Zorle_Edge ex = bddOf(a), ey = bddOf(bb);
                 if (sameEdge(ex, ey)) continue;
                 if (cut_[a >> 1] == 0 && cut_[bb >> 1] == 0) {
-                    const Zorle_Edge d = zorle_apply_limited(s_->cache(), ZORLE_OP_XOR, ex, ey, 0);
+                    const Zorle_Edge d = bddOp(true, ex, ey, 0);
                     learn(bddInputs(d), "bdd sweep");
-                    return limit_ == k; // the pattern shows pair k apart, and those before it are equal
+                    // The pattern shows pair k apart, and those before it are equal.
+                    return limit_ == k || answered();
                 }
             }
             const int r = satEqual(x, y, b.outputConflicts, true);
             if (r == 10) {
                 learn(satInputs(), "sat");
-                return limit_ == k;
+                return limit_ == k || answered();
             }
             if (r == 0) return false;
         }
@@ -414,6 +513,7 @@ private:
     L care_;
     const std::vector<uint32_t> &order_;
     Session *s_; // NULL: no BDDs, the solver alone
+    Limited ops_{nullptr};
     bool bdds_ = false;
     const std::atomic<bool> *stop_;
     double deadline_ = 0.0;

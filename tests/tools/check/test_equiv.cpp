@@ -227,6 +227,45 @@ TEST(CheckEquiv, ADifferenceThatSimulationMissesIsFound) {
     expectDifference(*ma, *mb, e);
 }
 
+// A difference on one vector of 48 inputs: at a corner (every input 0,
+// each input alone 1 or alone 0) the simulation meets it before any BDD;
+// elsewhere the sweep's BDDs find it.  The vector is the one.
+TEST(CheckEquiv, DifferencesAtTheCornersAreFoundBySimulation) {
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> vector;
+        const char *engine;
+    };
+    const int n = 48;
+    const auto alone = [&](int at, uint8_t value) {
+        std::vector<uint8_t> v(n, value ^ 1);
+        v[size_t(at)] = value;
+        return v;
+    };
+    std::vector<uint8_t> alternating(n);
+    for (int i = 0; i < n; ++i) alternating[size_t(i)] = uint8_t(i & 1);
+    const Case cases[] = {{"every input 0", std::vector<uint8_t>(n, 0), "simulation"},
+                          {"x7 alone 1", alone(7, 1), "simulation"},
+                          {"x40 alone 0", alone(40, 0), "simulation"},
+                          {"alternating", alternating, "bdd sweep"}};
+    for (const Case &c : cases) {
+        Aig a, b;
+        std::vector<uint32_t> xa, xb;
+        for (int i = 0; i < n; ++i) xa.push_back(a.input("x" + std::to_string(i)));
+        for (int i = 0; i < n; ++i) xb.push_back(b.input("x" + std::to_string(i)));
+        std::vector<uint32_t> minterm;
+        for (int i = 0; i < n; ++i) minterm.push_back(xa[size_t(i)] ^ (c.vector[size_t(i)] != 0 ? 0u : 1u));
+        a.output(a.all(minterm), "y");
+        b.output(0, "y");
+        const zt::Aiger ma = parse(a.text()), mb = parse(b.text());
+        const Equiv e(*ma, *mb);
+        ASSERT_EQ(e.ran, 1) << c.name << ": " << e.r.message;
+        ASSERT_EQ(e.r.answer, ZORLE_CHECK_UNSAFE) << c.name;
+        EXPECT_STREQ(e.r.engine, c.engine) << c.name;
+        EXPECT_EQ(std::vector<uint8_t>(e.r.trace.inputs, e.r.trace.inputs + n), c.vector) << c.name;
+    }
+}
+
 TEST(CheckEquiv, NetlistsThatCannotBeMatchedAreRefused) {
     Aig a, b, c, d, e2;
     a.output(a.input("x"), "o");

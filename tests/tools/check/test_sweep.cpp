@@ -1,7 +1,8 @@
 // test_sweep.cpp -- combinational equivalence as the sweep decides it:
 // random miters with planted equivalences and planted differences,
 // decided by the simulation, the BDD sweep and the SAT solver, against
-// their truth tables; a multiplier whose BDDs outgrow the sweep's budgets.
+// their truth tables; a multiplier whose BDDs outgrow the sweep's budgets,
+// with the caller's growth settings set aside for the job.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "support/aiger.hpp"
 #include "support/check_models.hpp"
+#include "zorle.hpp" // the growth settings
 #include "zorle_check.h"
 
 namespace {
@@ -203,6 +205,78 @@ TEST(CheckSweep, AMultiplierNeedsCutPointsAndTheSolver) {
     const std::vector<uint8_t> in(r.trace.inputs, r.trace.inputs + 24);
     EXPECT_NE(outputsOf(*mb, in)[r.output_a], outputsOf(*wrong, in)[r.output_b]);
     zorle_equiv_result_free(&r);
+}
+
+// A difference known once the first round is over is the answer: the
+// middle bits of a product and of the product of the swapped operands
+// (the same gates on other signals), which that round leaves open, are
+// not proved first.  The pair reported differs on its vector.
+TEST(CheckSweep, ADifferenceAfterTheFirstRoundIsNotHeldBack) {
+    std::mt19937_64 rng(6290);
+    Aig a, b;
+    std::vector<uint32_t> xa, ya, xb, yb;
+    for (int i = 0; i < 8; ++i)
+        xa.push_back(a.input("a" + std::to_string(i))), xb.push_back(b.input("a" + std::to_string(i)));
+    for (int i = 0; i < 8; ++i)
+        ya.push_back(a.input("b" + std::to_string(i))), yb.push_back(b.input("b" + std::to_string(i)));
+    const auto pa = multiplier(a, xa, ya, false, rng), pb = multiplier(b, yb, xb, false, rng);
+    for (size_t k = 5; k < 10; ++k) a.output(pa[k], "p" + std::to_string(k)), b.output(pb[k], "p" + std::to_string(k));
+    a.output(a.exor(xa[0], ya[0]), "d");
+    b.output(b.exor(xb[0], yb[0]) ^ 1, "d");
+    const zt::Aiger ma = zt::parseAiger(a.text()), mb = zt::parseAiger(b.text());
+    ASSERT_NE(ma, nullptr);
+    ASSERT_NE(mb, nullptr);
+    Captured progress;
+    zorle_check_options o;
+    zorle_check_defaults(&o);
+    o.progress = progress.f;
+    o.timeout = 120;
+    zorle_equiv_result r;
+    ASSERT_EQ(zorle_check_equiv(ma.get(), mb.get(), 0, &o, &r), 1) << r.message;
+    ASSERT_EQ(r.answer, ZORLE_CHECK_UNSAFE) << r.message;
+    EXPECT_EQ(r.output_a, 5u);
+    const std::vector<uint8_t> in(r.trace.inputs, r.trace.inputs + 16);
+    EXPECT_NE(outputsOf(*ma, in)[r.output_a], outputsOf(*mb, in)[r.output_b]);
+    zorle_equiv_result_free(&r);
+    EXPECT_EQ(countBefore(progress.str(), "round"), 1) << progress.str();
+}
+
+// A job grows its tables by its own settings, not the caller's: a caller
+// whose record allows 1 byte of tables gets the answer (the package would
+// end the process at its first full block under those), and its record
+// back afterwards.
+TEST(CheckSweep, AJobGrowsItsTablesByItsOwnSettings) {
+    std::mt19937_64 rng(6289);
+    Aig a, b;
+    std::vector<uint32_t> xa, ya, xb, yb;
+    for (int i = 0; i < 10; ++i)
+        xa.push_back(a.input("a" + std::to_string(i))), xb.push_back(b.input("a" + std::to_string(i)));
+    for (int i = 0; i < 10; ++i)
+        ya.push_back(a.input("b" + std::to_string(i))), yb.push_back(b.input("b" + std::to_string(i)));
+    const auto pa = multiplier(a, xa, ya, false, rng), pb = multiplier(b, xb, yb, true, rng);
+    for (size_t k = 0; k < pa.size(); ++k)
+        a.output(pa[k], "p" + std::to_string(k)), b.output(pb[k], "p" + std::to_string(k));
+    const zt::Aiger ma = zt::parseAiger(a.text()), mb = zt::parseAiger(b.text());
+    ASSERT_NE(ma, nullptr);
+    ASSERT_NE(mb, nullptr);
+    Captured progress;
+    zorle_check_options o;
+    zorle_check_defaults(&o);
+    o.progress = progress.f;
+    o.timeout = 120;
+    const zorle_growth_settings caller = zorle_growth;
+    zorle_growth.on = 1;
+    zorle_growth.memory_limit = 1;
+    zorle_equiv_result r;
+    const int ran = zorle_check_equiv(ma.get(), mb.get(), 0, &o, &r);
+    const zorle_growth_settings after = zorle_growth;
+    zorle_growth = caller;
+    ASSERT_EQ(ran, 1) << r.message;
+    EXPECT_EQ(r.answer, ZORLE_CHECK_SAFE) << r.message;
+    zorle_equiv_result_free(&r);
+    EXPECT_GT(countBefore(progress.str(), "proved by BDDs"), 0) << progress.str();
+    EXPECT_EQ(after.on, 1);
+    EXPECT_EQ(after.memory_limit, 1);
 }
 
 } // namespace
