@@ -278,6 +278,10 @@ ZORLE_TOOLS_API Zorle_Edge zorle_ite(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h);
 /** f op g, on the workers: the edge Zorle_ITE gives; refuses f and g as
  * zorle_ite does, and an unknown op ("Bad op = 7"). */
 ZORLE_TOOLS_API Zorle_Edge zorle_apply(zorle_binary_op op, Zorle_Edge f, Zorle_Edge g);
+/** Zorle_Fresh on the workers: every node below f that is neither
+ * fortified nor fresh becomes fresh, the stamps Zorle_Fresh gives.
+ * Refuses f without node ("ERROR (zorle_fresh): f = NULL!"). */
+ZORLE_TOOLS_API void zorle_fresh(Zorle_Edge f);
 
 /* ---- restriction and composition of one variable --------------------------
  * The cached counterparts of the package's Zorle_Restrict, Zorle_Compose

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -200,6 +202,47 @@ TEST_P(Parallel, LargeFunctionIsTheOneWorkersEdge) {
     EXPECT_EQ(many, one);
     EXPECT_EQ(zorle_sat_count(one, 49), 40.0); // the 7-queens solutions
     EXPECT_EQ(zt::checkInvariants(), "");
+}
+
+// zorle_fresh stamps the nodes Zorle_Fresh would: those below f that are
+// neither fortified nor fresh, the walk stopping at both; every other node
+// keeps its stamp, and a collection afterwards keeps f whole.
+TEST_P(Parallel, FreshStampsWhatZorleFreshStamps) {
+    const std::vector<Zorle_Edge> x = boardVariables(8);
+    const Zorle_Edge all = queens(8, x);
+    // Part of the graph fortified, and, in the new generation, part fresh:
+    // functions some levels down.
+    const auto down = [&](Zorle_Edge f, bool then) {
+        for (int level = 0; level < 24 && f.node->variable != 0; ++level)
+            f = then == (level % 3 == 0) ? f.node->thenEdge : f.node->elseEdge;
+        return f;
+    };
+    Zorle_Fortify(down(all, true));
+    Zorle_IncCounter();
+    Zorle_Fresh(down(all, false));
+    std::unordered_map<const Zorle_Node *, int32_t> before;
+    for (int32_t i = 0; i < zorleNodeTable.size; ++i)
+        for (const Zorle_Node *n = zorleNodeTable.table[i]; n != nullptr; n = n->next) before[n] = n->count;
+    // What Zorle_Fresh would stamp.
+    std::unordered_set<const Zorle_Node *> stale;
+    std::vector<const Zorle_Node *> pending{all.node};
+    while (!pending.empty()) {
+        const Zorle_Node *n = pending.back();
+        pending.pop_back();
+        if (n->count == 0 || n->count == zorleCount || !stale.insert(n).second) continue;
+        pending.push_back(n->thenEdge.node);
+        pending.push_back(n->elseEdge.node);
+    }
+    ASSERT_GT(stale.size(), 1000u);
+    zorle_fresh(all);
+    size_t wrong = 0;
+    for (const auto &[n, stamp] : before) wrong += n->count != (stale.count(n) != 0 ? zorleCount : stamp);
+    EXPECT_EQ(wrong, 0u);
+    Zorle_Garbage();
+    zt::CheckOptions after;
+    after.afterCollection = true;
+    EXPECT_EQ(zt::checkInvariants(after), "");
+    EXPECT_EQ(zorle_sat_count(all, 64), 92.0);
 }
 
 // With growth on from small tables, the operations take blocks and stop
