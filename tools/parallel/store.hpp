@@ -163,4 +163,13 @@ inline Zorle_Edge findOrAdd(Worker &w, Zorle_Variable v, Zorle_Edge pf, Zorle_Ed
 void start();
 void finish();
 
+// Before an operation on the workers, where no worker runs: a collection
+// when an older generation waits and the free records are fewer than the
+// nodes the large operations of late made, since inside the next one the
+// store takes blocks instead of collecting.  With growth on, as
+// the package's own find-or-add decides at full blocks: not when the last
+// such collection freed less than a quarter of the nodes and the records
+// have not doubled since.
+void collectIfDue();
+
 } // namespace zorle::par

@@ -283,6 +283,39 @@ TEST_P(Parallel, BlocksTakenInsideOperationsEndOnTheFreeList) {
     EXPECT_EQ(zorle_sat_count(all, 64), 92.0);
 }
 
+// A board built row by row, each row's end opening a generation in which
+// only the board lives on (as a client checkpoints): once the free records
+// run short of what the operations made of late, the next operation
+// collects first, so the records stay below those that taking blocks
+// alone needs, and the board is the same.
+TEST_P(Parallel, CollectsBeforeAnOperationOnceTheFreeRecordsRunShort) {
+    Zorle_Exit();
+    zt::start({20011, 1009, 101});
+    const int n = 8;
+    const std::vector<Zorle_Edge> x = boardVariables(n);
+    const auto at = [&](int r, int c) { return x[static_cast<size_t>(r * n + c)]; };
+    Zorle_Edge board = zorle_termTrue;
+    for (int r = 0; r < n; ++r) {
+        Zorle_Edge row = zorle_termFalse;
+        for (int c = 0; c < n; ++c) row = zorle_apply(ZORLE_OP_OR, row, at(r, c));
+        board = zorle_apply(ZORLE_OP_AND, board, row);
+        for (int c = 0; c < n; ++c) {
+            Zorle_Edge none = zorle_termTrue;
+            for (int r2 = 0; r2 < n; ++r2)
+                for (int c2 = 0; c2 < n; ++c2)
+                    if ((r2 == r) != (c2 == c) || (r2 != r && (r2 - c2 == r - c || r2 + c2 == r + c)))
+                        none = zorle_apply(ZORLE_OP_AND, none, Zorle_NOT(at(r2, c2)));
+            board = zorle_apply(ZORLE_OP_AND, board, zorle_apply(ZORLE_OP_OR, Zorle_NOT(at(r, c)), none));
+        }
+        Zorle_IncCounter();
+        zorle_fresh(board);
+    }
+    EXPECT_GT(zorleNodeTable.garbage, 0);
+    EXPECT_LE(zorleNodeTable.generated, 4 * 20011);
+    EXPECT_EQ(zorle_sat_count(board, n * n), 92.0);
+    EXPECT_EQ(zt::checkInvariants(), "");
+}
+
 // zorle_apply_limited on the workers gives up at its limit and otherwise
 // gives the edge of the unlimited operation.
 TEST_P(Parallel, LimitedApplyGivesUpAtItsLimit) {
