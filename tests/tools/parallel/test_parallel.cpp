@@ -379,4 +379,48 @@ TEST(ParallelCxx, OptionsWorkersWithAutomaticSifting) {
     EXPECT_EQ(build(1), 40.0);
 }
 
+// The C++ package on several workers ends a generation with every root
+// refreshed on them: each node below a root is OK, and a collection keeps
+// the functions the bdd objects hold.
+TEST(ParallelCxx, NewGenerationRefreshesTheRootsOnTheWorkers) {
+    zorle::options o;
+    o.workers = 4;
+    zorle::package p(o);
+    std::vector<zorle::bdd> x;
+    for (int i = 0; i < 36; ++i) x.push_back(p.var("q" + std::to_string(i)));
+    zorle::bdd all = zorle::bdd::one();
+    for (int r = 0; r < 6; ++r) {
+        zorle::bdd row = zorle::bdd::zero();
+        for (int c = 0; c < 6; ++c) row |= x[static_cast<size_t>(6 * r + c)];
+        all &= row;
+        for (int c = 0; c < 6; ++c) {
+            zorle::bdd none = zorle::bdd::one();
+            for (int r2 = 0; r2 < 6; ++r2)
+                for (int c2 = 0; c2 < 6; ++c2)
+                    if ((r2 == r) != (c2 == c) || (r2 != r && (r2 - c2 == r - c || r2 + c2 == r + c)))
+                        none &= ~x[static_cast<size_t>(6 * r2 + c2)];
+            all &= ~x[static_cast<size_t>(6 * r + c)] | none;
+        }
+    }
+    zorle::new_generation();
+    std::vector<const Zorle_Node *> pending{all.edge().node};
+    size_t stale = 0, walked = 0;
+    for (std::unordered_set<const Zorle_Node *> seen; !pending.empty();) {
+        const Zorle_Node *n = pending.back();
+        pending.pop_back();
+        if (n->variable == 0 || !seen.insert(n).second) continue;
+        ++walked;
+        stale += n->count != 0 && n->count != zorleCount;
+        pending.push_back(n->thenEdge.node);
+        pending.push_back(n->elseEdge.node);
+    }
+    EXPECT_GT(walked, 20u);
+    EXPECT_EQ(stale, 0u);
+    Zorle_Garbage();
+    zt::CheckOptions after;
+    after.afterCollection = true;
+    EXPECT_EQ(zt::checkInvariants(after), "");
+    EXPECT_EQ(sat_count(all, 36), 4.0); // the 6-queens solutions
+}
+
 } // namespace
