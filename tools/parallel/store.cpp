@@ -229,8 +229,12 @@ void collectIfDue() {
     const Zorle_NodeTable &nodes = zorleNodeTable;
     if (zorleFirstNewNode == zorleFreshNodes) return;
     const int64_t free = int64_t{nodes.generated} - int64_t{nodes.num};
-    if (free >= std::max<int64_t>(lastMade, 1)) return;
-    if (core::growthOn() && !collectionPaid && nodes.generated < 2 * int64_t{recordsAtCollection}) return;
+    // At full blocks, as find-or-add would; before them, while such
+    // collections pay.
+    if (free > 0) {
+        if (free >= lastMade) return;
+        if (!collectionPaid && nodes.generated < 2 * int64_t{recordsAtCollection}) return;
+    }
     const int32_t before = nodes.num;
     Zorle_Garbage();
     recordsAtCollection = nodes.generated;

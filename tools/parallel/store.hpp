@@ -164,12 +164,12 @@ void start();
 void finish();
 
 // Before an operation on the workers, where no worker runs: a collection
-// when an older generation waits and the free records are fewer than the
-// nodes the large operations of late made, since inside the next one the
-// store takes blocks instead of collecting.  With growth on, as
-// the package's own find-or-add decides at full blocks: not when the last
-// such collection freed less than a quarter of the nodes and the records
-// have not doubled since.
+// when an older generation waits and the blocks are full, as find-or-add
+// would collect, or when the free records are fewer than the nodes the
+// large operations of late made, since inside the next operation the
+// store takes blocks instead of collecting; the latter not when the last
+// collection here freed less than a quarter of the nodes and the records
+// have not doubled since (a circuit whose gates stay alive).
 void collectIfDue();
 
 } // namespace zorle::par
