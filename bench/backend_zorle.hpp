@@ -168,7 +168,10 @@ public:
     void keep(Fn f) const { Zorle_Fortify(f); }
     void checkpoint(Fn f) const {
         Zorle_IncCounter();
-        Zorle_Fresh(f);
+        if (parallel_)
+            zorle_fresh(f);
+        else
+            Zorle_Fresh(f);
     }
 
     std::vector<Fn> circuit(const zorle_circuit &c, const CircuitWay &way) {

@@ -124,10 +124,11 @@ struct hook_table {
 };
 
 // The companion library's side of options::workers, which zorle_tools.hpp
-// supplies: zorle_workers and zorle_ite.
+// supplies: zorle_workers, zorle_ite and zorle_fresh.
 struct parallel_hooks {
     int32_t (*set)(int32_t n);
     Zorle_Edge (*ite)(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h);
+    void (*fresh)(Zorle_Edge f);
 };
 
 // The C++ runtime of the process.  Without a package object the collection
@@ -529,8 +530,13 @@ inline void new_generation() noexcept {
     if (detail::state.current == nullptr) [[unlikely]]
         detail::no_package();
     Zorle_IncCounter();
-    bdd::each_root([](Zorle_Edge e) {
-        if (e.node != nullptr) Zorle_Fresh(e);
+    const detail::parallel_hooks *parallel = detail::state.parallel;
+    bdd::each_root([parallel](Zorle_Edge e) {
+        if (e.node == nullptr) return;
+        if (parallel != nullptr)
+            parallel->fresh(e);
+        else
+            Zorle_Fresh(e);
     });
 }
 

@@ -253,16 +253,19 @@ ZORLE_TOOLS_API Zorle_Edge zorle_apply_limited_partial(zorle_cache *cache, zorle
 /* ---- operations on several workers -----------------------------------------
  * The package's C interface runs on the calling thread alone.  The
  * companion library's operations below, and its set quantification,
- * relational product, composition, restriction by a cube and counts, run
- * on the workers that zorle_workers sets: the calling thread and threads of
- * the library's own, which steal each other's subproblems.  The result is
+ * relational product, composition and restriction by a cube, run on the
+ * workers that zorle_workers sets (the counts stay on the calling
+ * thread): the calling thread and threads of the library's own, which
+ * steal each other's subproblems.  The result is
  * the edge one worker gives, since equal functions have equal edges.  The
  * caller's thread calls them as any other operation and gets the result
  * when it is complete; nothing else may use the package meanwhile (there
  * is one client thread).  Collections, growth of the tables and
  * reorderings happen only where no worker runs: before an operation, at
  * its end, and at stops of every worker inside one (the unique table's
- * growth); inside an operation the store takes further blocks. */
+ * growth); inside an operation the store takes further blocks.  Before an
+ * operation an older generation is collected once the free records are
+ * fewer than the operations of late made. */
 
 /** Sets the number of workers, the calling thread included: 1 (the
  * default) runs everything on the calling thread, 0 takes one per core.
@@ -278,6 +281,10 @@ ZORLE_TOOLS_API Zorle_Edge zorle_ite(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h);
 /** f op g, on the workers: the edge Zorle_ITE gives; refuses f and g as
  * zorle_ite does, and an unknown op ("Bad op = 7"). */
 ZORLE_TOOLS_API Zorle_Edge zorle_apply(zorle_binary_op op, Zorle_Edge f, Zorle_Edge g);
+/** Zorle_Fresh on the workers: every node below f that is neither
+ * fortified nor fresh becomes fresh, the stamps Zorle_Fresh gives.
+ * Refuses f without node ("ERROR (zorle_fresh): f = NULL!"). */
+ZORLE_TOOLS_API void zorle_fresh(Zorle_Edge f);
 
 /* ---- restriction and composition of one variable --------------------------
  * The cached counterparts of the package's Zorle_Restrict, Zorle_Compose

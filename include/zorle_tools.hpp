@@ -219,8 +219,8 @@ constexpr reordering_switch::starter legacy_reordering(lookup_tag<T>) noexcept {
 }
 
 // options::workers, which zorle.hpp's package constructor sets through
-// these: the workers, and ite on them.
-inline constexpr parallel_hooks parallel_on_workers{&zorle_workers, &zorle_ite};
+// these: the workers, and ite and refreshing on them.
+inline constexpr parallel_hooks parallel_on_workers{&zorle_workers, &zorle_ite, &zorle_fresh};
 template <class T>
 constexpr const parallel_hooks *parallel_hooks_of(lookup_tag<T>) noexcept {
     return &parallel_on_workers;

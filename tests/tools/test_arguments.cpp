@@ -32,6 +32,7 @@ Zorle_Edge obsolete() {
 const Case cases[] = {
     {"exists_null_f", [] { (void)zorle_exists(nullptr, zorle_termNull, zorle_termTrue); },
      "ERROR (zorle_exists): f = NULL!\n"},
+    {"fresh_null_f", [] { zorle_fresh(zorle_termNull); }, "ERROR (zorle_fresh): f = NULL!\n"},
     {"exists_bad_f", [] { (void)zorle_exists(nullptr, obsolete(), zorle_termTrue); }, "ERROR (zorle_exists): Bad f\n"},
     {"exists_vars_not_a_cube", [] { (void)zorle_exists(nullptr, zt::var("a"), zt::OR(zt::var("a"), zt::var("b"))); },
      "ERROR (zorle_exists): Bad vars\n"},

@@ -129,11 +129,12 @@ void Session::roots(std::vector<Zorle_Edge> &out) const {
 
 void Session::refresh() {
     Zorle_IncCounter();
+    // On the workers, when the images run there.
     for (const Zorle_Edge *f : held_)
-        if (f->node != nullptr) Zorle_Fresh(*f);
+        if (f->node != nullptr) zorle_fresh(*f);
     for (const std::vector<Zorle_Edge> *fs : heldLists_)
         for (const Zorle_Edge &f : *fs)
-            if (f.node != nullptr) Zorle_Fresh(f);
+            if (f.node != nullptr) zorle_fresh(f);
 }
 
 double Session::remaining() const { return deadline_ > 0 ? std::max(deadline_ - now(), 1e-3) : 0.0; }

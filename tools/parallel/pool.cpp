@@ -25,6 +25,11 @@ namespace {
 // nothing to steal this many times in a row gives its core away for a
 // moment, so that a worker with work, or the thief it waits for, runs.
 constexpr uint32_t kMissesBeforeYield = 128;
+// A worker waiting for a stolen task looks at another worker's deque after
+// this many looks at the thief's found nothing, while this much of its
+// stack is free: a task taken there runs on top of the waiting one.
+constexpr uint32_t kMissesBeforeElsewhere = 16;
+constexpr uintptr_t kRoomForElsewhere = uintptr_t{32} << 20;
 
 inline void pause() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
@@ -125,17 +130,31 @@ void Worker::leapfrog(Task &t) noexcept {
         stopIfAsked();
         pause();
     }
-    Worker &thief = Pool::instance().worker(t.thief.load(std::memory_order_relaxed));
+    Pool &pool = Pool::instance();
+    Worker &thief = pool.worker(t.thief.load(std::memory_order_relaxed));
+    const auto n = static_cast<uint64_t>(pool.size());
     uint32_t misses = 0;
     while (t.state.load(std::memory_order_acquire) != kDone) {
         stopIfAsked();
         if (stealFrom(thief)) {
             misses = 0;
-        } else if (++misses % kMissesBeforeYield == 0) {
-            sched_yield();
-        } else {
-            pause();
+            continue;
         }
+        ++misses;
+        // The thief has nothing to take: a pool thread with room on its
+        // stack takes a task of another worker instead of waiting idle.
+        if (misses % kMissesBeforeElsewhere == 0 && id != 0 &&
+            deep::stackPointer() - stackLimit > kRoomForElsewhere) {
+            const auto victim = static_cast<int32_t>(nextRandom(random) % n);
+            if (victim != id && victim != thief.id && stealFrom(pool.worker(victim))) {
+                misses = 0;
+                continue;
+            }
+        }
+        if (misses % kMissesBeforeYield == 0)
+            sched_yield();
+        else
+            pause();
     }
 }
 

@@ -34,13 +34,14 @@ inline bool beyondBudget(const Worker &w) noexcept {
 }
 
 // One operation on the pool: the collection a find-or-add would start at
-// full blocks, made first, at the one safe point the operation has; then
-// the shared store's start, body on worker 0 (the calling thread) while the
-// others steal, and the store's end.
+// full blocks, made first, at the one safe point the operation has, when
+// the free records would not hold what the last operation made
+// (collectIfDue); then the shared store's start, body on worker 0 (the
+// calling thread) while the others steal, and the store's end.
 template <class Body>
 Zorle_Edge run(const char *tool, Body &&body) {
     const deep::Budget budget(tool);
-    if (zorleNodeTable.num >= zorleNodeTable.generated && zorleFirstNewNode != zorleFreshNodes) Zorle_Garbage();
+    collectIfDue();
     start();
     const Zorle_Edge r = body(Pool::instance().worker(0));
     finish();

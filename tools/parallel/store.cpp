@@ -25,6 +25,15 @@ constexpr int64_t kRangeBatch = 2048;
 // stop costs every worker its time.
 constexpr int64_t kRecordsPerBucketInside = 2;
 
+// The nodes the large operations of late made: the most one made, less a
+// sixteenth at every operation since, so that a large one is expected
+// again past the small ones between (tictactoe's conjunctions of four
+// variables between those of the board); and what the last collection
+// before an operation found (collectIfDue).
+int64_t lastMade = 0;
+int32_t recordsAtCollection = 0;
+bool collectionPaid = true;
+
 std::mutex refillLock;
 // The rest of the block taken last while an operation runs.
 Zorle_Node *blockRest = nullptr;
@@ -216,6 +225,22 @@ void freshen(WorkerStore &s, Zorle_Node *n) noexcept {
     }
 }
 
+void collectIfDue() {
+    const Zorle_NodeTable &nodes = zorleNodeTable;
+    if (zorleFirstNewNode == zorleFreshNodes) return;
+    const int64_t free = int64_t{nodes.generated} - int64_t{nodes.num};
+    // At full blocks, as find-or-add would; before them, while such
+    // collections pay.
+    if (free > 0) {
+        if (free >= lastMade) return;
+        if (!collectionPaid && nodes.generated < 2 * int64_t{recordsAtCollection}) return;
+    }
+    const int32_t before = nodes.num;
+    Zorle_Garbage();
+    recordsAtCollection = nodes.generated;
+    collectionPaid = before - nodes.num >= before / 4;
+}
+
 void start() {
     growTable(1);
     Pool &pool = Pool::instance();
@@ -292,6 +317,7 @@ void finish() {
     core::bump(nodes.compare, static_cast<int32_t>(compare));
     core::bump(nodes.add, static_cast<int32_t>(add));
     core::bump(nodes.num, static_cast<int32_t>(add));
+    lastMade = std::max<int64_t>(add, lastMade - lastMade / 16);
     if (nodes.num > nodes.max) nodes.max = nodes.num;
     core::bump(zorleIteCache.search, static_cast<int32_t>(search));
     core::bump(zorleIteCache.find, static_cast<int32_t>(find));

@@ -163,4 +163,13 @@ inline Zorle_Edge findOrAdd(Worker &w, Zorle_Variable v, Zorle_Edge pf, Zorle_Ed
 void start();
 void finish();
 
+// Before an operation on the workers, where no worker runs: a collection
+// when an older generation waits and the blocks are full, as find-or-add
+// would collect, or when the free records are fewer than the nodes the
+// large operations of late made, since inside the next operation the
+// store takes blocks instead of collecting; the latter not when the last
+// collection here freed less than a quarter of the nodes and the records
+// have not doubled since (a circuit whose gates stay alive).
+void collectIfDue();
+
 } // namespace zorle::par

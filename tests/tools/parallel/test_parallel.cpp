@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -202,6 +204,47 @@ TEST_P(Parallel, LargeFunctionIsTheOneWorkersEdge) {
     EXPECT_EQ(zt::checkInvariants(), "");
 }
 
+// zorle_fresh stamps the nodes Zorle_Fresh would: those below f that are
+// neither fortified nor fresh, the walk stopping at both; every other node
+// keeps its stamp, and a collection afterwards keeps f whole.
+TEST_P(Parallel, FreshStampsWhatZorleFreshStamps) {
+    const std::vector<Zorle_Edge> x = boardVariables(8);
+    const Zorle_Edge all = queens(8, x);
+    // Part of the graph fortified, and, in the new generation, part fresh:
+    // functions some levels down.
+    const auto down = [&](Zorle_Edge f, bool then) {
+        for (int level = 0; level < 24 && f.node->variable != 0; ++level)
+            f = then == (level % 3 == 0) ? f.node->thenEdge : f.node->elseEdge;
+        return f;
+    };
+    Zorle_Fortify(down(all, true));
+    Zorle_IncCounter();
+    Zorle_Fresh(down(all, false));
+    std::unordered_map<const Zorle_Node *, int32_t> before;
+    for (int32_t i = 0; i < zorleNodeTable.size; ++i)
+        for (const Zorle_Node *n = zorleNodeTable.table[i]; n != nullptr; n = n->next) before[n] = n->count;
+    // What Zorle_Fresh would stamp.
+    std::unordered_set<const Zorle_Node *> stale;
+    std::vector<const Zorle_Node *> pending{all.node};
+    while (!pending.empty()) {
+        const Zorle_Node *n = pending.back();
+        pending.pop_back();
+        if (n->count == 0 || n->count == zorleCount || !stale.insert(n).second) continue;
+        pending.push_back(n->thenEdge.node);
+        pending.push_back(n->elseEdge.node);
+    }
+    ASSERT_GT(stale.size(), 1000u);
+    zorle_fresh(all);
+    size_t wrong = 0;
+    for (const auto &[n, stamp] : before) wrong += n->count != (stale.count(n) != 0 ? zorleCount : stamp);
+    EXPECT_EQ(wrong, 0u);
+    Zorle_Garbage();
+    zt::CheckOptions after;
+    after.afterCollection = true;
+    EXPECT_EQ(zt::checkInvariants(after), "");
+    EXPECT_EQ(zorle_sat_count(all, 64), 92.0);
+}
+
 // With growth on from small tables, the operations take blocks and stop
 // every worker for the unique table's growth; between them, a generation
 // ends and a collection frees what is not fortified, and the function
@@ -238,6 +281,39 @@ TEST_P(Parallel, BlocksTakenInsideOperationsEndOnTheFreeList) {
     EXPECT_GT(zorleNodeTable.blocknumber, 2);
     EXPECT_EQ(zt::checkInvariants(), "");
     EXPECT_EQ(zorle_sat_count(all, 64), 92.0);
+}
+
+// A board built row by row, each row's end opening a generation in which
+// only the board lives on (as a client checkpoints): once the free records
+// run short of what the operations made of late, the next operation
+// collects first, so the records stay below those that taking blocks
+// alone needs, and the board is the same.
+TEST_P(Parallel, CollectsBeforeAnOperationOnceTheFreeRecordsRunShort) {
+    Zorle_Exit();
+    zt::start({20011, 1009, 101});
+    const int n = 8;
+    const std::vector<Zorle_Edge> x = boardVariables(n);
+    const auto at = [&](int r, int c) { return x[static_cast<size_t>(r * n + c)]; };
+    Zorle_Edge board = zorle_termTrue;
+    for (int r = 0; r < n; ++r) {
+        Zorle_Edge row = zorle_termFalse;
+        for (int c = 0; c < n; ++c) row = zorle_apply(ZORLE_OP_OR, row, at(r, c));
+        board = zorle_apply(ZORLE_OP_AND, board, row);
+        for (int c = 0; c < n; ++c) {
+            Zorle_Edge none = zorle_termTrue;
+            for (int r2 = 0; r2 < n; ++r2)
+                for (int c2 = 0; c2 < n; ++c2)
+                    if ((r2 == r) != (c2 == c) || (r2 != r && (r2 - c2 == r - c || r2 + c2 == r + c)))
+                        none = zorle_apply(ZORLE_OP_AND, none, Zorle_NOT(at(r2, c2)));
+            board = zorle_apply(ZORLE_OP_AND, board, zorle_apply(ZORLE_OP_OR, Zorle_NOT(at(r, c)), none));
+        }
+        Zorle_IncCounter();
+        zorle_fresh(board);
+    }
+    EXPECT_GT(zorleNodeTable.garbage, 0);
+    EXPECT_LE(zorleNodeTable.generated, 4 * 20011);
+    EXPECT_EQ(zorle_sat_count(board, n * n), 92.0);
+    EXPECT_EQ(zt::checkInvariants(), "");
 }
 
 // zorle_apply_limited on the workers gives up at its limit and otherwise
@@ -301,6 +377,50 @@ TEST(ParallelCxx, OptionsWorkersWithAutomaticSifting) {
     EXPECT_EQ(build(4), 40.0);
     EXPECT_EQ(zorle_worker_count(), 1); // the package's end set one worker again
     EXPECT_EQ(build(1), 40.0);
+}
+
+// The C++ package on several workers ends a generation with every root
+// refreshed on them: each node below a root is OK, and a collection keeps
+// the functions the bdd objects hold.
+TEST(ParallelCxx, NewGenerationRefreshesTheRootsOnTheWorkers) {
+    zorle::options o;
+    o.workers = 4;
+    zorle::package p(o);
+    std::vector<zorle::bdd> x;
+    for (int i = 0; i < 36; ++i) x.push_back(p.var("q" + std::to_string(i)));
+    zorle::bdd all = zorle::bdd::one();
+    for (int r = 0; r < 6; ++r) {
+        zorle::bdd row = zorle::bdd::zero();
+        for (int c = 0; c < 6; ++c) row |= x[static_cast<size_t>(6 * r + c)];
+        all &= row;
+        for (int c = 0; c < 6; ++c) {
+            zorle::bdd none = zorle::bdd::one();
+            for (int r2 = 0; r2 < 6; ++r2)
+                for (int c2 = 0; c2 < 6; ++c2)
+                    if ((r2 == r) != (c2 == c) || (r2 != r && (r2 - c2 == r - c || r2 + c2 == r + c)))
+                        none &= ~x[static_cast<size_t>(6 * r2 + c2)];
+            all &= ~x[static_cast<size_t>(6 * r + c)] | none;
+        }
+    }
+    zorle::new_generation();
+    std::vector<const Zorle_Node *> pending{all.edge().node};
+    size_t stale = 0, walked = 0;
+    for (std::unordered_set<const Zorle_Node *> seen; !pending.empty();) {
+        const Zorle_Node *n = pending.back();
+        pending.pop_back();
+        if (n->variable == 0 || !seen.insert(n).second) continue;
+        ++walked;
+        stale += n->count != 0 && n->count != zorleCount;
+        pending.push_back(n->thenEdge.node);
+        pending.push_back(n->elseEdge.node);
+    }
+    EXPECT_GT(walked, 20u);
+    EXPECT_EQ(stale, 0u);
+    Zorle_Garbage();
+    zt::CheckOptions after;
+    after.afterCollection = true;
+    EXPECT_EQ(zt::checkInvariants(after), "");
+    EXPECT_EQ(sat_count(all, 36), 4.0); // the 6-queens solutions
 }
 
 } // namespace
