@@ -37,9 +37,10 @@ Engine::Engine(const char *tool, const Zorle_Edge *roots, int32_t nroots, bool r
     nvars_ = zorleVariableTable.size - 1;
     end_ = nvars_;
     // The arrays by variable, counted at once: the level tables, the order,
-    // the used variables and their places, the variables set aside.
-    scratchBytes_ = (static_cast<size_t>(nvars_) + 1) *
-                    (sizeof(Level) + 2 * sizeof(Zorle_Variable) + sizeof(char) + 2 * sizeof(int32_t));
+    // the used variables and their places, the variables set aside, the
+    // references the own nodes hold.
+    scratchBytes_ = (static_cast<size_t>(nvars_) + 1) * (sizeof(Level) + 2 * sizeof(Zorle_Variable) + sizeof(char) +
+                                                         2 * sizeof(int32_t) + sizeof(uintptr_t));
     scratch().add(scratchBytes_);
     levels_.resize(static_cast<size_t>(nvars_) + 1);
     at_.assign(static_cast<size_t>(nvars_), 0);
