@@ -808,4 +808,32 @@ TEST_F(Package, SymmetricSiftingJoinsPairsWhoseVariablesAreRoots) {
     }
 }
 
+// The same tables beside x1 x3, which holds x3's own node below x1 and
+// no x4: the pair is no longer symmetric in what is kept, so symmetric
+// sifting joins nothing and ends in plain sifting's order.
+TEST_F(Package, SymmetricSiftingRefusesAPairThatAnotherFunctionHoldsApart) {
+    zt::RandomTables random(7);
+    for (int round = 0; round < 40; ++round) {
+        Table t = random.next();
+        for (uint32_t a = 0; a < t.size(); ++a)
+            if ((a & 0b1100u) == 0b1000u) t[a] = t[(a & ~0b1100u) | 0b0100u];
+        std::vector<Zorle_Variable> orders[2];
+        for (int m = 0; m < 2; ++m) {
+            restart({.block = 7, .ite = 3});
+            const std::vector<Zorle_Edge> vars = zt::makeVariables();
+            const Zorle_Edge f = zt::build(t), g = zt::AND(vars[1], vars[3]);
+            if (zorle_support(f, nullptr, 0) != zt::kMaxVars) break;
+            Zorle_IncCounter();
+            Zorle_Fresh(f);
+            Zorle_Fresh(g);
+            Zorle_Edge roots[] = {f, g};
+            zorle_reorder(m == 0 ? ZORLE_REORDER_SIFT : ZORLE_REORDER_SYMMETRIC, roots, 2, nullptr);
+            EXPECT_EQ(tableOver8(f), t) << "round " << round;
+            ASSERT_EQ(check(), "");
+            orders[m] = currentOrder();
+        }
+        EXPECT_EQ(orders[1], orders[0]) << "round " << round;
+    }
+}
+
 } // namespace
