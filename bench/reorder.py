@@ -15,8 +15,10 @@ same order in every package (bench/driver.cpp, circuit FILE):
 
 Sizes: in the fixed orders every package gets the tuned sizes of
 compare.py's circuit workloads (the same node and cache sizes; CUDD spreads
-the nodes over its per-variable tables); with sifting libzorle keeps its
-default sizes, those zorle-demo runs with, and the peers get equal ones.
+the nodes over its per-variable tables); with sifting libzorle starts from
+its default sizes with its tables growing with the work (--growth), as
+zorle-demo's grow and as CUDD's unique tables grow, and the peers start from
+equal ones.
 
 Each configuration runs once as a warm-up and then RUNS times, alternating,
 under the bounds compare.py sets (60 s and 8 GiB for c2670, c5315, c7552 and
@@ -90,7 +92,7 @@ def options(circuit, way, package, threshold):
         nodes, cache = DEFAULT_NODES, DEFAULT_CACHE
         args = ["--reorder", "sift"]
         if package == "zorle":
-            args += ["--reorder-threshold", str(threshold)]
+            args += ["--reorder-threshold", str(threshold), "--growth"]
     else:
         nodes = cache = prime_near(CIRCUIT_PEAK[circuit])
         args = ["--order", way]
@@ -298,14 +300,16 @@ def write_outputs(folder, host, rows, runs, threshold, packages):
 
 def reorder_args(circuit, method, backend, threshold=None):
     """The driver's options for automatic reordering from the INPUT order,
-    with the default sizes of libzorle and the same ones for the peers, as
-    the sift way has them."""
+    from the default sizes of libzorle (its tables growing) and the same ones
+    for the peers, as the sift way has them."""
     args = ["circuit", circuit_path(circuit), "--reorder", method]
     if threshold is not None:
         args += ["--reorder-threshold", str(threshold)]
-    if backend == "buddy":
+    if backend == "zorle":
+        args.append("--growth")
+    elif backend == "buddy":
         args += ["--nodes", str(DEFAULT_NODES), "--cache", str(DEFAULT_CACHE), "--max-increase", str(DEFAULT_NODES)]
-    elif backend != "zorle":
+    else:
         args += ["--nodes", str(DEFAULT_NODES), "--cache", str(DEFAULT_CACHE)]
     return args
 
@@ -439,8 +443,8 @@ def write_extra(folder, host, runs, extra, fresh):
     with open(path, "w" if fresh else "a") as f:
         f.write(f"\nMeasured {host['date']} on {host['cpu']} ({host['cores']} cores, {host['memory']}), "
                 f"{host['system']}, {host['compiler']}; load average at the start {host['load']}, at the end "
-                f"{load_average()}. Automatic reordering from the INPUT order with libzorle's default sizes "
-                "and the same sizes for the peers, every gate kept.\n")
+                f"{load_average()}. Automatic reordering from the INPUT order from libzorle's default sizes, "
+                "its tables growing, and the same sizes for the peers, every gate kept.\n")
         if "methods" in extra:
             rows = extra["methods"]
             f.write(f"\nEvery method (median of {runs} runs after a warm-up, within 20 s, the windows and exact within "

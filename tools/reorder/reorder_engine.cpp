@@ -37,9 +37,10 @@ Engine::Engine(const char *tool, const Zorle_Edge *roots, int32_t nroots, bool r
     nvars_ = zorleVariableTable.size - 1;
     end_ = nvars_;
     // The arrays by variable, counted at once: the level tables, the order,
-    // the used variables and their places, the variables set aside.
-    scratchBytes_ = (static_cast<size_t>(nvars_) + 1) *
-                    (sizeof(Level) + 2 * sizeof(Zorle_Variable) + sizeof(char) + 2 * sizeof(int32_t));
+    // the used variables and their places, the variables set aside, the
+    // references the own nodes hold.
+    scratchBytes_ = (static_cast<size_t>(nvars_) + 1) * (sizeof(Level) + 2 * sizeof(Zorle_Variable) + sizeof(char) +
+                                                         2 * sizeof(int32_t) + sizeof(uintptr_t));
     scratch().add(scratchBytes_);
     levels_.resize(static_cast<size_t>(nvars_) + 1);
     at_.assign(static_cast<size_t>(nvars_), 0);
@@ -73,6 +74,9 @@ Engine::Engine(const char *tool, const Zorle_Edge *roots, int32_t nroots, bool r
         for (Zorle_Node *c : {n->elseEdge.node, n->thenEdge.node})
             if (c->variable != 0) setRefs(c, refs(c) + 1);
     });
+    std::vector<uintptr_t> edgesToTerm(static_cast<size_t>(nvars_) + 1, 0);
+    for (Zorle_Variable v = 1; v <= nvars_; ++v)
+        edgesToTerm[static_cast<size_t>(v)] = refs(zorleVariableTable.table[v].term.node);
     // The nodes without parent and the roots: the functions whose supports
     // hold those of all the others.
     std::vector<Zorle_Node *> tops;
@@ -90,6 +94,13 @@ Engine::Engine(const char *tool, const Zorle_Edge *roots, int32_t nroots, bool r
     }
     for (int32_t i = 0; i < nroots; ++i)
         if (roots[i].node->variable != 0) setRefs(roots[i].node, refs(roots[i].node) + 1);
+    // A variable's own node keeps these references to its end: it is
+    // never freed, and its roots do not change.
+    held_.assign(static_cast<size_t>(nvars_) + 1, 0);
+    for (Zorle_Variable v = 1; v <= nvars_; ++v) {
+        const Zorle_Node *term = zorleVariableTable.table[v].term.node;
+        held_[static_cast<size_t>(v)] = refs(term) - edgesToTerm[static_cast<size_t>(v)];
+    }
 
     // Records freed from here on are reused at once, fortified ones too, so
     // no computed table may keep an entry: every callback runs while no node

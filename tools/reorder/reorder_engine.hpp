@@ -196,6 +196,7 @@ private:
         Zorle_Edge f11, f10, f01, f00;
     };
     std::vector<Quad> quads_;             // and their cofactors
+    std::vector<uintptr_t> held_;         // by variable: its own node's references that are no edges
     std::vector<char> used_;              // by variable: some node other than its own uses it
     std::vector<int32_t> index_;          // by variable, its place among the used ones; -1: unused
     std::vector<Zorle_Variable> touched_; // variables whose tables swaps changed, for shrinkTables

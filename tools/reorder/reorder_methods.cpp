@@ -16,13 +16,17 @@ namespace zorle::tools::reorder {
 // without changing a kept function: every node of x (its own node aside)
 // has f10 = f01, its cofactors x = 1, y = 0 and x = 0, y = 1 (or, with
 // complemented, f11 = f00 instead, node by node), and no node of y is
-// reached but through x.  A node of x without a child of y fails the test,
-// as its function does not depend on y.
+// reached but through x, nor x's own node at all.  A node of x without a
+// child of y fails the test, as its function does not depend on y.  The
+// variables' own functions are left out: every order keeps them, whether
+// a caller holds them as roots or not.
 bool Engine::symmetric(int32_t level, bool complemented) const {
     const Zorle_Variable x = at_[static_cast<size_t>(level)], y = at_[static_cast<size_t>(level) + 1];
     if (!interacts(x, y)) return false;
     const Level &upper = levels_[static_cast<size_t>(x)], &lower = levels_[static_cast<size_t>(y)];
     const Zorle_Node *ownX = zorleVariableTable.table[x].term.node, *ownY = zorleVariableTable.table[y].term.node;
+    // A node above that reaches x's own node holds x without y.
+    if (refs(ownX) > held_[static_cast<size_t>(x)]) return false;
     int64_t arcs = 0, nodes = 0;
     for (const Zorle_Node *n : upper.nodes) {
         if (n == ownX) continue;
@@ -43,9 +47,12 @@ bool Engine::symmetric(int32_t level, bool complemented) const {
         if (!same(f10, f01) && !(complemented && same(f11, f00))) return false;
     }
     if (nodes == 0) return false;
-    // Every reference to a node of y but the one that keeps y's own node.
+    // Every reference to a node of y but those that keep y's own node (its
+    // own, as a root, as a node without parent): every order keeps the
+    // variable's own function, whether a caller holds it or not.
     int64_t refsY = 0;
-    for (const Zorle_Node *n : lower.nodes) refsY += static_cast<int64_t>(refs(n)) - (n == ownY ? 1 : 0);
+    for (const Zorle_Node *n : lower.nodes)
+        refsY += static_cast<int64_t>(refs(n) - (n == ownY ? held_[static_cast<size_t>(y)] : 0));
     return arcs == refsY;
 }
 

@@ -778,4 +778,62 @@ TEST_F(Package, SymmetricAndGroupSiftingJoinPairs) {
     }
 }
 
+// A function symmetric in x3 and x4, side by side at first, with the
+// variables' own functions held as roots beside it, as the circuit builder
+// holds its inputs: symmetric and group sifting join the pair and keep it
+// together, x3 right above x4 among the variables the function uses, where
+// plain sifting parts them on some of these tables.
+TEST_F(Package, SymmetricSiftingJoinsPairsWhoseVariablesAreRoots) {
+    for (const zorle_reorder_method method : {ZORLE_REORDER_SYMMETRIC, ZORLE_REORDER_GROUP}) {
+        zt::RandomTables random(7);
+        for (int round = 0; round < 40; ++round) {
+            restart({.block = 7, .ite = 3});
+            const std::vector<Zorle_Edge> vars = zt::makeVariables();
+            Table t = random.next();
+            // x3 = 0, x4 = 1 takes the values of x3 = 1, x4 = 0.
+            for (uint32_t a = 0; a < t.size(); ++a)
+                if ((a & 0b1100u) == 0b1000u) t[a] = t[(a & ~0b1100u) | 0b0100u];
+            const Zorle_Edge f = zt::build(t);
+            if (zorle_support(f, nullptr, 0) != zt::kMaxVars) continue;
+            Zorle_IncCounter();
+            Zorle_Fresh(f);
+            std::vector<Zorle_Edge> roots{f};
+            roots.insert(roots.end(), vars.begin() + 1, vars.end());
+            zorle_reorder(method, roots.data(), static_cast<int32_t>(roots.size()), nullptr);
+            EXPECT_EQ(tableOver8(f), t) << "round " << round;
+            EXPECT_EQ(Zorle_GetVariableOrder(vars[4]), Zorle_GetVariableOrder(vars[3]) + 1)
+                << zorle_reorder_method_name(method) << " round " << round;
+            ASSERT_EQ(check(), "");
+        }
+    }
+}
+
+// The same tables beside x1 x3, which holds x3's own node below x1 and
+// no x4: the pair is no longer symmetric in what is kept, so symmetric
+// sifting joins nothing and ends in plain sifting's order.
+TEST_F(Package, SymmetricSiftingRefusesAPairThatAnotherFunctionHoldsApart) {
+    zt::RandomTables random(7);
+    for (int round = 0; round < 40; ++round) {
+        Table t = random.next();
+        for (uint32_t a = 0; a < t.size(); ++a)
+            if ((a & 0b1100u) == 0b1000u) t[a] = t[(a & ~0b1100u) | 0b0100u];
+        std::vector<Zorle_Variable> orders[2];
+        for (int m = 0; m < 2; ++m) {
+            restart({.block = 7, .ite = 3});
+            const std::vector<Zorle_Edge> vars = zt::makeVariables();
+            const Zorle_Edge f = zt::build(t), g = zt::AND(vars[1], vars[3]);
+            if (zorle_support(f, nullptr, 0) != zt::kMaxVars) break;
+            Zorle_IncCounter();
+            Zorle_Fresh(f);
+            Zorle_Fresh(g);
+            Zorle_Edge roots[] = {f, g};
+            zorle_reorder(m == 0 ? ZORLE_REORDER_SIFT : ZORLE_REORDER_SYMMETRIC, roots, 2, nullptr);
+            EXPECT_EQ(tableOver8(f), t) << "round " << round;
+            ASSERT_EQ(check(), "");
+            orders[m] = currentOrder();
+        }
+        EXPECT_EQ(orders[1], orders[0]) << "round " << round;
+    }
+}
+
 } // namespace
