@@ -353,7 +353,8 @@ int64_t for_each_cube(const bdd &f, int32_t nvars, Visitor &&visit) {
     };
     const detail::sifting_put_off walking;
     // V may be const (a const visitor); call casts back to the same V.
-    return zorle_for_each_cube(f.edge(), nvars, call, const_cast<void *>(static_cast<const void *>(std::addressof(visit))));
+    return zorle_for_each_cube(f.edge(), nvars, call,
+                               const_cast<void *>(static_cast<const void *>(std::addressof(visit))));
 }
 /// The variables the function depends on, in the order.
 inline std::vector<variable> support(const bdd &f) {

@@ -49,9 +49,7 @@ void refuse_while_open(const char *who) {
                                  ": a zorle.BDD is open; a checking job runs a package of its own, so close it first");
 }
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 // The model at path, read within the job's time and memory; the time the
 // reading took comes off the job's timeout.  ValueError for a file that

@@ -143,8 +143,7 @@ void Worker::leapfrog(Task &t) noexcept {
         ++misses;
         // The thief has nothing to take: a pool thread with room on its
         // stack takes a task of another worker instead of waiting idle.
-        if (misses % kMissesBeforeElsewhere == 0 && id != 0 &&
-            deep::stackPointer() - stackLimit > kRoomForElsewhere) {
+        if (misses % kMissesBeforeElsewhere == 0 && id != 0 && deep::stackPointer() - stackLimit > kRoomForElsewhere) {
             const auto victim = static_cast<int32_t>(nextRandom(random) % n);
             if (victim != id && victim != thief.id && stealFrom(pool.worker(victim))) {
                 misses = 0;
