@@ -82,6 +82,21 @@ public:
         if (!blocks_.empty()) takeNewBlocks();
     }
 
+    // Moves the values beside the blocks, every block taken in, unless the
+    // blocks are too many: true when every node of the table then has its
+    // place (at()), as the workers of one walk share it.
+    bool toArrays() {
+        if (blocks_.empty())
+            spread();
+        else
+            takeNewBlocks();
+        return !blocks_.empty();
+    }
+
+    // n's place beside its block, or null while the values are in the map
+    // or n lies in no block taken in.
+    Value *at(const Zorle_Node *n) const { return place(n); }
+
 private:
     struct Block {
         uintptr_t start;
