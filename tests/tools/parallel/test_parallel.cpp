@@ -209,8 +209,7 @@ TEST_P(Parallel, LargeFunctionIsTheOneWorkersEdge) {
 
 // The function whose truth table is bits (bit a: the assignment a of the
 // variables x, x[0] its most significant bit), by Shannon expansion.
-Zorle_Edge fromBits(const std::vector<bool> &bits, const std::vector<Zorle_Edge> &x, size_t level = 0,
-                    size_t at = 0) {
+Zorle_Edge fromBits(const std::vector<bool> &bits, const std::vector<Zorle_Edge> &x, size_t level = 0, size_t at = 0) {
     if (level == x.size()) return bits[at] ? zorle_termTrue : zorle_termFalse;
     const size_t half = size_t{1} << (x.size() - level - 1);
     const Zorle_Edge lo = fromBits(bits, x, level + 1, at), hi = fromBits(bits, x, level + 1, at + half);
