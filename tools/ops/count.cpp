@@ -80,6 +80,7 @@ public:
         return own_.find(n, out);
     }
     void insert(const Zorle_Node *n, const Packed &v) { own_.insert(n, v); }
+    bool inArrays() const noexcept { return own_.inArrays(); }
     void prefetch(const Zorle_Node *n) const {
         if (kept_ != nullptr) kept_->prefetch(n);
         own_.prefetch(n);
@@ -106,11 +107,12 @@ bool exactCount(Zorle_Edge f, int32_t nvars, Use use) {
 }
 
 // The inexact count of f through memo: on one worker the walk of one
-// thread; on several, that walk until it has counted kAlone nodes (a small
-// function stays on the calling thread, in the memo's map), then the
-// workers' walk over the memo's arrays, and the walk of one thread once
-// more to finish what they left and read the result.  Every count is the
-// same double either way.
+// thread; on several, that walk until it has counted kAlone nodes and the
+// memo keeps its values beside the blocks (a small function, or one of
+// few nodes for the table, stays on the calling thread: the arrays' pages
+// would cost more than the workers save), then the workers' walk over the
+// memo's arrays, and the walk of one thread once more to finish what they
+// left and read the result.  Every count is the same double either way.
 constexpr int64_t kAlone = 8192;
 
 template <class C>
@@ -122,7 +124,7 @@ bool inexactCount(const char *tool, zorle::tools::RecordMemo<zorle::tools::Count
     alone.limit(kAlone);
     if (alone.count(f, result)) return true;
     if (!alone.stopped()) return false;
-    if (memo.toArrays()) zorle::par::countOnWorkers(tool, memo, f, nvars);
+    zorle::par::countOnWorkers(tool, memo, f, nvars);
     return Counter<Dual<C>, Memo>(nvars, memo).count(f, result);
 }
 

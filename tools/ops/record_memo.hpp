@@ -82,16 +82,10 @@ public:
         if (!blocks_.empty()) takeNewBlocks();
     }
 
-    // Moves the values beside the blocks, every block taken in, unless the
-    // blocks are too many: true when every node of the table then has its
-    // place (at()), as the workers of one walk share it.
-    bool toArrays() {
-        if (blocks_.empty())
-            spread();
-        else
-            takeNewBlocks();
-        return !blocks_.empty();
-    }
+    // Whether the values live beside the blocks: from addNewBlocks() on,
+    // every node of the table then has its place (at()), as the workers of
+    // one walk share it.
+    bool inArrays() const noexcept { return !blocks_.empty(); }
 
     // n's place beside its block, or null while the values are in the map
     // or n lies in no block taken in.

@@ -49,7 +49,7 @@ Zorle_Edge restrictCube(zorle_cache &cache, Zorle_Edge f, Zorle_Edge cube);
 Zorle_Edge composeVector(zorle_cache &cache, const zorle_substitution &s, int32_t last, Zorle_Edge f);
 
 // The counts of f's nodes over nvars variables put into memo, whose values
-// lie beside the blocks (RecordMemo::toArrays), each the one a walk on one
+// lie beside the blocks (RecordMemo::inArrays), each the one a walk on one
 // worker gives; false when the walk did not finish (a variable outside the
 // count, a function of very many levels), the memo then holding whole
 // counts only.  tool names the entry point for a recursion too deep.
