@@ -60,9 +60,10 @@ inline void store(CountPair<Scaled> *p, const CountPair<Scaled> &v) noexcept {
 // subgraph has fewer than 2^kAloneLevels nodes, and is counted without
 // tasks.
 constexpr int32_t kAloneLevels = 4;
-// A function that spans more levels than this is counted on one worker,
-// whose walk holds any depth: a pool thread's stack holds fewer levels.
-constexpr int32_t kDeepest = 1 << 16;
+// A function that spans more levels than this is counted on one thread,
+// whose walk holds any depth: the recursion stays well inside the smallest
+// stack a pool thread may get (8 MiB).
+constexpr int32_t kDeepest = 1 << 12;
 
 template <class C>
 struct Walk {
