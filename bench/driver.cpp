@@ -25,7 +25,8 @@
 // peers' their own) and --progress (a line per output as it is complete).
 //
 // Prints one line of JSON on standard output: the back end and its sizes,
-// the build time (and the quantification time), measured inside the process
+// the build time (and the quantification time, and the first double count of
+// a queens or tic-tac-toe result), measured inside the process
 // from after the package's start-up, the node counts, the satisfying-
 // assignment counts and the peak resident memory (VmHWM, and ru_maxrss).  A
 // wrong N-queens solution count, a reach W that does not find all 2^W
@@ -116,6 +117,8 @@ std::string countText(const Count &c) {
 
 struct Report {
     double initSeconds = 0, buildSeconds = 0, quantifySeconds = -1;
+    // The first double count of a queens or tic-tac-toe result.
+    double countSeconds = -1;
     int64_t resultNodes = 0, tableNodes = -1;
     std::vector<Count> counts;
 };
@@ -277,6 +280,9 @@ int main(int argc, char **argv) {
         const Clock::time_point start = Clock::now();
         const Backend::Fn f = ticTacToe(b, n, crossesOnly);
         r.buildSeconds = secondsSince(start);
+        const Clock::time_point counting = Clock::now();
+        b.satcount(f);
+        r.countSeconds = secondsSince(counting);
         r.resultNodes = b.nodes(f);
         r.counts.push_back(b.count(f));
         if (ticTacToeLines().size() != 76) {
@@ -295,6 +301,9 @@ int main(int argc, char **argv) {
         Clock::time_point start = Clock::now();
         Backend::Fn f = queens(b, n);
         r.buildSeconds = secondsSince(start);
+        start = Clock::now();
+        b.satcount(f);
+        r.countSeconds = secondsSince(start);
         const Count solutions = b.count(f);
         if (solutions.value != kSolutions[n]) {
             std::fprintf(stderr, "%s: %d-queens has %.17g solutions, not %.0f\n", b.name(), n, solutions.value,
@@ -322,19 +331,20 @@ int main(int argc, char **argv) {
     getrusage(RUSAGE_SELF, &usage);
     std::string counts;
     for (const Count &c : r.counts) counts += (counts.empty() ? "" : ",") + quoted(countText(c));
-    std::printf("{\"backend\": %s, \"version\": %s, \"workload\": %s, \"parameter\": %s, \"sizes\": %s, "
-                "\"init_s\": %.6f, \"build_s\": %.6f, \"quantify_s\": %.6f, \"result_nodes\": %" PRId64 ", "
-                "\"records\": %" PRId64 ", \"peak_nodes\": %" PRId64 ", \"table_nodes\": %" PRId64 ", "
-                "\"reorderings\": %" PRId64 ", \"reorder_swaps\": %" PRId64 ", \"swap_steps\": %.0f, "
-                "\"reorder_s\": %.6f, \"order\": %s, \"reorder\": %s, "
-                "\"peak_rss_kib\": %ld, \"ru_maxrss_kib\": %ld, \"grown\": %s, \"floor_mib\": %.1f, "
-                "\"counts\": [%s]}\n",
-                quoted(b.name()).c_str(), quoted(b.version()).c_str(), quoted(workload).c_str(),
-                quoted(parameter).c_str(), quoted(b.sizes()).c_str(), r.initSeconds, r.buildSeconds, r.quantifySeconds,
-                r.resultNodes, b.records(), b.peakNodes(), r.tableNodes, b.reorderings(), reordering.swaps,
-                reordering.steps, reordering.seconds, quoted(zorle_order_method_name(method)).c_str(),
-                quoted(way.sift ? way.method : "none").c_str(), peakResidentKiB(), usage.ru_maxrss,
-                quoted(b.grown()).c_str(), b.floorMiB(), counts.c_str());
+    std::printf(
+        "{\"backend\": %s, \"version\": %s, \"workload\": %s, \"parameter\": %s, \"sizes\": %s, "
+        "\"init_s\": %.6f, \"build_s\": %.6f, \"quantify_s\": %.6f, \"count_s\": %.6f, \"result_nodes\": %" PRId64 ", "
+        "\"records\": %" PRId64 ", \"peak_nodes\": %" PRId64 ", \"table_nodes\": %" PRId64 ", "
+        "\"reorderings\": %" PRId64 ", \"reorder_swaps\": %" PRId64 ", \"swap_steps\": %.0f, "
+        "\"reorder_s\": %.6f, \"order\": %s, \"reorder\": %s, "
+        "\"peak_rss_kib\": %ld, \"ru_maxrss_kib\": %ld, \"grown\": %s, \"floor_mib\": %.1f, "
+        "\"counts\": [%s]}\n",
+        quoted(b.name()).c_str(), quoted(b.version()).c_str(), quoted(workload).c_str(), quoted(parameter).c_str(),
+        quoted(b.sizes()).c_str(), r.initSeconds, r.buildSeconds, r.quantifySeconds, r.countSeconds, r.resultNodes,
+        b.records(), b.peakNodes(), r.tableNodes, b.reorderings(), reordering.swaps, reordering.steps,
+        reordering.seconds, quoted(zorle_order_method_name(method)).c_str(),
+        quoted(way.sift ? way.method : "none").c_str(), peakResidentKiB(), usage.ru_maxrss, quoted(b.grown()).c_str(),
+        b.floorMiB(), counts.c_str());
     zorle_circuit_free(circuit);
     return 0;
 }

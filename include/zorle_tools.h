@@ -254,10 +254,13 @@ ZORLE_TOOLS_API Zorle_Edge zorle_apply_limited_partial(zorle_cache *cache, zorle
  * The package's C interface runs on the calling thread alone.  The
  * companion library's operations below, and its set quantification,
  * relational product, composition and restriction by a cube, run on the
- * workers that zorle_workers sets (the counts stay on the calling
- * thread): the calling thread and threads of the library's own, which
- * steal each other's subproblems.  The result is
- * the edge one worker gives, since equal functions have equal edges.  The
+ * workers that zorle_workers sets: the calling thread and threads of the
+ * library's own, which steal each other's subproblems.  The result is
+ * the edge one worker gives, since equal functions have equal edges.
+ * zorle_sat_count and zorle_sat_count_log2 count a large function on the
+ * workers once their counts lie beside the node blocks (a function of many
+ * nodes for the table), and give the very double one worker gives; the
+ * other counts stay on the calling thread.  The
  * caller's thread calls them as any other operation and gets the result
  * when it is complete; nothing else may use the package meanwhile (there
  * is one client thread).  Collections, growth of the tables and

@@ -1,8 +1,10 @@
 // count.cpp -- satisfying-assignment counts: as a double, as a base-2
 // logarithm, exactly as a GMP integer, and exactly in 64 bits when the
 // count fits.  The double counts of nodes are kept between calls, and the
-// exact counts take those below 2^53 as they are.  Every entry point ends
-// the process with a message when memory runs out.
+// exact counts take those below 2^53 as they are.  With more than one
+// worker set, the double and logarithmic counts of a large function go to
+// the workers (../parallel/count.cpp), with the same result.  Every entry
+// point ends the process with a message when memory runs out.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "cache.hpp"
 #include "counter.hpp"
+#include "parallel/operations.hpp"
 #include "zorle_tools.h"
 
 using zorle::tools::Counter;
@@ -77,6 +80,7 @@ public:
         return own_.find(n, out);
     }
     void insert(const Zorle_Node *n, const Packed &v) { own_.insert(n, v); }
+    bool inArrays() const noexcept { return own_.inArrays(); }
     void prefetch(const Zorle_Node *n) const {
         if (kept_ != nullptr) kept_->prefetch(n);
         own_.prefetch(n);
@@ -102,6 +106,28 @@ bool exactCount(Zorle_Edge f, int32_t nvars, Use use) {
     return true;
 }
 
+// The inexact count of f through memo: on one worker the walk of one
+// thread; on several, that walk until it has counted kAlone nodes and the
+// memo keeps its values beside the blocks (a small function, or one of
+// few nodes for the table, stays on the calling thread: the arrays' pages
+// would cost more than the workers save), then the workers' walk over the
+// memo's arrays, and the walk of one thread once more to finish what they
+// left and read the result.  Every count is the same double either way.
+constexpr int64_t kAlone = 8192;
+
+template <class C>
+bool inexactCount(const char *tool, zorle::tools::RecordMemo<zorle::tools::CountPair<C>> &memo, Zorle_Edge f,
+                  int32_t nvars, C &result) {
+    using Memo = zorle::tools::RecordMemo<zorle::tools::CountPair<C>>;
+    Counter<Dual<C>, Memo> alone(nvars, memo);
+    if (!zorle::par::parallel()) return alone.count(f, result);
+    alone.limit(kAlone);
+    if (alone.count(f, result)) return true;
+    if (!alone.stopped()) return false;
+    zorle::par::countOnWorkers(tool, memo, f, nvars);
+    return Counter<Dual<C>, Memo>(nvars, memo).count(f, result);
+}
+
 } // namespace
 
 extern "C" {
@@ -116,7 +142,7 @@ ZORLE_TOOLS_API double zorle_sat_count(Zorle_Edge f, int32_t nvars) try {
     }
     realMemo.counts.addNewBlocks();
     Real result;
-    if (!Counter<Dual<Real>, zorle::tools::KeptCounts>(nvars, realMemo.counts).count(f, result)) return -1.0;
+    if (!inexactCount("zorle_sat_count", realMemo.counts, f, nvars, result)) return -1.0;
     return result.value;
 } catch (...) {
     entryFailed("zorle_sat_count");
@@ -124,7 +150,8 @@ ZORLE_TOOLS_API double zorle_sat_count(Zorle_Edge f, int32_t nvars) try {
 
 ZORLE_TOOLS_API double zorle_sat_count_log2(Zorle_Edge f, int32_t nvars) try {
     Scaled result;
-    if (!Counter<Dual<Scaled>>(nvars).count(f, result)) return NAN;
+    zorle::tools::RecordMemo<zorle::tools::CountPair<Scaled>> memo;
+    if (!inexactCount("zorle_sat_count_log2", memo, f, nvars, result)) return NAN;
     return result.log2();
 } catch (...) {
     entryFailed("zorle_sat_count_log2");

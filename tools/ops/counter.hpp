@@ -347,6 +347,14 @@ public:
 
     Kind &kind() { return kind_; }
 
+    // Makes count() give up once the walk has put this many nodes' counts
+    // into the memo and the memo keeps its values beside the blocks
+    // (RecordMemo::inArrays), which it does once they are many for the
+    // table (stopped() then tells it from a variable outside the count);
+    // negative: no limit.  The counts put in stay whole.
+    void limit(int64_t nodes) noexcept { left_ = nodes; }
+    bool stopped() const noexcept { return stopped_; }
+
 private:
     struct Frame {
         const Zorle_Node *node;
@@ -401,6 +409,10 @@ private:
                                    done->thenEdge.mark, level(done->thenEdge), open.top);
                 memo_->insert(done, value);
                 stack_.pop_back();
+                if (left_ >= 0 && --left_ < 0 && memo_->inArrays() && !stack_.empty()) {
+                    stopped_ = true;
+                    return false;
+                }
                 if (stack_.empty()) {
                     out = value;
                     return true;
@@ -414,6 +426,8 @@ private:
     Memo own_{};
     Memo *memo_;
     std::vector<Frame> stack_;
+    int64_t left_ = -1; // below -1 once past the limit
+    bool stopped_ = false;
 };
 
 // Forgets the counts that zorle_sat_count keeps between calls; run by the

@@ -82,6 +82,15 @@ public:
         if (!blocks_.empty()) takeNewBlocks();
     }
 
+    // Whether the values live beside the blocks: from addNewBlocks() on,
+    // every node of the table then has its place (at()), as the workers of
+    // one walk share it.
+    bool inArrays() const noexcept { return !blocks_.empty(); }
+
+    // n's place beside its block, or null while the values are in the map
+    // or n lies in no block taken in.
+    Value *at(const Zorle_Node *n) const { return place(n); }
+
 private:
     struct Block {
         uintptr_t start;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ops/cache.hpp"
+#include "ops/counter.hpp"
 #include "ops/substitution.hpp"
 #include "pool.hpp"
 #include "visibility.hpp"
@@ -46,5 +47,15 @@ ZORLE_TOOLS_INTERNAL Zorle_Edge relprod(zorle_cache &cache, Zorle_Edge f, Zorle_
                                         Limits *limits = nullptr);
 Zorle_Edge restrictCube(zorle_cache &cache, Zorle_Edge f, Zorle_Edge cube);
 Zorle_Edge composeVector(zorle_cache &cache, const zorle_substitution &s, int32_t last, Zorle_Edge f);
+
+// The counts of f's nodes over nvars variables put into memo, whose values
+// lie beside the blocks (RecordMemo::inArrays), each the one a walk on one
+// worker gives; false when the walk did not finish (a variable outside the
+// count, a function of very many levels), the memo then holding whole
+// counts only.  tool names the entry point for a recursion too deep.
+bool countOnWorkers(const char *tool, tools::RecordMemo<tools::CountPair<tools::Real>> &memo, Zorle_Edge f,
+                    int32_t nvars);
+bool countOnWorkers(const char *tool, tools::RecordMemo<tools::CountPair<tools::Scaled>> &memo, Zorle_Edge f,
+                    int32_t nvars);
 
 } // namespace zorle::par

@@ -5,7 +5,9 @@
 // every worker for the unique table's growth, and collections and growth
 // between operations.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -13,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <gmp.h>
 #include <gtest/gtest.h>
 
 #include "support/invariants.hpp"
@@ -201,6 +204,96 @@ TEST_P(Parallel, LargeFunctionIsTheOneWorkersEdge) {
     const Zorle_Edge one = queens(7, x);
     EXPECT_EQ(many, one);
     EXPECT_EQ(zorle_sat_count(one, 49), 40.0); // the 7-queens solutions
+    EXPECT_EQ(zt::checkInvariants(), "");
+}
+
+// The function whose truth table is bits (bit a: the assignment a of the
+// variables x, x[0] its most significant bit), by Shannon expansion.
+Zorle_Edge fromBits(const std::vector<bool> &bits, const std::vector<Zorle_Edge> &x, size_t level = 0, size_t at = 0) {
+    if (level == x.size()) return bits[at] ? zorle_termTrue : zorle_termFalse;
+    const size_t half = size_t{1} << (x.size() - level - 1);
+    const Zorle_Edge lo = fromBits(bits, x, level + 1, at), hi = fromBits(bits, x, level + 1, at + half);
+    return Zorle_ITE(x[level], hi, lo);
+}
+
+uint64_t bitsOf(double d) {
+    uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+
+// The counts on the workers: the truth tables' counts where a double is
+// exact, and otherwise the very bits one worker gives, for functions large
+// enough that the count goes to the workers (random functions of 18
+// variables below a chain of 100), for functions that share nodes counted
+// one after the other, and for a function whose else side is counted
+// before the walk meets a variable outside the count in its then side.
+TEST_P(Parallel, SatCountsAreTheOneWorkersDoubles) {
+    {
+        const std::vector<Zorle_Edge> vars = zt::makeVariables();
+        zt::RandomTables random(24);
+        for (int i = 0; i < 40; ++i) {
+            const zt::Table t = random.next();
+            const Zorle_Edge f = zt::build(t);
+            EXPECT_EQ(zorle_sat_count(f, zt::kMaxVars), static_cast<double>(t.count()));
+            EXPECT_EQ(zorle_sat_count(Zorle_NOT(f), zt::kMaxVars), static_cast<double>(t.size() - t.count()));
+        }
+    }
+    constexpr int kChain = 100, kLow = 18, kAll = zt::kMaxVars + kChain + kLow; // x1 .. x8 come first
+    std::vector<Zorle_Edge> chain, low;
+    for (int i = 0; i < kChain; ++i) chain.push_back(Zorle_FoaTerminal(("c" + std::to_string(i)).c_str()));
+    for (int i = 0; i < kLow; ++i) low.push_back(Zorle_FoaTerminal(("r" + std::to_string(i)).c_str()));
+    const Zorle_Edge outside = Zorle_FoaTerminal("z");
+    std::mt19937_64 random(2027);
+    std::vector<Zorle_Edge> randoms;
+    std::vector<uint64_t> ones;
+    for (const double density : {0.5, 0.2}) {
+        std::vector<bool> bits(size_t{1} << kLow);
+        std::bernoulli_distribution bit(density);
+        uint64_t n = 0;
+        for (size_t a = 0; a < bits.size(); ++a) n += (bits[a] = bit(random)) ? 1 : 0;
+        randoms.push_back(fromBits(bits, low));
+        ones.push_back(n);
+    }
+    // The chain's assignments below a random 100-bit constant, or else the
+    // first random function: a count of some 118 significant bits.
+    Zorle_Edge below = randoms[0];
+    for (int i = kChain - 1; i >= 0; --i)
+        below = random() % 2 != 0 ? Zorle_ITE(chain[static_cast<size_t>(i)], below, zorle_termTrue)
+                                  : Zorle_ITE(chain[static_cast<size_t>(i)], randoms[0], below);
+    const std::vector<Zorle_Edge> fs = {
+        Zorle_ITE(chain[0], zorle_apply(ZORLE_OP_AND, randoms[1], outside), randoms[0]),
+        randoms[0],
+        Zorle_NOT(randoms[1]),
+        zorle_apply(ZORLE_OP_XOR, randoms[0], randoms[1]),
+        below,
+    };
+    EXPECT_EQ(zorle_sat_count(fs[0], kAll), -1.0);
+    EXPECT_TRUE(std::isnan(zorle_sat_count_log2(fs[0], kAll)));
+    std::vector<double> counts, logs;
+    for (const Zorle_Edge f : fs) {
+        counts.push_back(zorle_sat_count(f, kAll + 1));
+        logs.push_back(zorle_sat_count_log2(f, kAll + 1));
+    }
+    EXPECT_EQ(counts[1], std::ldexp(static_cast<double>(ones[0]), kAll + 1 - kLow));
+    EXPECT_EQ(counts[2], std::ldexp(static_cast<double>((uint64_t{1} << kLow) - ones[1]), kAll + 1 - kLow));
+    mpz_t exact;
+    mpz_init(exact);
+    ASSERT_EQ(zorle_sat_count_mpz(exact, below, kAll + 1), 1);
+    EXPECT_GT(mpz_sizeinbase(exact, 2), 100u);
+    EXPECT_NE(mpz_cmp_d(exact, counts[4]), 0) << "the fixture's count is exact as a double";
+    mpz_clear(exact);
+
+    // The same counts on one worker, the kept counts forgotten first.
+    Zorle_IncCounter();
+    for (const Zorle_Edge f : fs) Zorle_Fresh(f);
+    Zorle_Garbage();
+    zorle_workers(1);
+    EXPECT_EQ(zorle_sat_count(fs[0], kAll), -1.0);
+    for (size_t i = 0; i < fs.size(); ++i) {
+        EXPECT_EQ(bitsOf(zorle_sat_count(fs[i], kAll + 1)), bitsOf(counts[i])) << "function " << i;
+        EXPECT_EQ(bitsOf(zorle_sat_count_log2(fs[i], kAll + 1)), bitsOf(logs[i])) << "function " << i;
+    }
     EXPECT_EQ(zt::checkInvariants(), "");
 }
 
