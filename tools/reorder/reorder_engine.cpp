@@ -282,11 +282,13 @@ size_t workspaceBytes(int64_t nodes, int32_t variables) {
     // much), the functions at the top (8 a node at most), the supports (none
     // beyond their budget) and the matrix.  While sifting, the tables kept
     // small between moves (shrinkTables) and the nodes a swap rewrites take
-    // about as much as the first two.
+    // about as much as the first two, and the floors of a move the
+    // references it drops (16 bytes a node at most) and the marks of the
+    // nodes above the block (1 byte a node).
     const size_t supports = n * words * sizeof(uint64_t) <= kInteractionBytes ? n * words * sizeof(uint64_t) : 0;
     const size_t matrix = supports != 0 ? (v + 1) * words * sizeof(uint64_t) : 0;
-    return n * (16 + 16 + 8) +
-           (v + 1) * (sizeof(std::vector<Zorle_Node *>) + sizeof(int64_t) + 8 * sizeof(Zorle_Node *)) + supports +
+    return n * (16 + 16 + 8 + 16 + 1) +
+           (v + 1) * (sizeof(std::vector<Zorle_Node *>) + 3 * sizeof(int64_t) + 8 * sizeof(Zorle_Node *)) + supports +
            matrix;
 }
 
@@ -308,6 +310,13 @@ void Engine::forEachNode(F f) {
 void Engine::reindex() {
     for (Level &l : levels_)
         for (size_t i = 0; i < l.nodes.size(); ++i) l.nodes[i]->list = reinterpret_cast<Zorle_Node *>(i);
+}
+
+// Bytes the engine's arrays took beyond what it counted.
+void Engine::counted(size_t bytes) {
+    if (bytes == 0) return;
+    scratch().add(bytes);
+    scratchBytes_ += bytes;
 }
 
 size_t Engine::slot(const Level &l, Zorle_Edge e, const Zorle_Node *t) const {
@@ -649,12 +658,103 @@ void Engine::exchange(int32_t first, int32_t k, int32_t m) {
         for (int32_t level = first + k + j; level > first + j; --level) swap(level - 1);
 }
 
+// The floors of the levels below the block of k levels at first that
+// interact with it, for a move down: the nodes of such a level that some
+// reason to keep reaches on a path through no node of the block.  A move
+// down rewrites only the block's nodes, so every other node keeps its
+// children, and those nodes live, at their levels, until the block has
+// passed them and after.  The others are found as a collection would find
+// them once the block's nodes lost their edges: those edges are dropped
+// from the reference counts, what falls to 0 is counted and drops its own,
+// and the counts are put back.
+void Engine::floorsBelow(int32_t first, int32_t k) {
+    for (int32_t l = first + k; l < end_; ++l) {
+        const Zorle_Variable w = at_[static_cast<size_t>(l)];
+        if (partner_[static_cast<size_t>(w)] != 0)
+            floors_[static_cast<size_t>(w)] = levels_[static_cast<size_t>(w)].keys();
+    }
+    undo_.clear();
+    const size_t capacity = undo_.capacity();
+    const auto drop = [&](Zorle_Node *c) {
+        if (c->variable == 0) return;
+        const uintptr_t r = refs(c) - 1;
+        setRefs(c, r);
+        undo_.push_back(c);
+        if (r == 0) stack_.push_back(c);
+    };
+    for (int32_t l = first; l < first + k; ++l) {
+        for (Zorle_Node *n : levels_[static_cast<size_t>(at_[static_cast<size_t>(l)])].nodes) {
+            for (Zorle_Node *c : {n->elseEdge.node, n->thenEdge.node})
+                if (c->variable != 0 && orderOf(c->variable) >= first + k) drop(c);
+        }
+    }
+    while (!stack_.empty()) {
+        Zorle_Node *m = stack_.back();
+        stack_.pop_back();
+        --floors_[static_cast<size_t>(m->variable)];
+        drop(m->elseEdge.node);
+        drop(m->thenEdge.node);
+    }
+    for (Zorle_Node *c : undo_) setRefs(c, refs(c) + 1);
+    counted((undo_.capacity() - capacity) * sizeof(Zorle_Node *));
+}
+
+// The floors of the levels above the block of k levels at first that
+// interact with it, for a move up: the nodes of such a level whose
+// functions do not depend on the block's variables.  The level keeps its
+// nodes until the block reaches it, and those when the block passes it,
+// since they have no child in the block.  Found bottom-up: a node depends
+// on the block when a child is the block's or depends on it; no node of a
+// level that does not interact with the block depends on it.
+void Engine::floorsAbove(int32_t first, int32_t k) {
+    size_t total = 0;
+    for (int32_t l = 0; l < first; ++l) {
+        const Zorle_Variable w = at_[static_cast<size_t>(l)];
+        if (partner_[static_cast<size_t>(w)] == 0) continue;
+        offsets_[static_cast<size_t>(w)] = total;
+        total += levels_[static_cast<size_t>(w)].nodes.size();
+    }
+    if (marks_.size() < total) {
+        const size_t before = marks_.capacity();
+        marks_.resize(total);
+        counted(marks_.capacity() - before);
+    }
+    const auto depends = [&](const Zorle_Node *c) {
+        if (c->variable == 0) return false;
+        const int32_t level = orderOf(c->variable);
+        if (level >= first) return level < first + k;
+        return partner_[static_cast<size_t>(c->variable)] != 0 &&
+               marks_[offsets_[static_cast<size_t>(c->variable)] + reinterpret_cast<uintptr_t>(c->list)] != 0;
+    };
+    for (int32_t l = first - 1; l >= 0; --l) {
+        const Zorle_Variable w = at_[static_cast<size_t>(l)];
+        if (partner_[static_cast<size_t>(w)] == 0) continue;
+        const Level &level = levels_[static_cast<size_t>(w)];
+        unsigned char *mark = &marks_[offsets_[static_cast<size_t>(w)]];
+        int64_t dependent = 0;
+        for (size_t i = 0; i < level.nodes.size(); ++i) {
+            const Zorle_Node *n = level.nodes[i];
+            mark[i] = depends(n->elseEdge.node) || depends(n->thenEdge.node) ? 1 : 0;
+            dependent += mark[i];
+        }
+        floors_[static_cast<size_t>(w)] = level.keys() - dependent;
+    }
+}
+
 // Sifting with two bounds: a move in one direction stops once the table
 // has grown past maxGrowth times its best size, or once no place further on
 // can beat the best.  That lower bound holds the levels the move has left
 // behind as they are, and so those ahead whose variables interact with
 // none of the block's, which the move does not change; every other level
-// keeps at least one node, its variable's own.  A group moves as one block
+// keeps at least one node, its variable's own, and at least its floor
+// (floorsBelow, floorsAbove) until the block passes it.  Moving down, the
+// nodes of the block's first level are kept too: a swap rewrites each of
+// them into a node of the level that passes it or leaves it where it is,
+// and the floors count nodes that do not depend on the block, none of
+// them.  With the own nodes alone the move stops once nothing further on
+// can be as small as the best; with the floors once nothing can be
+// smaller, so that a place of the best size further on is still weighed
+// by its distance, as without them.  A group moves as one block
 // past whole blocks.  A move is made only when it and the way back to the
 // best place fit in the swap budget; returns false when a limit stopped it.
 //
@@ -678,6 +778,11 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
     };
     // By variable: whether the block interacts with it, taken once.
     partner_.assign(static_cast<size_t>(nvars_) + 1, 0);
+    if (floors_.empty()) {
+        floors_.resize(static_cast<size_t>(nvars_) + 1);
+        offsets_.resize(static_cast<size_t>(nvars_) + 1);
+        counted(floors_.capacity() * sizeof(int64_t) + offsets_.capacity() * sizeof(size_t));
+    }
     for (int32_t l = 0; l < end_; ++l) {
         const Zorle_Variable w = at_[static_cast<size_t>(l)];
         for (const Zorle_Variable x : members)
@@ -689,12 +794,22 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
     const auto touched = [&](int32_t level) {
         return partner_[static_cast<size_t>(at_[static_cast<size_t>(level)])] != 0;
     };
-    // What the levels [from, to) contribute to the bound while the block
-    // may still pass them.
+    // What the levels [from, to) contribute to the bounds while the block
+    // may still pass them: a level that does not interact with the block
+    // its nodes; one that does its own node (least) or its floor (floors_,
+    // taken at the start of each move).
     const auto ahead = [&](int32_t from, int32_t to) {
-        int64_t sum = 0;
-        for (int32_t l = from; l < to; ++l) sum += touched(l) ? 1 : keysAt(l);
-        return sum;
+        int64_t least = 0, floor = 0;
+        for (int32_t l = from; l < to; ++l) {
+            if (touched(l)) {
+                least += 1;
+                floor += floors_[static_cast<size_t>(at_[static_cast<size_t>(l)])];
+            } else {
+                least += keysAt(l);
+                floor += keysAt(l);
+            }
+        }
+        return std::pair<int64_t, int64_t>{least, floor};
     };
     const auto behind = [&](int32_t from, int32_t to) {
         int64_t sum = 0;
@@ -762,37 +877,52 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
         still = rewritten_ == rewrote ? still + swaps : 0;
         return still >= kIdleSwaps;
     };
+    // The bounds: no place further on is as small as the best when
+    // left + least + k reaches it, none is smaller when left + floor +
+    // top passes it, top being k for a move up and, for a move down, the
+    // nodes of the block's first level and one for each other level.
+    const auto beaten = [&](int64_t left, std::pair<int64_t, int64_t> rest, int64_t top) {
+        return left + rest.first + k >= best || left + rest.second + top > best;
+    };
     const auto down = [&] {
         still = 0;
-        int64_t left = behind(0, at), rest = ahead(at + k, end_);
+        floorsBelow(at, k);
+        int64_t left = behind(0, at);
+        std::pair<int64_t, int64_t> rest = ahead(at + k, end_);
         while (at + k < end_) {
             const int32_t m = blockOf(at_[static_cast<size_t>(at + k)]).second;
             if (!allowed(m, at + m)) break;
-            rest -= ahead(at + k, at + k + m);
+            const std::pair<int64_t, int64_t> passing = ahead(at + k, at + k + m);
+            rest.first -= passing.first;
+            rest.second -= passing.second;
             const int64_t rewrote = rewritten_;
             exchange(at, k, m);
             passed(at, m, true);
             left += behind(at, at + m);
             at += m;
             note();
-            if (grown() || left + rest + k >= best || idle(rewrote, k * m)) break;
+            if (grown() || beaten(left, rest, keysAt(at) + k - 1) || idle(rewrote, k * m)) break;
         }
     };
     const auto up = [&] {
         still = 0;
-        int64_t left = behind(at + k, end_), rest = ahead(0, at);
+        floorsAbove(at, k);
+        int64_t left = behind(at + k, end_);
+        std::pair<int64_t, int64_t> rest = ahead(0, at);
         while (at > 0) {
             const int32_t first = blockOf(at_[static_cast<size_t>(at) - 1]).first;
             const int32_t m = at - first;
             if (!allowed(m, first)) break;
-            rest -= ahead(first, at);
+            const std::pair<int64_t, int64_t> passing = ahead(first, at);
+            rest.first -= passing.first;
+            rest.second -= passing.second;
             const int64_t rewrote = rewritten_;
             exchange(first, m, k);
             passed(first + k, m, false);
             at = first;
             left += behind(at + k, at + k + m);
             note();
-            if (grown() || left + rest + k >= best || idle(rewrote, k * m)) break;
+            if (grown() || beaten(left, rest, k) || idle(rewrote, k * m)) break;
         }
     };
     // The nearer end first.
