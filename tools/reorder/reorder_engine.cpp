@@ -282,11 +282,12 @@ size_t workspaceBytes(int64_t nodes, int32_t variables) {
     // much), the functions at the top (8 a node at most), the supports (none
     // beyond their budget) and the matrix.  While sifting, the tables kept
     // small between moves (shrinkTables) and the nodes a swap rewrites take
-    // about as much as the first two.
+    // about as much as the first two; the references fewBelow drops take
+    // 16 bytes a node at most and the marks of fewAbove 1 byte a node.
     const size_t supports = n * words * sizeof(uint64_t) <= kInteractionBytes ? n * words * sizeof(uint64_t) : 0;
     const size_t matrix = supports != 0 ? (v + 1) * words * sizeof(uint64_t) : 0;
-    return n * (16 + 16 + 8) +
-           (v + 1) * (sizeof(std::vector<Zorle_Node *>) + sizeof(int64_t) + 8 * sizeof(Zorle_Node *)) + supports +
+    return n * (16 + 16 + 8 + 16 + 1) +
+           (v + 1) * (sizeof(std::vector<Zorle_Node *>) + 2 * sizeof(int64_t) + 8 * sizeof(Zorle_Node *)) + supports +
            matrix;
 }
 
@@ -308,6 +309,13 @@ void Engine::forEachNode(F f) {
 void Engine::reindex() {
     for (Level &l : levels_)
         for (size_t i = 0; i < l.nodes.size(); ++i) l.nodes[i]->list = reinterpret_cast<Zorle_Node *>(i);
+}
+
+// Bytes the engine's arrays took beyond what it counted.
+void Engine::counted(size_t bytes) {
+    if (bytes == 0) return;
+    scratch().add(bytes);
+    scratchBytes_ += bytes;
 }
 
 size_t Engine::slot(const Level &l, Zorle_Edge e, const Zorle_Node *t) const {
@@ -649,12 +657,103 @@ void Engine::exchange(int32_t first, int32_t k, int32_t m) {
         for (int32_t level = first + k + j; level > first + j; --level) swap(level - 1);
 }
 
+// Whether fewer than budget nodes below the block of k levels at first
+// hang on it alone, for a move down: the nodes that no reason to keep
+// reaches on a path through no node of the block.  A move down rewrites
+// only the block's nodes, so every other node keeps its children, and the
+// nodes that such a path reaches live at their levels until the block has
+// passed them, and after.  The others are found as a collection would find
+// them once the block's nodes lost their edges: those edges are dropped
+// from the reference counts, what falls to 0 is counted and drops its own
+// (until budget of them), and the counts are put back.  Every such node is
+// of a variable that interacts with the block.
+bool Engine::fewBelow(int32_t first, int32_t k, int64_t budget) {
+    undo_.clear();
+    const size_t capacity = undo_.capacity();
+    const auto drop = [&](Zorle_Node *c) {
+        if (c->variable == 0) return;
+        const uintptr_t r = refs(c) - 1;
+        setRefs(c, r);
+        undo_.push_back(c);
+        if (r == 0) stack_.push_back(c);
+    };
+    for (int32_t l = first; l < first + k; ++l) {
+        for (Zorle_Node *n : levels_[static_cast<size_t>(at_[static_cast<size_t>(l)])].nodes) {
+            for (Zorle_Node *c : {n->elseEdge.node, n->thenEdge.node})
+                if (c->variable != 0 && orderOf(c->variable) >= first + k) drop(c);
+        }
+    }
+    int64_t lost = 0;
+    while (!stack_.empty() && lost < budget) {
+        Zorle_Node *m = stack_.back();
+        stack_.pop_back();
+        ++lost;
+        drop(m->elseEdge.node);
+        drop(m->thenEdge.node);
+    }
+    lost += static_cast<int64_t>(stack_.size());
+    stack_.clear();
+    for (Zorle_Node *c : undo_) setRefs(c, refs(c) + 1);
+    counted((undo_.capacity() - capacity) * sizeof(Zorle_Node *));
+    return lost < budget;
+}
+
+// Whether fewer than budget nodes above the block of k levels at first
+// depend on its variables, for a move up; false too once the count has
+// looked at visits nodes.  A level above keeps its nodes until the block
+// reaches it, and those that do not depend on the block when the block
+// passes it, since they have no child in the block.  Found bottom-up over
+// the levels that interact with the block (no node of another level
+// depends on it): a node depends on the block when a child is the block's
+// or depends on it.
+bool Engine::fewAbove(int32_t first, int32_t k, int64_t budget, int64_t visits) {
+    size_t total = 0;
+    for (int32_t l = 0; l < first; ++l) {
+        const Zorle_Variable w = at_[static_cast<size_t>(l)];
+        if (partner_[static_cast<size_t>(w)] == 0) continue;
+        offsets_[static_cast<size_t>(w)] = total;
+        total += levels_[static_cast<size_t>(w)].nodes.size();
+    }
+    if (marks_.size() < total) {
+        const size_t before = marks_.capacity();
+        marks_.resize(total);
+        counted(marks_.capacity() - before);
+    }
+    const auto depends = [&](const Zorle_Node *c) {
+        if (c->variable == 0) return false;
+        const int32_t level = orderOf(c->variable);
+        if (level >= first) return level < first + k;
+        return partner_[static_cast<size_t>(c->variable)] != 0 &&
+               marks_[offsets_[static_cast<size_t>(c->variable)] + reinterpret_cast<uintptr_t>(c->list)] != 0;
+    };
+    int64_t dependent = 0, seen = 0;
+    for (int32_t l = first - 1; l >= 0; --l) {
+        const Zorle_Variable w = at_[static_cast<size_t>(l)];
+        if (partner_[static_cast<size_t>(w)] == 0) continue;
+        const Level &level = levels_[static_cast<size_t>(w)];
+        unsigned char *mark = &marks_[offsets_[static_cast<size_t>(w)]];
+        for (size_t i = 0; i < level.nodes.size(); ++i) {
+            const Zorle_Node *n = level.nodes[i];
+            mark[i] = depends(n->elseEdge.node) || depends(n->thenEdge.node) ? 1 : 0;
+            dependent += mark[i];
+        }
+        seen += level.keys();
+        if (dependent >= budget || seen > visits) return false;
+    }
+    return true;
+}
+
 // Sifting with two bounds: a move in one direction stops once the table
 // has grown past maxGrowth times its best size, or once no place further on
 // can beat the best.  That lower bound holds the levels the move has left
 // behind as they are, and so those ahead whose variables interact with
 // none of the block's, which the move does not change; every other level
-// keeps at least one node, its variable's own.  A group moves as one block
+// keeps at least one node, its variable's own: the move stops once nothing
+// further on can be as small as the best.  A second bound counts the nodes
+// that the levels ahead keep until the block passes them (fewBelow,
+// fewAbove): the move stops once nothing further on can be smaller, so
+// that a place of the best size is still weighed by its distance, as
+// without it.  A group moves as one block
 // past whole blocks.  A move is made only when it and the way back to the
 // best place fit in the swap budget; returns false when a limit stopped it.
 //
@@ -678,6 +777,10 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
     };
     // By variable: whether the block interacts with it, taken once.
     partner_.assign(static_cast<size_t>(nvars_) + 1, 0);
+    if (offsets_.empty()) {
+        offsets_.resize(static_cast<size_t>(nvars_) + 1);
+        counted(offsets_.capacity() * sizeof(size_t));
+    }
     for (int32_t l = 0; l < end_; ++l) {
         const Zorle_Variable w = at_[static_cast<size_t>(l)];
         for (const Zorle_Variable x : members)
@@ -762,9 +865,26 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
         still = rewritten_ == rewrote ? still + swaps : 0;
         return still >= kIdleSwaps;
     };
+    // The second bound, tried only when the table is far enough above the
+    // best that it may hold, and again only once that margin has doubled:
+    // the nodes of the block's levels and the levels ahead as they are,
+    // less the nodes ahead that may go (fewBelow, fewAbove), left no
+    // smaller than the best.  Moving down the block's first level counts
+    // whole, one node for each other level: a swap rewrites each of its
+    // nodes into a node of the level that passes it or leaves it where it
+    // is, and the nodes that fewBelow keeps do not depend on the block.
+    // Moving up the block counts one node a level.
+    int64_t blockKeys = 0;
+    const auto settled = [&](bool down, int64_t &tried) {
+        const int64_t top = down ? keysAt(at) + k - 1 : k;
+        const int64_t margin = keys_ - blockKeys + top - best;
+        if (margin <= tried) return false;
+        tried = 2 * margin;
+        return down ? fewBelow(at, k, margin) : fewAbove(at, k, margin, kAboveVisits * margin);
+    };
     const auto down = [&] {
         still = 0;
-        int64_t left = behind(0, at), rest = ahead(at + k, end_);
+        int64_t left = behind(0, at), rest = ahead(at + k, end_), tried = blockKeys = behind(at, at + k);
         while (at + k < end_) {
             const int32_t m = blockOf(at_[static_cast<size_t>(at + k)]).second;
             if (!allowed(m, at + m)) break;
@@ -776,11 +896,13 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
             at += m;
             note();
             if (grown() || left + rest + k >= best || idle(rewrote, k * m)) break;
+            blockKeys = behind(at, at + k);
+            if (settled(true, tried)) break;
         }
     };
     const auto up = [&] {
         still = 0;
-        int64_t left = behind(at + k, end_), rest = ahead(0, at);
+        int64_t left = behind(at + k, end_), rest = ahead(0, at), tried = blockKeys = behind(at, at + k);
         while (at > 0) {
             const int32_t first = blockOf(at_[static_cast<size_t>(at) - 1]).first;
             const int32_t m = at - first;
@@ -793,6 +915,8 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
             left += behind(at + k, at + k + m);
             note();
             if (grown() || left + rest + k >= best || idle(rewrote, k * m)) break;
+            blockKeys = behind(at, at + k);
+            if (settled(false, tried)) break;
         }
     };
     // The nearer end first.

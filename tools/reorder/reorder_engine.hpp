@@ -54,6 +54,8 @@ constexpr int64_t kIdleSwaps = 512;
 constexpr int32_t kIdleBlocks = 64;
 constexpr int32_t kSteadyBlocks = 256;
 constexpr int64_t kSwapsPerNode = 100;
+// The nodes fewAbove looks at, per node of the margin it tests.
+constexpr int64_t kAboveVisits = 8;
 
 // The blocks an exact reordering puts in their best order at once.
 constexpr int32_t kExactBlocks = 10;
@@ -167,6 +169,9 @@ private:
     std::pair<int32_t, int32_t> blockOf(Zorle_Variable v) const;
     void exchange(int32_t first, int32_t k, int32_t m);
     bool siftBlock(Zorle_Variable v, const SiftLimits &limits);
+    bool fewBelow(int32_t first, int32_t k, int64_t budget);
+    bool fewAbove(int32_t first, int32_t k, int64_t budget, int64_t visits);
+    void counted(size_t bytes);
     bool symmetric(int32_t level, bool complemented) const;
     bool joinAt(int32_t level, SiftLimits::Join join);
     void joinAll(SiftLimits::Join join);
@@ -201,6 +206,9 @@ private:
     std::vector<int32_t> index_;          // by variable, its place among the used ones; -1: unused
     std::vector<Zorle_Variable> touched_; // variables whose tables swaps changed, for shrinkTables
     std::vector<char> partner_;           // by variable: the sifted block interacts with it
+    std::vector<size_t> offsets_;         // by partner above the block: where its nodes' marks start
+    std::vector<unsigned char> marks_;    // by node above the block: it depends on the block
+    std::vector<Zorle_Node *> undo_;      // the references fewBelow drops and puts back
     std::vector<uint64_t> interact_;      // by used variable, a bit set of used variables; empty: all
     size_t words_ = 1;
     int32_t end_ = 0;                   // the levels that swaps and sifting range over

@@ -747,6 +747,82 @@ TEST_P(SmallestOrder, FoundByTryingEveryOrder) {
 INSTANTIATE_TEST_SUITE_P(Methods, SmallestOrder, ::testing::ValuesIn(smallestCases),
                          [](const auto &test) { return std::string(test.param.name); });
 
+// A move ends early only where no place further on can be smaller: with
+// max_growth out of the way and one block sifted, sifting leaves the
+// largest block (x1 and x2 when grouped) at a place of the smallest size
+// over all its places among the others, found by trying each.  Three
+// functions of x1 .. x8 in a random order; tiny blocks.
+TEST_F(Reorder, OneBlockSiftedReachesItsSmallestPlace) {
+    for (const bool grouped : {false, true}) {
+        for (uint64_t seed = 21; seed <= 60; ++seed) {
+            restart({.block = 7, .ite = 3});
+            (void)zt::makeVariables();
+            std::mt19937_64 random(seed);
+            std::vector<Zorle_Variable> order = randomPermutation(random, zt::kMaxVars);
+            if (grouped) {
+                order.erase(std::find(order.begin(), order.end(), 2));
+                order.insert(std::find(order.begin(), order.end(), 1) + 1, 2);
+            }
+            zorle_order_set(order.data(), zt::kMaxVars, nullptr, 0, nullptr);
+            if (grouped) {
+                const Zorle_Variable pair[] = {1, 2};
+                zorle_reorder_group(pair, 2);
+            }
+            zt::RandomTables tables(seed);
+            std::vector<Table> held;
+            std::vector<Zorle_Edge> roots;
+            for (int i = 0; i < 3; ++i) {
+                // Products and sums of random functions besides them, so
+                // that some levels lie far from their smallest.
+                Table t = tables.next();
+                if (i == 2) t = (held[0] & held[1]) | (t & ~held[0]);
+                held.push_back(t);
+                roots.push_back(zt::build(held.back()));
+            }
+            Zorle_IncCounter();
+            for (const Zorle_Edge r : roots) Zorle_Fresh(r);
+            Zorle_Garbage();
+            // The block that sifting takes first: the most nodes, the
+            // lowest variable among equals; a group counts all its levels.
+            std::vector<int32_t> keys(zt::kMaxVars + 1, 0);
+            for (int32_t h = 1; h < zorleNodeTable.size; ++h)
+                for (const Zorle_Node *n = zorleNodeTable.table[h]; n != nullptr; n = n->next)
+                    ++keys[static_cast<size_t>(n->variable)];
+            if (grouped) keys[1] += keys[2], keys[2] = 0;
+            const auto largest = std::max_element(keys.begin() + 1, keys.end());
+            std::vector<Zorle_Variable> block = {static_cast<Zorle_Variable>(largest - keys.begin())};
+            if (grouped && block[0] == 1) block.push_back(2);
+            // Every place of the block among the others.
+            const std::vector<Zorle_Variable> start = currentOrder();
+            std::vector<Zorle_Variable> others;
+            for (const Zorle_Variable v : start)
+                if (std::find(block.begin(), block.end(), v) == block.end()) others.push_back(v);
+            int32_t smallest = INT32_MAX;
+            for (size_t at = 0; at <= others.size(); ++at) {
+                std::vector<Zorle_Variable> trial(others.begin(), others.begin() + static_cast<ptrdiff_t>(at));
+                trial.insert(trial.end(), block.begin(), block.end());
+                trial.insert(trial.end(), others.begin() + static_cast<ptrdiff_t>(at), others.end());
+                if (grouped && block.size() == 1) {
+                    // The pair stays together: x2 right after x1.
+                    const auto one = std::find(trial.begin(), trial.end(), 1);
+                    if (one + 1 == trial.end() || one[1] != 2) continue;
+                }
+                zorle_order_set(trial.data(), zt::kMaxVars, roots.data(), 3, nullptr);
+                smallest = std::min(smallest, Zorle_NodeTableNum());
+            }
+            zorle_order_set(start.data(), zt::kMaxVars, roots.data(), 3, nullptr);
+            zorle_reorder_options options;
+            zorle_reorder_defaults(&options);
+            options.max_growth = 1e9;
+            options.max_variables = 1;
+            zorle_sift(roots.data(), 3, &options);
+            EXPECT_EQ(Zorle_NodeTableNum(), smallest) << (grouped ? "grouped, " : "") << "seed " << seed;
+            ASSERT_EQ(check(), "");
+            for (size_t i = 0; i < roots.size(); ++i) ASSERT_EQ(zt::tableOf(roots[i]), held[i]) << "seed " << seed;
+        }
+    }
+}
+
 // a_i and b_i of the or of the products a_i b_i are symmetric (and, with
 // b_i complemented in a_i and not b_i, symmetric with one complemented):
 // symmetric and group sifting find the order of 2 nodes a pair from the
