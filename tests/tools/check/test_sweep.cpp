@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/aiger.hpp"
@@ -155,21 +156,32 @@ std::vector<uint32_t> multiplier(Aig &a, const std::vector<uint32_t> &x, const s
     return acc;
 }
 
+// The inputs a0..a(n-1), then b0..b(n-1), of two n-bit operands, made in g.
+std::pair<std::vector<uint32_t>, std::vector<uint32_t>> operands(Aig &g, int n) {
+    std::vector<uint32_t> x, y;
+    for (int i = 0; i < n; ++i) x.push_back(g.input("a" + std::to_string(i)));
+    for (int i = 0; i < n; ++i) y.push_back(g.input("b" + std::to_string(i)));
+    return {x, y};
+}
+
+// An n-bit array multiplier, and the same with planted redundant gates,
+// with outputs p0, p1, ...
+std::pair<zt::Aiger, zt::Aiger> multiplierPair(int n, std::mt19937_64 &rng) {
+    Aig a, b;
+    const auto [xa, ya] = operands(a, n);
+    const auto [xb, yb] = operands(b, n);
+    const auto pa = multiplier(a, xa, ya, false, rng), pb = multiplier(b, xb, yb, true, rng);
+    for (size_t k = 0; k < pa.size(); ++k)
+        a.output(pa[k], "p" + std::to_string(k)), b.output(pb[k], "p" + std::to_string(k));
+    return {zt::parseAiger(a.text()), zt::parseAiger(b.text())};
+}
+
 // The middle bits of a 12-bit multiplier outgrow the first budget of BDD
 // nodes: the sweep cuts, and the SAT solver proves what the BDDs leave
 // open.  One gate changed is found with a vector that shows it.
 TEST(CheckSweep, AMultiplierNeedsCutPointsAndTheSolver) {
     std::mt19937_64 rng(6288);
-    Aig a, b;
-    std::vector<uint32_t> xa, ya, xb, yb;
-    for (int i = 0; i < 12; ++i)
-        xa.push_back(a.input("a" + std::to_string(i))), xb.push_back(b.input("a" + std::to_string(i)));
-    for (int i = 0; i < 12; ++i)
-        ya.push_back(a.input("b" + std::to_string(i))), yb.push_back(b.input("b" + std::to_string(i)));
-    const auto pa = multiplier(a, xa, ya, false, rng), pb = multiplier(b, xb, yb, true, rng);
-    for (size_t k = 0; k < pa.size(); ++k)
-        a.output(pa[k], "p" + std::to_string(k)), b.output(pb[k], "p" + std::to_string(k));
-    const zt::Aiger ma = zt::parseAiger(a.text()), mb = zt::parseAiger(b.text());
+    const auto [ma, mb] = multiplierPair(12, rng);
     ASSERT_NE(ma, nullptr);
     ASSERT_NE(mb, nullptr);
     Captured progress;
@@ -188,12 +200,9 @@ TEST(CheckSweep, AMultiplierNeedsCutPointsAndTheSolver) {
     EXPECT_GT(countBefore(said, "proved by BDDs"), 0) << said;
 
     // The same multiplier with one partial product inverted.
-    std::string text = a.text();
     const zt::Aiger wrong = [&] {
         Aig c;
-        std::vector<uint32_t> xc, yc;
-        for (int i = 0; i < 12; ++i) xc.push_back(c.input("a" + std::to_string(i)));
-        for (int i = 0; i < 12; ++i) yc.push_back(c.input("b" + std::to_string(i)));
+        auto [xc, yc] = operands(c, 12);
         yc[7] ^= 1; // every partial product of b7 inverted
         const auto pc = multiplier(c, xc, yc, false, rng);
         for (size_t k = 0; k < pc.size(); ++k) c.output(pc[k], "p" + std::to_string(k));
@@ -214,11 +223,8 @@ TEST(CheckSweep, AMultiplierNeedsCutPointsAndTheSolver) {
 TEST(CheckSweep, ADifferenceAfterTheFirstRoundIsNotHeldBack) {
     std::mt19937_64 rng(6290);
     Aig a, b;
-    std::vector<uint32_t> xa, ya, xb, yb;
-    for (int i = 0; i < 8; ++i)
-        xa.push_back(a.input("a" + std::to_string(i))), xb.push_back(b.input("a" + std::to_string(i)));
-    for (int i = 0; i < 8; ++i)
-        ya.push_back(a.input("b" + std::to_string(i))), yb.push_back(b.input("b" + std::to_string(i)));
+    const auto [xa, ya] = operands(a, 8);
+    const auto [xb, yb] = operands(b, 8);
     const auto pa = multiplier(a, xa, ya, false, rng), pb = multiplier(b, yb, xb, false, rng);
     for (size_t k = 5; k < 10; ++k) a.output(pa[k], "p" + std::to_string(k)), b.output(pb[k], "p" + std::to_string(k));
     a.output(a.exor(xa[0], ya[0]), "d");
@@ -247,16 +253,7 @@ TEST(CheckSweep, ADifferenceAfterTheFirstRoundIsNotHeldBack) {
 // back afterwards.
 TEST(CheckSweep, AJobGrowsItsTablesByItsOwnSettings) {
     std::mt19937_64 rng(6289);
-    Aig a, b;
-    std::vector<uint32_t> xa, ya, xb, yb;
-    for (int i = 0; i < 10; ++i)
-        xa.push_back(a.input("a" + std::to_string(i))), xb.push_back(b.input("a" + std::to_string(i)));
-    for (int i = 0; i < 10; ++i)
-        ya.push_back(a.input("b" + std::to_string(i))), yb.push_back(b.input("b" + std::to_string(i)));
-    const auto pa = multiplier(a, xa, ya, false, rng), pb = multiplier(b, xb, yb, true, rng);
-    for (size_t k = 0; k < pa.size(); ++k)
-        a.output(pa[k], "p" + std::to_string(k)), b.output(pb[k], "p" + std::to_string(k));
-    const zt::Aiger ma = zt::parseAiger(a.text()), mb = zt::parseAiger(b.text());
+    const auto [ma, mb] = multiplierPair(10, rng);
     ASSERT_NE(ma, nullptr);
     ASSERT_NE(mb, nullptr);
     Captured progress;
