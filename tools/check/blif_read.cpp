@@ -11,7 +11,6 @@
 // and-inverter graph built from the outputs and latches down, depth first
 // without recursion, which finds the combinational cycles.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -22,6 +21,7 @@
 
 #include "aiger/aiger_model.hpp"
 #include "blif.hpp"
+#include "line_fault.hpp"
 #include "shown_name.hpp"
 #include "strash.hpp"
 
@@ -29,20 +29,7 @@ namespace zorle::tools::check {
 
 namespace {
 
-struct Fault {
-    int64_t line;
-    std::string message;
-};
-
-[[noreturn]] void fail(int64_t line, const char *format, ...) __attribute__((format(printf, 2, 3)));
-void fail(int64_t line, const char *format, ...) {
-    char text[200];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    throw Fault{line, text};
-}
+using Fault = LineFault;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -83,7 +70,7 @@ public:
     std::vector<Model> parse() {
         std::vector<std::string_view> tokens;
         while (nextLine(tokens)) statement(tokens);
-        if (models_.empty()) fail(0, "no .model in the file");
+        if (models_.empty()) failAtLine(0, "no .model in the file");
         return std::move(models_);
     }
 
@@ -107,7 +94,7 @@ private:
             for (const char c : line) {
                 const auto u = static_cast<unsigned char>(c);
                 if ((u < 0x20 && !isBlank(c)) || u == 0x7f)
-                    fail(number_, "the line holds the control character 0x%02x", u);
+                    failAtLine(number_, "the line holds the control character 0x%02x", u);
             }
             const bool more = !line.empty() && line.back() == '\\';
             if (more) line.remove_suffix(1);
@@ -133,7 +120,7 @@ private:
     }
 
     Model &current(std::string_view directive) {
-        if (model_ < 0) fail(start_, "%s before any .model", shownName(directive).c_str());
+        if (model_ < 0) failAtLine(start_, "%s before any .model", shownName(directive).c_str());
         return models_[size_t(model_)];
     }
 
@@ -143,21 +130,22 @@ private:
         if (d[0] != '.') {
             // A row of the cover being read.
             if (cover_ == nullptr)
-                fail(start_, "'%s' is neither a directive nor a row of a .names cover", shownName(d).c_str());
+                failAtLine(start_, "'%s' is neither a directive nor a row of a .names cover", shownName(d).c_str());
             row(t);
             return;
         }
         cover_ = nullptr;
         if (d == ".model") {
             if (model_ >= 0 && !ended_)
-                fail(start_, ".model inside model '%s' (its .end is missing)", models_[size_t(model_)].name.c_str());
+                failAtLine(start_, ".model inside model '%s' (its .end is missing)",
+                           models_[size_t(model_)].name.c_str());
             Model m;
             m.name = t.size() > 1 ? std::string(t[1]) : std::string();
             m.line = start_;
             for (const Model &o : models_)
                 if (o.name == m.name)
-                    fail(start_, "model '%s' is defined twice (first on line %lld)", shownName(m.name).c_str(),
-                         static_cast<long long>(o.line));
+                    failAtLine(start_, "model '%s' is defined twice (first on line %lld)", shownName(m.name).c_str(),
+                               static_cast<long long>(o.line));
             models_.push_back(std::move(m));
             model_ = int64_t(models_.size()) - 1;
             ended_ = false;
@@ -175,7 +163,7 @@ private:
             }
         } else if (d == ".names") {
             Model &m = open(d);
-            if (t.size() < 2) fail(start_, ".names needs at least its output");
+            if (t.size() < 2) failAtLine(start_, ".names needs at least its output");
             Cover c;
             for (size_t k = 1; k + 1 < t.size(); ++k) c.inputs.emplace_back(t[k]);
             c.output = std::string(t.back());
@@ -184,7 +172,7 @@ private:
             m.covers.push_back(std::move(c));
             cover_ = &m.covers.back();
         } else if (d == ".conn") {
-            if (t.size() != 3) fail(start_, ".conn takes two signals");
+            if (t.size() != 3) failAtLine(start_, ".conn takes two signals");
             Model &m = open(d);
             Cover c;
             c.inputs.emplace_back(t[1]);
@@ -196,14 +184,14 @@ private:
             latch(open(d), t);
         } else if (d == ".subckt") {
             Model &m = open(d);
-            if (t.size() < 2) fail(start_, ".subckt needs the name of a model");
+            if (t.size() < 2) failAtLine(start_, ".subckt needs the name of a model");
             Subckt s;
             s.model = std::string(t[1]);
             s.line = start_;
             for (size_t k = 2; k < t.size(); ++k) {
                 const size_t eq = t[k].find('=');
                 if (eq == std::string_view::npos || eq == 0 || eq + 1 == t[k].size())
-                    fail(start_, ".subckt binds formal=actual, not '%s'", shownName(t[k]).c_str());
+                    failAtLine(start_, ".subckt binds formal=actual, not '%s'", shownName(t[k]).c_str());
                 s.binds.emplace_back(std::string(t[k].substr(0, eq)), std::string(t[k].substr(eq + 1)));
             }
             m.subckts.push_back(std::move(s));
@@ -213,19 +201,19 @@ private:
         } else if (d == ".blackbox") {
             open(d).blackbox = true;
         } else if (d == ".gate" || d == ".mlatch") {
-            fail(start_,
-                 "%s belongs to a mapped netlist, which needs its cell library: write the netlist unmapped "
-                 "(.names and .latch)",
-                 shownName(d).c_str());
+            failAtLine(start_,
+                       "%s belongs to a mapped netlist, which needs its cell library: write the netlist unmapped "
+                       "(.names and .latch)",
+                       shownName(d).c_str());
         } else if (d == ".start_kiss" || d == ".end_kiss" || d == ".code" || d == ".cycle" || d == ".clock_event") {
-            fail(start_, "%s belongs to a state machine or clocking description, which is not read",
-                 shownName(d).c_str());
+            failAtLine(start_, "%s belongs to a state machine or clocking description, which is not read",
+                       shownName(d).c_str());
         } else if (d == ".search") {
-            fail(start_, ".search names other files, which are not read: put their models in this file");
+            failAtLine(start_, ".search names other files, which are not read: put their models in this file");
         } else if (ignored(d)) {
             open(d);
         } else {
-            fail(start_, "unknown directive '%s'", shownName(d).c_str());
+            failAtLine(start_, "unknown directive '%s'", shownName(d).c_str());
         }
     }
 
@@ -258,7 +246,8 @@ private:
 
     Model &open(std::string_view d) {
         Model &m = current(d);
-        if (ended_) fail(start_, "%s after the .end of model '%s'", shownName(d).c_str(), shownName(m.name).c_str());
+        if (ended_)
+            failAtLine(start_, "%s after the .end of model '%s'", shownName(d).c_str(), shownName(m.name).c_str());
         return m;
     }
 
@@ -266,26 +255,29 @@ private:
         Cover &c = *cover_;
         std::string_view in, out;
         if (c.inputs.empty()) {
-            if (t.size() != 1) fail(start_, "a row of a constant's cover is one value, 0 or 1");
+            if (t.size() != 1) failAtLine(start_, "a row of a constant's cover is one value, 0 or 1");
             out = t[0];
         } else {
             if (t.size() != 2)
-                fail(start_, "a row of the cover of '%s' is its inputs' part and one output value",
-                     shownName(c.output).c_str());
+                failAtLine(start_, "a row of the cover of '%s' is its inputs' part and one output value",
+                           shownName(c.output).c_str());
             in = t[0];
             out = t[1];
         }
         if (in.size() != c.inputs.size())
-            fail(start_, "the row '%s' has %zu input values; the cover of '%s' has %zu inputs", shownName(in).c_str(),
-                 in.size(), shownName(c.output).c_str(), c.inputs.size());
+            failAtLine(start_, "the row '%s' has %zu input values; the cover of '%s' has %zu inputs",
+                       shownName(in).c_str(), in.size(), shownName(c.output).c_str(), c.inputs.size());
         for (const char x : in)
             if (x != '0' && x != '1' && x != '-')
-                fail(start_, "the row '%s' holds '%c'; a cover's values are 0, 1 and -", shownName(in).c_str(), x);
-        if (out != "0" && out != "1") fail(start_, "the output value '%s' is neither 0 nor 1", shownName(out).c_str());
+                failAtLine(start_, "the row '%s' holds '%c'; a cover's values are 0, 1 and -", shownName(in).c_str(),
+                           x);
+        if (out != "0" && out != "1")
+            failAtLine(start_, "the output value '%s' is neither 0 nor 1", shownName(out).c_str());
         if (c.value == 0)
             c.value = out[0];
         else if (c.value != out[0])
-            fail(start_, "the cover of '%s' mixes rows of its on-set and its off-set", shownName(c.output).c_str());
+            failAtLine(start_, "the cover of '%s' mixes rows of its on-set and its off-set",
+                       shownName(c.output).c_str());
         c.rows.emplace_back(in);
     }
 
@@ -294,8 +286,9 @@ private:
         Latch l;
         l.line = start_;
         if (t.size() < 3 || t.size() > 6)
-            fail(start_,
-                 ".latch takes its input, its output, and optionally a type with its control and an initial value");
+            failAtLine(
+                start_,
+                ".latch takes its input, its output, and optionally a type with its control and an initial value");
         l.input = std::string(t[1]);
         l.output = std::string(t[2]);
         size_t k = 3;
@@ -303,18 +296,19 @@ private:
             static const char *const kTypes[] = {"fe", "re", "ah", "al", "as"};
             bool known = false;
             for (const char *ty : kTypes) known = known || t[3] == ty;
-            if (!known) fail(start_, "the latch type '%s' is not fe, re, ah, al or as", shownName(t[3]).c_str());
+            if (!known) failAtLine(start_, "the latch type '%s' is not fe, re, ah, al or as", shownName(t[3]).c_str());
             k = 5;
         }
         if (k < t.size()) {
             const std::string_view v = t[k];
             if (v.size() != 1 || v[0] < '0' || v[0] > '3')
-                fail(start_, "the initial value '%s' of latch '%s' is not 0, 1, 2 or 3", shownName(v).c_str(),
-                     shownName(l.output).c_str());
+                failAtLine(start_, "the initial value '%s' of latch '%s' is not 0, 1, 2 or 3", shownName(v).c_str(),
+                           shownName(l.output).c_str());
             l.init = v[0] - '0';
             ++k;
         }
-        if (k != t.size()) fail(start_, "unexpected '%s' after the latch's initial value", shownName(t[k]).c_str());
+        if (k != t.size())
+            failAtLine(start_, "unexpected '%s' after the latch's initial value", shownName(t[k]).c_str());
         m.latches.push_back(std::move(l));
     }
 
@@ -355,7 +349,7 @@ public:
 
     void run() {
         const Model &top = models_[0];
-        if (top.blackbox) fail(top.line, "the first model, '%s', is a black box", shownName(top.name).c_str());
+        if (top.blackbox) failAtLine(top.line, "the first model, '%s', is a black box", shownName(top.name).c_str());
         Scope scope;
         for (const std::string &in : top.inputs) {
             const uint32_t s = signal(scope, in);
@@ -391,8 +385,8 @@ private:
     void define(uint32_t s, Driver d, uint32_t index, int64_t line) {
         Signal &sig = signals[s];
         if (sig.driver != Driver::None)
-            fail(line, "signal '%s' is defined twice (first on line %lld)", shownName(sig.name).c_str(),
-                 static_cast<long long>(sig.line));
+            failAtLine(line, "signal '%s' is defined twice (first on line %lld)", shownName(sig.name).c_str(),
+                       static_cast<long long>(sig.line));
         sig.driver = d;
         sig.index = index;
         sig.line = line;
@@ -413,23 +407,24 @@ private:
         for (size_t k = 0; k < m.subckts.size(); ++k) {
             const Subckt &s = m.subckts[k];
             const auto it = byName_.find(s.model);
-            if (it == byName_.end()) fail(s.line, "no model '%s' in the file", shownName(s.model).c_str());
+            if (it == byName_.end()) failAtLine(s.line, "no model '%s' in the file", shownName(s.model).c_str());
             const Model &child = models_[it->second];
             if (child.blackbox)
-                fail(s.line, "model '%s' is a black box, whose logic is not in the file", shownName(s.model).c_str());
+                failAtLine(s.line, "model '%s' is a black box, whose logic is not in the file",
+                           shownName(s.model).c_str());
             if (std::find(path.begin(), path.end(), it->second) != path.end())
-                fail(s.line, "model '%s' holds an instance of itself", shownName(s.model).c_str());
+                failAtLine(s.line, "model '%s' holds an instance of itself", shownName(s.model).c_str());
             Scope inner;
             inner.prefix = scope.prefix + s.model + ":" + std::to_string(k) + "/";
             for (const auto &[formal, actual] : s.binds) {
                 const bool known = std::find(child.inputs.begin(), child.inputs.end(), formal) != child.inputs.end() ||
                                    std::find(child.outputs.begin(), child.outputs.end(), formal) != child.outputs.end();
                 if (!known)
-                    fail(s.line, "'%s' is neither an input nor an output of model '%s'", shownName(formal).c_str(),
-                         shownName(s.model).c_str());
+                    failAtLine(s.line, "'%s' is neither an input nor an output of model '%s'",
+                               shownName(formal).c_str(), shownName(s.model).c_str());
                 if (!inner.names.emplace(formal, signal(scope, actual)).second)
-                    fail(s.line, "'%s' of model '%s' is bound twice", shownName(formal).c_str(),
-                         shownName(s.model).c_str());
+                    failAtLine(s.line, "'%s' of model '%s' is bound twice", shownName(formal).c_str(),
+                               shownName(s.model).c_str());
             }
             path.push_back(it->second);
             instance(child, inner, path);
@@ -459,7 +454,7 @@ zorle_aiger *build(const Flattener &f) {
             if (lit[root] != kNotYet) return lit[root];
             const auto check = [&](uint32_t s, int64_t at) {
                 if (f.signals[s].driver == Driver::None)
-                    fail(at, "signal '%s' is used but nothing defines it", shownName(f.signals[s].name).c_str());
+                    failAtLine(at, "signal '%s' is used but nothing defines it", shownName(f.signals[s].name).c_str());
             };
             check(root, usedAt);
             stack.push_back({root, 0});
@@ -472,8 +467,8 @@ zorle_aiger *build(const Flattener &f) {
                     if (lit[in] != kNotYet) continue;
                     check(in, c.cover->line);
                     if (open[in] != 0)
-                        fail(c.cover->line, "signal '%s' depends on itself through '%s'",
-                             shownName(f.signals[in].name).c_str(), shownName(f.signals[s].name).c_str());
+                        failAtLine(c.cover->line, "signal '%s' depends on itself through '%s'",
+                                   shownName(f.signals[in].name).c_str(), shownName(f.signals[s].name).c_str());
                     open[in] = 1;
                     stack.push_back({in, 0});
                     continue;
@@ -568,7 +563,7 @@ zorle_aiger *parseBlif(std::string_view text, const char *path, zorle_aiger_erro
         const Model &top = models[0];
         for (size_t k = 0; k < f.outputs.size(); ++k)
             if (f.signals[f.outputs[k]].driver == Driver::None)
-                fail(top.outputLines[k], "output '%s' is never defined", shownName(top.outputs[k]).c_str());
+                failAtLine(top.outputLines[k], "output '%s' is never defined", shownName(top.outputs[k]).c_str());
         zorle_aiger *m = build(f);
         if (error != nullptr) *error = zorle_aiger_error{0, -1, ""};
         return m;

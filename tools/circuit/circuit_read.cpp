@@ -9,7 +9,6 @@
 // out; every failure unwinds the storage it made.
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +25,7 @@
 #include <unistd.h>
 
 #include "circuit_parse.hpp"
+#include "line_fault.hpp"
 #include "shown_name.hpp"
 #include "zorle_tools.h"
 
@@ -48,21 +48,8 @@ struct OwnedCircuit {
 static_assert(offsetof(OwnedCircuit, pub) == 0);
 
 // A fault found while reading; carries the line it belongs to.
-struct Fault {
-    int32_t line;
-    std::string message;
-};
-
-[[noreturn]] void fail(int32_t line, const char *format, ...) __attribute__((format(printf, 2, 3)));
-
-void fail(int32_t line, const char *format, ...) {
-    char text[200];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    throw Fault{line, text};
-}
+using Fault = zorle::tools::LineFault;
+using zorle::tools::failAtLine;
 
 struct GateName {
     const char *name;
@@ -94,11 +81,11 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 // A signal name: not empty, no blank, no character of the syntax, nothing
 // unprintable.
 void checkName(std::string_view name, int32_t line, const char *what) {
-    if (name.empty()) fail(line, "empty signal name in %s", what);
+    if (name.empty()) failAtLine(line, "empty signal name in %s", what);
     for (const char c : name) {
         const auto u = static_cast<unsigned char>(c);
         if (isBlank(c) || c == '(' || c == ')' || c == ',' || c == '=' || u < 0x20 || u == 0x7f)
-            fail(line, "bad signal name '%s' in %s", shownName(name).c_str(), what);
+            failAtLine(line, "bad signal name '%s' in %s", shownName(name).c_str(), what);
     }
 }
 
@@ -106,11 +93,11 @@ void checkName(std::string_view name, int32_t line, const char *what) {
 std::string_view parenthesised(std::string_view s, int32_t line, std::string_view keyword) {
     const size_t open = s.find('(');
     const std::string word = shownName(keyword);
-    if (open == std::string_view::npos) fail(line, "missing '(' after '%s'", word.c_str());
+    if (open == std::string_view::npos) failAtLine(line, "missing '(' after '%s'", word.c_str());
     const size_t close = s.find(')', open + 1);
-    if (close == std::string_view::npos) fail(line, "missing ')' after '%s('", word.c_str());
+    if (close == std::string_view::npos) failAtLine(line, "missing ')' after '%s('", word.c_str());
     if (!trim(s.substr(close + 1)).empty())
-        fail(line, "unexpected text '%s' after ')'", shownName(trim(s.substr(close + 1))).c_str());
+        failAtLine(line, "unexpected text '%s' after ')'", shownName(trim(s.substr(close + 1))).c_str());
     return s.substr(open + 1, close - open - 1);
 }
 
@@ -125,7 +112,7 @@ public:
         while (start <= text.size()) {
             size_t end = text.find('\n', start);
             if (end == std::string_view::npos) end = text.size();
-            if (line == INT32_MAX) fail(line, "too many lines");
+            if (line == INT32_MAX) failAtLine(line, "too many lines");
             ++line;
             readLine(text.substr(start, end - start), line);
             start = end + 1;
@@ -168,22 +155,23 @@ private:
             checkName(name, line, "OUTPUT");
             const auto [it, fresh] = outputLines_.emplace(std::string(name), line);
             if (!fresh)
-                fail(line, "output '%s' declared twice (first on line %d)", shownName(name).c_str(), it->second);
+                failAtLine(line, "output '%s' declared twice (first on line %d)", shownName(name).c_str(), it->second);
             outputs_.push_back({std::string(name), line});
         } else {
-            fail(line, "expected INPUT(...), OUTPUT(...) or 'signal = gate(...)', not '%s'", shownName(s).c_str());
+            failAtLine(line, "expected INPUT(...), OUTPUT(...) or 'signal = gate(...)', not '%s'",
+                       shownName(s).c_str());
         }
     }
 
     void readGate(std::string_view name, std::string_view rhs, int32_t line) {
         checkName(name, line, "gate definition");
         const std::string_view kindName = trim(rhs.substr(0, rhs.find_first_of("( \t")));
-        if (kindName.empty()) fail(line, "missing gate kind after '='");
+        if (kindName.empty()) failAtLine(line, "missing gate kind after '='");
         if (equalsIgnoringCase(kindName, "DFF")) {
             if (!sequential_)
-                fail(line, "DFF makes a latch, which a combinational circuit cannot hold (read it as a model)");
+                failAtLine(line, "DFF makes a latch, which a combinational circuit cannot hold (read it as a model)");
             const std::string_view d = trim(parenthesised(rhs, line, kindName));
-            if (d.find(',') != std::string_view::npos) fail(line, "dff takes exactly one input");
+            if (d.find(',') != std::string_view::npos) failAtLine(line, "dff takes exactly one input");
             checkName(d, line, "the input of a DFF");
             define(name, line);
             latches_.push_back({std::string(name), ZORLE_GATE_BUF, {std::string(d)}, line});
@@ -192,11 +180,11 @@ private:
         const GateName *kind = nullptr;
         for (const GateName &g : kGateNames)
             if (equalsIgnoringCase(kindName, g.name)) kind = &g;
-        if (kind == nullptr) fail(line, "unknown gate kind '%s'", shownName(kindName).c_str());
+        if (kind == nullptr) failAtLine(line, "unknown gate kind '%s'", shownName(kindName).c_str());
         const std::string_view list = parenthesised(rhs, line, kindName);
 
         PendingGate gate{std::string(name), kind->kind, {}, line};
-        if (trim(list).empty()) fail(line, "gate '%s' has no inputs", shownName(name).c_str());
+        if (trim(list).empty()) failAtLine(line, "gate '%s' has no inputs", shownName(name).c_str());
         size_t start = 0;
         while (true) {
             const size_t comma = list.find(',', start);
@@ -208,23 +196,25 @@ private:
         }
         const bool single = kind->kind == ZORLE_GATE_NOT || kind->kind == ZORLE_GATE_BUF;
         if (single && gate.fanin.size() != 1)
-            fail(line, "%s takes exactly one input, not %zu", zorle_gate_kind_name(kind->kind), gate.fanin.size());
-        if (gate.fanin.size() > size_t(INT32_MAX)) fail(line, "too many inputs");
+            failAtLine(line, "%s takes exactly one input, not %zu", zorle_gate_kind_name(kind->kind),
+                       gate.fanin.size());
+        if (gate.fanin.size() > size_t(INT32_MAX)) failAtLine(line, "too many inputs");
         define(name, line);
         gates_.push_back(std::move(gate));
     }
 
     // Records that line defines name; refuses a second definition.
     void define(std::string_view name, int32_t line) {
-        if (signals_.size() >= size_t(INT32_MAX)) fail(line, "too many signals");
+        if (signals_.size() >= size_t(INT32_MAX)) failAtLine(line, "too many signals");
         const auto [it, fresh] = signals_.emplace(std::string(name), Definition{line, -1});
         if (!fresh)
-            fail(line, "signal '%s' is defined twice (first on line %d)", shownName(name).c_str(), it->second.line);
+            failAtLine(line, "signal '%s' is defined twice (first on line %d)", shownName(name).c_str(),
+                       it->second.line);
     }
 
     int32_t signalOf(const std::string &name, int32_t line) const {
         const auto it = signals_.find(name);
-        if (it == signals_.end()) fail(line, "undefined signal '%s'", shownName(name).c_str());
+        if (it == signals_.end()) failAtLine(line, "undefined signal '%s'", shownName(name).c_str());
         return it->second.number;
     }
 
@@ -322,7 +312,7 @@ private:
             path += name(frame.gate) + " -> ";
         }
         path += name(again);
-        fail(c_.gates[again].line, "signal '%s' depends on itself: %s", name(again).c_str(), path.c_str());
+        failAtLine(c_.gates[again].line, "signal '%s' depends on itself: %s", name(again).c_str(), path.c_str());
     }
 
     void publish() {
@@ -377,7 +367,7 @@ zorle_circuit *parseView(std::string_view text, const char *source, zorle_circui
         return &c->pub;
     } catch (const Fault &fault) {
         delete c;
-        report(error, source, fault.line, fault.message.c_str());
+        report(error, source, static_cast<int32_t>(fault.line), fault.message.c_str());
     } catch (const std::bad_alloc &) {
         delete c;
         report(error, source, 0, "out of memory");
