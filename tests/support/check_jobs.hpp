@@ -1,10 +1,13 @@
 // check_jobs.hpp -- what the tests of the checking jobs share: the C
 // jobs' results released by their destructors, a parser that reports its
-// refusal, the replay of every witness of a result, the counter models,
-// and a fixture with a folder of its own for model files.
+// refusal, the replay of every witness of a result, a netlist's outputs
+// under given inputs, the counter models, a job's progress captured and
+// the figures read from it, and a fixture with a folder of its own for
+// model files.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -60,6 +63,43 @@ struct Equiv {
 // A counter of n bits from 0, counting up when its enable input is 1 (or
 // always, without one) and wrapping to 0 after modulus - 1 (0: after
 // 2^n - 1); one property per target value: the counter holds it.
+// A combinational netlist's outputs under the inputs.
+inline std::vector<uint8_t> outputsOf(const zorle_aiger &m, const std::vector<uint8_t> &inputs) {
+    Stepper s(m);
+    s.evaluate({}, inputs);
+    std::vector<uint8_t> out;
+    for (uint32_t k = 0; k < m.noutputs; ++k) out.push_back(s.lit(m.outputs[k]));
+    return out;
+}
+
+// What a job printed as progress.
+struct Captured {
+    char *text = nullptr;
+    size_t size = 0;
+    std::FILE *f = open_memstream(&text, &size);
+    ~Captured() {
+        if (f != nullptr) std::fclose(f);
+        std::free(text);
+    }
+    Captured() = default;
+    Captured(const Captured &) = delete;
+    Captured &operator=(const Captured &) = delete;
+    std::string str() {
+        std::fflush(f);
+        return std::string(text, size);
+    }
+};
+
+// The number printed before word in text ("12 cut points"), or -1.
+inline long countBefore(const std::string &text, const std::string &word) {
+    for (size_t at = text.find(" " + word); at != std::string::npos; at = text.find(" " + word, at + 1)) {
+        size_t from = at;
+        while (from > 0 && text[from - 1] >= '0' && text[from - 1] <= '9') --from;
+        if (from < at) return std::stol(text.substr(from, at - from));
+    }
+    return -1;
+}
+
 inline std::string counter(int n, uint64_t modulus, const std::vector<uint64_t> &targets, bool enable) {
     Aig a;
     const uint32_t en = enable ? a.input("en") : 1;

@@ -30,19 +30,10 @@ using zt::Aig;
 using zt::circuitPath;
 using zt::counter;
 using zt::Equiv;
+using zt::outputsOf;
 using zt::parse;
 
 // ---- equivalence ---------------------------------------------------------------------------------
-
-// The outputs of a combinational model for one input vector, by the test's
-// own simulation.
-std::vector<uint8_t> outputsOf(const zorle_aiger &m, const std::vector<uint8_t> &inputs) {
-    zt::Stepper s(m);
-    s.evaluate({}, inputs);
-    std::vector<uint8_t> out;
-    for (uint32_t k = 0; k < m.noutputs; ++k) out.push_back(s.lit(m.outputs[k]));
-    return out;
-}
 
 // b's inputs in the order of a's, by name.
 std::vector<uint8_t> byName(const zorle_aiger &a, const zorle_aiger &b, const std::vector<uint8_t> &inputsOfA) {

@@ -11,37 +11,15 @@
 #include <vector>
 
 #include "support/aiger.hpp"
+#include "support/check_jobs.hpp"
 #include "support/check_models.hpp"
 #include "zorle_check.h"
 
 namespace {
 
 using zt::Aig;
-
-// What a job printed as progress, and its result.
-struct Captured {
-    char *text = nullptr;
-    size_t size = 0;
-    std::FILE *f = open_memstream(&text, &size);
-    ~Captured() {
-        if (f != nullptr) std::fclose(f);
-        std::free(text);
-    }
-    std::string str() {
-        std::fflush(f);
-        return std::string(text, size);
-    }
-};
-
-// The number printed before word in text ("12 cut points"), or -1.
-long countBefore(const std::string &text, const std::string &word) {
-    for (size_t at = text.find(" " + word); at != std::string::npos; at = text.find(" " + word, at + 1)) {
-        size_t from = at;
-        while (from > 0 && text[from - 1] >= '0' && text[from - 1] <= '9') --from;
-        if (from < at) return std::stol(text.substr(from, at - from));
-    }
-    return -1;
-}
+using zt::Captured;
+using zt::countBefore;
 
 // A random model with planted latches: a core of latches with random next
 // states; duplicates (the same reset and a next state built again from

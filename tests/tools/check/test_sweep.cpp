@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/aiger.hpp"
+#include "support/check_jobs.hpp"
 #include "support/check_models.hpp"
 #include "zorle.hpp" // the growth settings
 #include "zorle_check.h"
@@ -20,39 +21,9 @@
 namespace {
 
 using zt::Aig;
-
-// What a job printed as progress, and its result.
-struct Captured {
-    char *text = nullptr;
-    size_t size = 0;
-    std::FILE *f = open_memstream(&text, &size);
-    ~Captured() {
-        if (f != nullptr) std::fclose(f);
-        std::free(text);
-    }
-    std::string str() {
-        std::fflush(f);
-        return std::string(text, size);
-    }
-};
-
-// The number printed before word in text ("12 cut points"), or -1.
-long countBefore(const std::string &text, const std::string &word) {
-    for (size_t at = text.find(" " + word); at != std::string::npos; at = text.find(" " + word, at + 1)) {
-        size_t from = at;
-        while (from > 0 && text[from - 1] >= '0' && text[from - 1] <= '9') --from;
-        if (from < at) return std::stol(text.substr(from, at - from));
-    }
-    return -1;
-}
-
-std::vector<uint8_t> outputsOf(const zorle_aiger &m, const std::vector<uint8_t> &inputs) {
-    zt::Stepper s(m);
-    s.evaluate({}, inputs);
-    std::vector<uint8_t> out;
-    for (uint32_t k = 0; k < m.noutputs; ++k) out.push_back(s.lit(m.outputs[k]));
-    return out;
-}
+using zt::Captured;
+using zt::countBefore;
+using zt::outputsOf;
 
 // A random combinational netlist (a) and a copy (b) in which every AND
 // gate is built again in a form that structural hashing does not see
