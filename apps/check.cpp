@@ -258,6 +258,10 @@ int main(int argc, char **argv) {
     std::vector<const char *> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
         const auto value = [&]() -> const char * {
             if (i + 1 >= argc) usage(arg + " needs a value");
             return argv[++i];

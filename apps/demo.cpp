@@ -140,12 +140,18 @@ struct Arguments {
     std::optional<const char *> reordering; // a method's name, or nullptr for none
 };
 
+// Writes the usage line to out.
+void usage(std::FILE *out, const char *program) {
+    std::fprintf(out,
+                 "usage: %s [FILE.bench] [--order input|dfs|weight] [--reorder none|METHOD] [--queens N] "
+                 "[--memory MIB] [--block-size S] [--cache-size S] [--workers N]\n",
+                 program);
+}
+
 // Writes the complaint and the usage line; the result is the status.
 int refuse(const char *program, const std::string &complaint) {
-    std::fprintf(stderr,
-                 "%s: %s\nusage: %s [FILE.bench] [--order input|dfs|weight] [--reorder none|METHOD] [--queens N] "
-                 "[--memory MIB] [--block-size S] [--cache-size S] [--workers N]\n",
-                 program, complaint.c_str(), program);
+    std::fprintf(stderr, "%s: %s\n", program, complaint.c_str());
+    usage(stderr, program);
     return 2;
 }
 
@@ -163,7 +169,7 @@ std::optional<int32_t> wholeNumber(const char *text, int32_t low, int32_t high) 
     return static_cast<int32_t>(value);
 }
 
-// Reads argv into args; 0, or the status to end with.
+// Reads argv into args; 0, -1 after --help, or the status to end with.
 int parse(int argc, char **argv, Arguments &args) {
     struct Option {
         const char *name;
@@ -201,6 +207,10 @@ int parse(int argc, char **argv, Arguments &args) {
     };
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            usage(stdout, argv[0]);
+            return -1;
+        }
         if (std::strcmp(arg, "--order") == 0 || std::strcmp(arg, "--reorder") == 0) {
             if (i + 1 == argc) return refuse(argv[0], std::string(arg) + " needs a value");
             if (const int status = word(arg, argv[++i]); status != 0) return status;
@@ -233,7 +243,7 @@ int parse(int argc, char **argv, Arguments &args) {
 
 int main(int argc, char **argv) {
     Arguments args;
-    if (const int status = parse(argc, argv, args); status != 0) return status;
+    if (const int status = parse(argc, argv, args); status != 0) return status < 0 ? 0 : status;
     zorle::options sizes;
     if (args.blockSize) sizes.block_size = *args.blockSize;
     if (args.cacheSize) sizes.ite_cache_size = *args.cacheSize;

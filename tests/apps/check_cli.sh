@@ -135,6 +135,16 @@ printf 'aag 1 0 1 1 0\n2 2 2\n2\n' >"$dir/free.aag"
 refused "a latch that a DFF cannot hold" "does not reset to 0" --write bench "$dir/free.aag"
 refused "--write with --equiv" "--write converts one model" --write blif --equiv "$dir/one.bench" "$dir/two.bench"
 
+# --help and -h: the usage on standard output, status 0, nothing checked.
+for flag in --help -h; do
+    got=$("$tool" "$dir/safe.aag" "$flag" 2>"$dir/err")
+    rc=$?
+    [ "$rc" = 0 ] || fail "$flag: status $rc, not 0"
+    grep -q '^usage: zorle-check ' <<<"$got" || fail "$flag: no usage in [$got]"
+    grep -q '^       zorle-check --write ' <<<"$got" || fail "$flag: the usage is cut short: [$got]"
+    [ ! -s "$dir/err" ] || fail "$flag: wrote [$(cat "$dir/err")] to standard error"
+done
+
 # Refusals.
 refused "no model" "no model named" --quiet
 refused "two models" "one model at a time" "$dir/safe.aag" "$dir/safe.aag"

@@ -71,4 +71,15 @@ if [ "$status" -ne 1 ] || ! grep -q 'Out of memory error!' <<<"$err" || ! grep -
     failures=$((failures + 1))
 fi
 
+# --help and -h: the usage line on standard output, status 0, nothing run.
+for flag in --help -h; do
+    out=$("$demo" --queens 8 "$flag" 2>/dev/null)
+    status=$?
+    if [ "$status" -ne 0 ] || ! grep -q '^usage: .* \[--workers N\]$' <<<"$out" || grep -q solutions <<<"$out"; then
+        echo "FAIL: $flag: status $status"
+        echo "$out" | head -5
+        failures=$((failures + 1))
+    fi
+done
+
 [ "$failures" -eq 0 ] && echo "all command lines behave" || exit 1
