@@ -190,6 +190,7 @@ def test_json_round_trip_in_dd_layout(bdd, tmp_path):
     ('{"level_of_var": {"a": 0}, "roots": "2"}', '"roots" must be'),
     ('{"level_of_var": {"a": 0, "b": 0}, "roots": [1]}', 'one level to two variables'),
     ('{"level_of', 'not JSON'),
+    ('[' * 100000, 'nests too deep'),
 ])
 def test_malformed_json_is_refused_before_any_variable_is_made(bdd, tmp_path, text, message):
     path = tmp_path / 'bad.json'

@@ -71,6 +71,8 @@ def load(bdd, path):
             data = json.load(f)
         except json.JSONDecodeError as e:
             _fail(path, f'not JSON: {e}')
+        except RecursionError:
+            _fail(path, 'not a dumped BDD: its JSON nests too deep')
     if not isinstance(data, dict):
         _fail(path, 'expected a JSON object')
     levels = data.get('level_of_var')
