@@ -127,7 +127,8 @@ struct SiftCase {
     int converge;
     bool grouped; // x1 x2, x5 x6 and x11 x12 grouped, and no permutations
     zorle_reorder_method method = ZORLE_REORDER_SIFT;
-    bool growth = false; // the tables grow from 7 buckets between the reorderings
+    bool growth = false;  // the tables grow from 7 buckets between the reorderings
+    double maxGrowth = 0; // 0: the default
 };
 
 const SiftCase siftCases[] = {
@@ -153,6 +154,15 @@ const SiftCase siftCases[] = {
     {"exact", -1, -1, 0, false, ZORLE_REORDER_EXACT},
     {"exact_groups", -1, -1, 0, true, ZORLE_REORDER_EXACT},
     {"exact_in_500_swaps", 0, 500, 0, false, ZORLE_REORDER_EXACT},
+    {"block", -1, -1, 0, false, ZORLE_REORDER_BLOCK},
+    {"block_converging_groups", -1, -1, 0, true, ZORLE_REORDER_BLOCK_CONVERGE},
+    {"block_in_13_swaps", 0, 13, 0, false, ZORLE_REORDER_BLOCK},
+    {"block_groups_in_30_swaps", 0, 30, 1, true, ZORLE_REORDER_BLOCK},
+    // Every exchange of runs that passes the best size is undone.
+    {"block_without_growth", -1, -1, 0, false, ZORLE_REORDER_BLOCK, false, 1.0},
+    {"block_groups_without_growth", -1, -1, 1, true, ZORLE_REORDER_BLOCK, true, 1.0},
+    {"block_without_growth_in_20_swaps", 0, 20, 0, false, ZORLE_REORDER_BLOCK, false, 1.0},
+    {"block_groups_without_growth_in_40_swaps", 0, 40, 0, true, ZORLE_REORDER_BLOCK, false, 1.0},
     {"defaults_growing", -1, -1, 0, false, ZORLE_REORDER_SIFT, true},
     {"groups_growing", -1, -1, 0, true, ZORLE_REORDER_SIFT, true},
 };
@@ -224,6 +234,7 @@ TEST_P(RandomReorderings, KeepFunctionsAndCanonicalSize) {
             if (c.maxVariables >= 0) options.max_variables = c.maxVariables;
             if (c.maxSwaps >= 0) options.max_swaps = c.maxSwaps;
             options.converge = c.converge;
+            if (c.maxGrowth > 0) options.max_growth = c.maxGrowth;
             if (c.grouped || step % 3 == 2) {
                 // The variables no root depends on, and their levels.
                 std::vector<int32_t> unusedLevels(kVars + 1, -1);
