@@ -487,10 +487,11 @@ ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, cons
  *                        subsets): with at most 10 used variables (or
  *                        groups), the smallest table of any order
  *   block                block sifting: a sifting pass, a pass that sifts
- *                        runs of adjacent levels (up to 24, a quarter of
- *                        the used levels at most) as units, and a last
- *                        sifting pass when the runs gained 1 % or more;
- *                        automatic sifting reorders this way
+ *                        runs of adjacent levels as units (whole blocks
+ *                        covering a quarter of the used levels each, 24
+ *                        at most, 2 at least), and a last sifting pass
+ *                        when the runs gained 1 % or more; automatic
+ *                        sifting reorders this way
  * and the converging forms ("sift-converge", "window3-converge", ...),
  * which repeat the method while a pass makes the table smaller.  Joined
  * blocks last for one reordering; the groups of zorle_reorder_group are

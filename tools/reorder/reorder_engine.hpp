@@ -52,8 +52,9 @@ struct SiftLimits {
     bool boundExchanges = false;
 };
 
-// Block sifting's runs: at most kBlockLevels levels, and at most a
-// kBlockShare-th of the used levels (at least 2).  The last sifting pass is
+// Block sifting's runs: whole blocks covering a kBlockShare-th of the used
+// levels each, kBlockLevels at most and 2 at least (the last run what is
+// left).  The last sifting pass is
 // made only when the block pass gained kBlockGain of the nodes or more.
 constexpr int32_t kBlockLevels = 24;
 constexpr int32_t kBlockShare = 4;
@@ -135,7 +136,7 @@ public:
     // stopped it.  The others cost nothing and keep their levels.
     bool sift(const SiftLimits &limits);
     // Block sifting: a sifting pass, a pass that sifts runs of adjacent
-    // levels as units (whole blocks, kBlockLevels at most), which moves
+    // levels as units (whole blocks, about kBlockLevels levels), which moves
     // what one variable at a time does not, and a last sifting pass when
     // that gained; with converge, again while the three gain.  Returns
     // false when a limit stopped it.
