@@ -873,8 +873,8 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
         }
     };
     const auto grown = [&] { return static_cast<double>(keys_) > limits.maxGrowth * static_cast<double>(best); };
-    // Exchanges of more than one swap are given up once the
-    // table passes maxGrowth times the best size between two swaps.
+    // With boundExchanges, an exchange of more than one swap is given up
+    // once the table passes maxGrowth times the best size between two swaps.
     const auto bound = [&](int32_t m) -> int64_t {
         if (!limits.boundExchanges || k * m < 2) return 0;
         return static_cast<int64_t>(limits.maxGrowth * static_cast<double>(best)) + 1;

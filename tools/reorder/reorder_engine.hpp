@@ -54,8 +54,8 @@ struct SiftLimits {
 
 // Block sifting's runs: whole blocks covering a kBlockShare-th of the used
 // levels each, kBlockLevels at most and 2 at least (the last run what is
-// left).  The last sifting pass is
-// made only when the block pass gained kBlockGain of the nodes or more.
+// left).  The last sifting pass is made only when the block pass gained
+// kBlockGain of the nodes or more.
 constexpr int32_t kBlockLevels = 24;
 constexpr int32_t kBlockShare = 4;
 constexpr double kBlockGain = 0.01;
