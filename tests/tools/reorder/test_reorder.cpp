@@ -758,6 +758,47 @@ TEST_P(SmallestOrder, FoundByTryingEveryOrder) {
 INSTANTIATE_TEST_SUITE_P(Methods, SmallestOrder, ::testing::ValuesIn(smallestCases),
                          [](const auto &test) { return std::string(test.param.name); });
 
+// Block sifting starts with the pass that sifting makes and never ends
+// larger: from the same store and order it ends at most where sifting
+// does, and on some of these functions smaller, with the functions kept
+// and the store sound.  Four functions of x1 .. x8 in a random order,
+// tiny blocks, max_growth 1.0 as well, so that exchanges of runs are given
+// up and undone.
+TEST_F(Reorder, BlockSiftingEndsNoLargerThanSifting) {
+    int smaller = 0;
+    for (const double growth : {1.2, 1.0}) {
+        for (uint64_t seed = 31; seed <= 50; ++seed) {
+            restart({.block = 7, .ite = 3});
+            (void)zt::makeVariables();
+            std::mt19937_64 random(seed);
+            const std::vector<Zorle_Variable> start = randomPermutation(random, zt::kMaxVars);
+            zorle_order_set(start.data(), zt::kMaxVars, nullptr, 0, nullptr);
+            zt::RandomTables tables(seed);
+            std::vector<Table> held;
+            std::vector<Zorle_Edge> roots;
+            for (int i = 0; i < 4; ++i) {
+                held.push_back(tables.next());
+                roots.push_back(zt::build(held.back()));
+            }
+            Zorle_IncCounter();
+            for (const Zorle_Edge r : roots) Zorle_Fresh(r);
+            Zorle_Garbage();
+            zorle_reorder_options options;
+            zorle_reorder_defaults(&options);
+            options.max_growth = growth;
+            const int32_t n = static_cast<int32_t>(roots.size());
+            const int64_t sifted = zorle_reorder(ZORLE_REORDER_SIFT, roots.data(), n, &options);
+            zorle_order_set(start.data(), zt::kMaxVars, roots.data(), n, nullptr);
+            const int64_t blocked = zorle_reorder(ZORLE_REORDER_BLOCK, roots.data(), n, &options);
+            ASSERT_LE(blocked, sifted) << "seed " << seed << " max_growth " << growth;
+            smaller += blocked < sifted ? 1 : 0;
+            ASSERT_EQ(check(), "");
+            for (size_t i = 0; i < roots.size(); ++i) ASSERT_EQ(zt::tableOf(roots[i]), held[i]) << "seed " << seed;
+        }
+    }
+    EXPECT_GT(smaller, 0) << "the runs never gained";
+}
+
 // A move ends early only where no place further on can be smaller: with
 // max_growth out of the way and one block sifted, sifting leaves the
 // largest block (x1 and x2 when grouped) at a place of the smallest size
