@@ -77,10 +77,11 @@ CIRCUITS = [c for c in CIRCUIT_NAMES if c != "c17"]
 # Circuits whose outputs are reported as they are complete.
 PROGRESS = {"c6288"}
 # The reordering methods by libzorle's names (zorle_reorder_method_name);
-# CUDD's driver maps every one but exact to its own.
+# CUDD's driver maps every one but exact and the block methods to its own.
 METHODS = ["sift", "sift-converge", "symmetric", "symmetric-converge", "group", "group-converge", "window2",
-           "window3", "window4", "window2-converge", "window3-converge", "window4-converge", "exact"]
-CUDD_METHODS = [m for m in METHODS if m != "exact"]
+           "window3", "window4", "window2-converge", "window3-converge", "window4-converge", "exact", "block",
+           "block-converge"]
+CUDD_METHODS = [m for m in METHODS if m != "exact" and not m.startswith("block")]
 METHOD_CIRCUITS = ["c2670", "c5315", "c7552"]
 THRESHOLDS = [1000, 2000, 4004, 8000, 16000, 32000, 50000]
 PARTS = ["ways", "methods", "spread", "swaps", "c6288"]

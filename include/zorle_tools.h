@@ -486,6 +486,12 @@ ZORLE_TOOLS_API int64_t zorle_sift(const Zorle_Edge *roots, int32_t nroots, cons
  *                        run in its best order (dynamic programming over
  *                        subsets): with at most 10 used variables (or
  *                        groups), the smallest table of any order
+ *   block                block sifting: a sifting pass, a pass that sifts
+ *                        runs of adjacent levels as units (whole blocks
+ *                        covering a quarter of the used levels each, 24
+ *                        at most, 2 at least), and a last sifting pass
+ *                        when the runs gained 1 % or more; automatic
+ *                        sifting reorders this way
  * and the converging forms ("sift-converge", "window3-converge", ...),
  * which repeat the method while a pass makes the table smaller.  Joined
  * blocks last for one reordering; the groups of zorle_reorder_group are
@@ -503,11 +509,13 @@ typedef enum zorle_reorder_method {
     ZORLE_REORDER_WINDOW2_CONVERGE,
     ZORLE_REORDER_WINDOW3_CONVERGE,
     ZORLE_REORDER_WINDOW4_CONVERGE,
-    ZORLE_REORDER_EXACT
+    ZORLE_REORDER_EXACT,
+    ZORLE_REORDER_BLOCK,
+    ZORLE_REORDER_BLOCK_CONVERGE
 } zorle_reorder_method;
 
 /** The number of methods: every value from 0 to one less is a method. */
-#define ZORLE_REORDER_METHODS 13
+#define ZORLE_REORDER_METHODS 15
 
 /** The method's name ("sift", "window3-converge", ...); NULL for a value
  * that is no method. */
@@ -537,8 +545,8 @@ ZORLE_TOOLS_API void zorle_reorder_group(const Zorle_Variable *vars, int32_t n);
 /** Dissolves every group. */
 ZORLE_TOOLS_API void zorle_reorder_ungroup(void);
 
-/** Automatic sifting at the caller's safe points: from now on,
- * zorle_reorder_checkpoint sifts once the table holds threshold live nodes
+/** Automatic sifting at the caller's safe points (in blocks, as the block
+ * method does): from now on, zorle_reorder_checkpoint sifts once the table holds threshold live nodes
  * or more (the constant and the fresh and fortified nodes: obsolete ones do
  * not count), and then waits until it holds twice what that sifting left
  * (at least 1000, or threshold when it is lower) before the next: the

@@ -178,7 +178,8 @@ def test_with_nothing_set_the_tables_start_small_and_grow():
 
 
 METHODS = ['sift', 'sift-converge', 'symmetric', 'symmetric-converge', 'group', 'group-converge', 'window2',
-           'window3', 'window4', 'window2-converge', 'window3-converge', 'window4-converge', 'exact']
+           'window3', 'window4', 'window2-converge', 'window3-converge', 'window4-converge', 'exact', 'block',
+           'block-converge']
 
 
 @pytest.mark.parametrize('method', METHODS)

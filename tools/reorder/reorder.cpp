@@ -82,11 +82,21 @@ void run(const char *tool, const Zorle_Edge *roots, int32_t nroots, const zorle_
     figures.seconds += now() - start;
 }
 
-constexpr const char *kMethodNames[ZORLE_REORDER_METHODS] = {
-    "sift",    "sift-converge",    "symmetric",        "symmetric-converge",
-    "group",   "group-converge",   "window2",          "window3",
-    "window4", "window2-converge", "window3-converge", "window4-converge",
-    "exact"};
+constexpr const char *kMethodNames[ZORLE_REORDER_METHODS] = {"sift",
+                                                             "sift-converge",
+                                                             "symmetric",
+                                                             "symmetric-converge",
+                                                             "group",
+                                                             "group-converge",
+                                                             "window2",
+                                                             "window3",
+                                                             "window4",
+                                                             "window2-converge",
+                                                             "window3-converge",
+                                                             "window4-converge",
+                                                             "exact",
+                                                             "block",
+                                                             "block-converge"};
 
 bool converging(zorle_reorder_method m) {
     switch (m) {
@@ -95,17 +105,28 @@ bool converging(zorle_reorder_method m) {
     case ZORLE_REORDER_GROUP_CONVERGE:
     case ZORLE_REORDER_WINDOW2_CONVERGE:
     case ZORLE_REORDER_WINDOW3_CONVERGE:
-    case ZORLE_REORDER_WINDOW4_CONVERGE: return true;
+    case ZORLE_REORDER_WINDOW4_CONVERGE:
+    case ZORLE_REORDER_BLOCK_CONVERGE: return true;
     default: return false;
     }
 }
 
-// The method's work on an engine.
-void apply(Engine &engine, zorle_reorder_method method, SiftLimits limits) {
+// The method's work on an engine.  Automatic sifting sifts in blocks too:
+// a table that grows between reorderings takes on functions that the last
+// order did not suit, and sifting one variable at a time from there stops
+// in orders that whole runs of variables moved elsewhere make far smaller.
+void apply(Engine &engine, zorle_reorder_method method, SiftLimits limits, bool automatic) {
     limits.converge = limits.converge || converging(method);
     switch (method) {
     case ZORLE_REORDER_SIFT:
+        if (automatic)
+            engine.blockSift(limits);
+        else
+            engine.sift(limits);
+        break;
     case ZORLE_REORDER_SIFT_CONVERGE: engine.sift(limits); break;
+    case ZORLE_REORDER_BLOCK:
+    case ZORLE_REORDER_BLOCK_CONVERGE: engine.blockSift(limits); break;
     case ZORLE_REORDER_SYMMETRIC:
     case ZORLE_REORDER_SYMMETRIC_CONVERGE:
         limits.join = SiftLimits::Join::symmetric;
@@ -141,13 +162,13 @@ void checkMethod(const zorle_reorder_method *method, const char *tool) {
 }
 
 int64_t reorderWith(const char *tool, zorle_reorder_method method, const Zorle_Edge *roots, int32_t nroots,
-                    const zorle_reorder_options *options) {
+                    const zorle_reorder_options *options, bool automatic = false) {
     checkRoots(roots, nroots, tool);
     checkOptions(options, tool);
     int64_t live = zorleNodeTable.num - 1;
     if (zorleVariableTable.size <= 2) return live;
     run(tool, roots, nroots, options, [&](Engine &engine) {
-        apply(engine, method, limitsOf(options));
+        apply(engine, method, limitsOf(options), automatic);
         live = engine.live();
     });
     return live;
@@ -335,7 +356,8 @@ ZORLE_TOOLS_API int zorle_reorder_checkpoint(const Zorle_Edge *roots, int32_t nr
         if (n == zorleFreshNodes) break;
     }
     if (zorleNodeTable.num - obsolete < automatic.next) return 0;
-    const int64_t live = reorderWith("zorle_reorder_checkpoint", automatic.method, roots, nroots, &automatic.options);
+    const int64_t live =
+        reorderWith("zorle_reorder_checkpoint", automatic.method, roots, nroots, &automatic.options, true);
     // Due again when the live nodes have doubled since: the threshold sets
     // the first reordering only, so that a high one does not hold back
     // the reorderings of a table that the first made small.

@@ -657,6 +657,30 @@ void Engine::exchange(int32_t first, int32_t k, int32_t m) {
         for (int32_t level = first + k + j; level > first + j; --level) swap(level - 1);
 }
 
+// As exchange, given up once the table passes limit nodes between two of its
+// swaps (0: no limit): the swaps made are undone, last first, and the
+// levels are as before.  Between the first swap and the last the two blocks
+// lie interleaved, in orders that may need far more nodes than either end;
+// returns whether the exchange was made.
+bool Engine::exchangeWithin(int32_t first, int32_t k, int32_t m, int64_t limit) {
+    if (limit <= 0) {
+        exchange(first, k, m);
+        return true;
+    }
+    undoSwaps_.clear();
+    for (int32_t j = 0; j < m; ++j) {
+        for (int32_t level = first + k + j; level > first + j; --level) {
+            swap(level - 1);
+            undoSwaps_.push_back(level - 1);
+            if (keys_ > limit && undoSwaps_.size() < static_cast<size_t>(k) * static_cast<size_t>(m)) {
+                for (size_t i = undoSwaps_.size(); i-- > 0;) swap(undoSwaps_[i]);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Whether fewer than budget nodes below the block of k levels at first
 // hang on it alone, for a move down: the nodes that no reason to keep
 // reaches on a path through no node of the block.  A move down rewrites
@@ -849,8 +873,18 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
         }
     };
     const auto grown = [&] { return static_cast<double>(keys_) > limits.maxGrowth * static_cast<double>(best); };
+    // With boundExchanges, an exchange of more than one swap is given up
+    // once the table passes maxGrowth times the best size between two swaps.
+    const auto bound = [&](int32_t m) -> int64_t {
+        if (!limits.boundExchanges || k * m < 2) return 0;
+        return static_cast<int64_t>(limits.maxGrowth * static_cast<double>(best)) + 1;
+    };
+    // A move, the way back to the best place, and an exchange given up and
+    // undone (which leaves the block m levels further from where the move
+    // would have taken it) fit in the swap budget.
     const auto allowed = [&](int32_t m, int32_t to) {
-        if (outOfTime(limits) || !afford(limits, static_cast<int64_t>(k) * (m + std::abs(to - bestAt)))) {
+        const int64_t undo = limits.boundExchanges ? 2 * m : 0;
+        if (outOfTime(limits) || !afford(limits, static_cast<int64_t>(k) * (m + undo + std::abs(to - bestAt)))) {
             stopped = true;
             return false;
         }
@@ -888,9 +922,10 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
         while (at + k < end_) {
             const int32_t m = blockOf(at_[static_cast<size_t>(at + k)]).second;
             if (!allowed(m, at + m)) break;
-            rest -= ahead(at + k, at + k + m);
+            const int64_t passing = ahead(at + k, at + k + m);
             const int64_t rewrote = rewritten_;
-            exchange(at, k, m);
+            if (!exchangeWithin(at, k, m, bound(m))) break;
+            rest -= passing;
             passed(at, m, true);
             left += behind(at, at + m);
             at += m;
@@ -907,9 +942,10 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
             const int32_t first = blockOf(at_[static_cast<size_t>(at) - 1]).first;
             const int32_t m = at - first;
             if (!allowed(m, first)) break;
-            rest -= ahead(first, at);
+            const int64_t passing = ahead(first, at);
             const int64_t rewrote = rewritten_;
-            exchange(first, m, k);
+            if (!exchangeWithin(first, m, k, bound(m))) break;
+            rest -= passing;
             passed(first + k, m, false);
             at = first;
             left += behind(at + k, at + k + m);
@@ -943,10 +979,19 @@ bool Engine::siftBlock(Zorle_Variable v, const SiftLimits &limits) {
 bool Engine::sift(const SiftLimits &limits) {
     started_ = now();
     setAside();
-    // Joined blocks last for this sifting: the unused variables come back
+    const bool complete = siftPasses(limits);
+    putBack();
+    return complete;
+}
+
+// Sifting over the used variables, set aside: a pass, or passes while one
+// gains with converge.
+bool Engine::siftPasses(const SiftLimits &limits) {
+    // Joined blocks last for these passes: the unused variables come back
     // among the caller's groups only.
     const std::vector<int32_t> callerGroups = groups_;
     if (limits.join != SiftLimits::Join::none) joinAll(limits.join);
+    if (limits.blockLevels > 1) joinRuns(limits.blockLevels);
     bool complete = true;
     for (bool again = true; again && complete;) {
         const int64_t before = keys_;
@@ -1005,7 +1050,6 @@ bool Engine::sift(const SiftLimits &limits) {
         again = limits.converge && keys_ < before;
     }
     groups_ = callerGroups;
-    putBack();
     return complete;
 }
 

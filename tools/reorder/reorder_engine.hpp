@@ -43,7 +43,22 @@ struct SiftLimits {
     // (symmetric, or symmetric with one of the two complemented, node by
     // node).
     enum class Join { none, symmetric, group } join = Join::none;
+    // Runs of at least this many adjacent levels (whole blocks, from the
+    // top) joined into blocks for a pass and sifted as units; 0 or 1: none.
+    int32_t blockLevels = 0;
+    // Whether a move gives up an exchange of more than one swap once the
+    // table passes maxGrowth times the move's best size between two of its
+    // swaps (undoing the swaps made), rather than going through with it.
+    bool boundExchanges = false;
 };
+
+// Block sifting's runs: whole blocks covering a kBlockShare-th of the used
+// levels each, kBlockLevels at most and 2 at least (the last run what is
+// left).  The last sifting pass is made only when the block pass gained
+// kBlockGain of the nodes or more.
+constexpr int32_t kBlockLevels = 24;
+constexpr int32_t kBlockShare = 4;
+constexpr double kBlockGain = 0.01;
 
 // Sifting's stops for orders of many levels: a move ends after kIdleSwaps
 // swaps in a row that rewrote no node, and a pass once the last
@@ -120,6 +135,12 @@ public:
     // Sifts the variables that some node uses; returns false when a limit
     // stopped it.  The others cost nothing and keep their levels.
     bool sift(const SiftLimits &limits);
+    // Block sifting: a sifting pass, a pass that sifts runs of adjacent
+    // levels as units (whole blocks, about kBlockLevels levels), which moves
+    // what one variable at a time does not, and a last sifting pass when
+    // that gained; with converge, again while the three gain.  Returns
+    // false when a limit stopped it.
+    bool blockSift(const SiftLimits &limits);
     // Window permutation: every size adjacent blocks (2 to 4), from the top,
     // take the best of their orders; returns false when a limit stopped it.
     bool window(int32_t size, const SiftLimits &limits);
@@ -168,13 +189,16 @@ private:
     }
     std::pair<int32_t, int32_t> blockOf(Zorle_Variable v) const;
     void exchange(int32_t first, int32_t k, int32_t m);
+    bool exchangeWithin(int32_t first, int32_t k, int32_t m, int64_t limit);
     bool siftBlock(Zorle_Variable v, const SiftLimits &limits);
+    bool siftPasses(const SiftLimits &limits);
     bool fewBelow(int32_t first, int32_t k, int64_t budget);
     bool fewAbove(int32_t first, int32_t k, int64_t budget, int64_t visits);
     void counted(size_t bytes);
     bool symmetric(int32_t level, bool complemented) const;
     bool joinAt(int32_t level, SiftLimits::Join join);
     void joinAll(SiftLimits::Join join);
+    void joinRuns(int32_t levels);
     std::vector<int32_t> blockStarts(int32_t from, int32_t to) const;
     int64_t keysOf(int32_t first, int32_t k) const;
     void arrange(int32_t first, std::vector<int32_t> &units, const std::vector<int32_t> &sizes,
@@ -197,6 +221,7 @@ private:
     int32_t nextGroup_ = 0;             // the first group number no variable has
     std::vector<Zorle_Node *> stack_;   // for the reference cascades
     std::vector<Zorle_Node *> rewrite_; // the nodes a swap rewrites
+    std::vector<int32_t> undoSwaps_;    // the swaps of an exchange, to undo it
     struct Quad {
         Zorle_Edge f11, f10, f01, f00;
     };

@@ -1,7 +1,8 @@
 // reorder_methods.cpp -- the reorderings beside plain sifting, over the
 // engine's swaps (reorder_engine.hpp): the joining of symmetric pairs and
-// of groups that sifting finds, window permutation, and exact reordering by
-// dynamic programming over subsets.
+// of groups that sifting finds, block sifting of runs of adjacent levels,
+// window permutation, and exact reordering by dynamic programming over
+// subsets.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -74,6 +75,19 @@ void Engine::joinAll(SiftLimits::Join join) {
     for (int32_t level = 0; level + 1 < end_; ++level) {
         const auto [first, k] = blockOf(at_[static_cast<size_t>(level)]);
         if (level == first + k - 1) joinAt(level, join);
+    }
+}
+
+// Every run of whole blocks from the top that covers at least levels levels
+// (the last run whatever it covers) joined into one block.
+void Engine::joinRuns(int32_t levels) {
+    if (groups_.size() < static_cast<size_t>(nvars_) + 1) groups_.resize(static_cast<size_t>(nvars_) + 1, 0);
+    for (int32_t first = 0; first < end_;) {
+        int32_t last = first;
+        while (last < end_ && last - first < levels) last += blockOf(at_[static_cast<size_t>(last)]).second;
+        const int32_t g = nextGroup_++;
+        for (int32_t l = first; l < last; ++l) groups_[static_cast<size_t>(at_[static_cast<size_t>(l)])] = g;
+        first = last;
     }
 }
 
@@ -171,6 +185,29 @@ bool Engine::windowAt(int32_t first, int32_t m, const SiftLimits &limits) {
         }
     }
     arrange(first, units, sizes, bestUnits);
+    return complete;
+}
+
+bool Engine::blockSift(const SiftLimits &limits) {
+    started_ = now();
+    setAside();
+    SiftLimits plain = limits;
+    plain.converge = false;
+    bool complete = true;
+    for (bool again = true; again && complete;) {
+        const int64_t before = keys_;
+        complete = siftPasses(plain);
+        if (!complete) break;
+        const int64_t sifted = keys_;
+        SiftLimits blocks = plain;
+        blocks.blockLevels = std::clamp(end_ / kBlockShare, 2, kBlockLevels);
+        blocks.boundExchanges = true;
+        complete = siftPasses(blocks);
+        if (complete && static_cast<double>(keys_) <= (1.0 - kBlockGain) * static_cast<double>(sifted))
+            complete = siftPasses(plain);
+        again = limits.converge && keys_ < before;
+    }
+    putBack();
     return complete;
 }
 

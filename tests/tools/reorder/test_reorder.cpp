@@ -127,7 +127,8 @@ struct SiftCase {
     int converge;
     bool grouped; // x1 x2, x5 x6 and x11 x12 grouped, and no permutations
     zorle_reorder_method method = ZORLE_REORDER_SIFT;
-    bool growth = false; // the tables grow from 7 buckets between the reorderings
+    bool growth = false;  // the tables grow from 7 buckets between the reorderings
+    double maxGrowth = 0; // 0: the default
 };
 
 const SiftCase siftCases[] = {
@@ -153,6 +154,15 @@ const SiftCase siftCases[] = {
     {"exact", -1, -1, 0, false, ZORLE_REORDER_EXACT},
     {"exact_groups", -1, -1, 0, true, ZORLE_REORDER_EXACT},
     {"exact_in_500_swaps", 0, 500, 0, false, ZORLE_REORDER_EXACT},
+    {"block", -1, -1, 0, false, ZORLE_REORDER_BLOCK},
+    {"block_converging_groups", -1, -1, 0, true, ZORLE_REORDER_BLOCK_CONVERGE},
+    {"block_in_13_swaps", 0, 13, 0, false, ZORLE_REORDER_BLOCK},
+    {"block_groups_in_30_swaps", 0, 30, 1, true, ZORLE_REORDER_BLOCK},
+    // Every exchange of runs that passes the best size is undone.
+    {"block_without_growth", -1, -1, 0, false, ZORLE_REORDER_BLOCK, false, 1.0},
+    {"block_groups_without_growth", -1, -1, 1, true, ZORLE_REORDER_BLOCK, true, 1.0},
+    {"block_without_growth_in_20_swaps", 0, 20, 0, false, ZORLE_REORDER_BLOCK, false, 1.0},
+    {"block_groups_without_growth_in_40_swaps", 0, 40, 0, true, ZORLE_REORDER_BLOCK, false, 1.0},
     {"defaults_growing", -1, -1, 0, false, ZORLE_REORDER_SIFT, true},
     {"groups_growing", -1, -1, 0, true, ZORLE_REORDER_SIFT, true},
 };
@@ -224,6 +234,7 @@ TEST_P(RandomReorderings, KeepFunctionsAndCanonicalSize) {
             if (c.maxVariables >= 0) options.max_variables = c.maxVariables;
             if (c.maxSwaps >= 0) options.max_swaps = c.maxSwaps;
             options.converge = c.converge;
+            if (c.maxGrowth > 0) options.max_growth = c.maxGrowth;
             if (c.grouped || step % 3 == 2) {
                 // The variables no root depends on, and their levels.
                 std::vector<int32_t> unusedLevels(kVars + 1, -1);
@@ -746,6 +757,47 @@ TEST_P(SmallestOrder, FoundByTryingEveryOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, SmallestOrder, ::testing::ValuesIn(smallestCases),
                          [](const auto &test) { return std::string(test.param.name); });
+
+// Block sifting starts with the pass that sifting makes and never ends
+// larger: from the same store and order it ends at most where sifting
+// does, and on some of these functions smaller, with the functions kept
+// and the store sound.  Four functions of x1 .. x8 in a random order,
+// tiny blocks, max_growth 1.0 as well, so that exchanges of runs are given
+// up and undone.
+TEST_F(Reorder, BlockSiftingEndsNoLargerThanSifting) {
+    int smaller = 0;
+    for (const double growth : {1.2, 1.0}) {
+        for (uint64_t seed = 31; seed <= 50; ++seed) {
+            restart({.block = 7, .ite = 3});
+            (void)zt::makeVariables();
+            std::mt19937_64 random(seed);
+            const std::vector<Zorle_Variable> start = randomPermutation(random, zt::kMaxVars);
+            zorle_order_set(start.data(), zt::kMaxVars, nullptr, 0, nullptr);
+            zt::RandomTables tables(seed);
+            std::vector<Table> held;
+            std::vector<Zorle_Edge> roots;
+            for (int i = 0; i < 4; ++i) {
+                held.push_back(tables.next());
+                roots.push_back(zt::build(held.back()));
+            }
+            Zorle_IncCounter();
+            for (const Zorle_Edge r : roots) Zorle_Fresh(r);
+            Zorle_Garbage();
+            zorle_reorder_options options;
+            zorle_reorder_defaults(&options);
+            options.max_growth = growth;
+            const int32_t n = static_cast<int32_t>(roots.size());
+            const int64_t sifted = zorle_reorder(ZORLE_REORDER_SIFT, roots.data(), n, &options);
+            zorle_order_set(start.data(), zt::kMaxVars, roots.data(), n, nullptr);
+            const int64_t blocked = zorle_reorder(ZORLE_REORDER_BLOCK, roots.data(), n, &options);
+            ASSERT_LE(blocked, sifted) << "seed " << seed << " max_growth " << growth;
+            smaller += blocked < sifted ? 1 : 0;
+            ASSERT_EQ(check(), "");
+            for (size_t i = 0; i < roots.size(); ++i) ASSERT_EQ(zt::tableOf(roots[i]), held[i]) << "seed " << seed;
+        }
+    }
+    EXPECT_GT(smaller, 0) << "the runs never gained";
+}
 
 // A move ends early only where no place further on can be smaller: with
 // max_growth out of the way and one block sifted, sifting leaves the
