@@ -28,7 +28,8 @@ struct Report {
                      u(calls.operations), giga(calls.collectTicks), giga(calls.startTicks), giga(calls.bodyTicks),
                      giga(calls.finishTicks));
         for (int k = 0; k < kSizes; ++k)
-            std::fprintf(stderr, "stats: operations of %s%d find-or-adds: %llu, recursions %.3g Gticks, %llu find-or-adds\n",
+            std::fprintf(stderr,
+                         "stats: operations of %s%d find-or-adds: %llu, recursions %.3g Gticks, %llu find-or-adds\n",
                          k + 1 < kSizes ? "fewer than " : "at least ", 16 << (4 * (k + 1 < kSizes ? k : k - 1)),
                          u(calls.bySize[k]), giga(calls.ticksBySize[k]), u(calls.foaBySize[k]));
         uint64_t tasks = 0, waits = 0;

@@ -18,15 +18,15 @@
 namespace zorle::par::stats {
 
 struct alignas(64) PerWorker {
-    uint64_t idleTicks = 0;      // the idle loop, looking for a task while an operation's recursion runs
-    uint64_t idleEndTicks = 0;   // the same while the operation ends (finish())
-    uint64_t waitTicks = 0;      // leapfrogging, between the tasks it ran
+    uint64_t idleTicks = 0;    // the idle loop, looking for a task while an operation's recursion runs
+    uint64_t idleEndTicks = 0; // the same while the operation ends (finish())
+    uint64_t waitTicks = 0;    // leapfrogging, between the tasks it ran
     uint64_t loopSteals = 0, loopLooks = 0;
     uint64_t leapSteals = 0, leapLooks = 0, elsewhereSteals = 0;
-    uint64_t leapfrogs = 0;      // syncs whose task was stolen
+    uint64_t leapfrogs = 0; // syncs whose task was stolen
     uint64_t spawns = 0;
-    uint64_t casRetries = 0;     // find-or-add links that lost their race
-    uint64_t entryDrops = 0;     // computed-table writes dropped
+    uint64_t casRetries = 0; // find-or-add links that lost their race
+    uint64_t entryDrops = 0; // computed-table writes dropped
     uint64_t yields = 0;
     // Nanoseconds of the thread's processor time (not counting the time
     // the system ran other threads on its core): in the tasks it stole
