@@ -25,12 +25,18 @@ namespace {
 // Where the cores are shared with other programs, a worker that finds
 // nothing to steal this many times in a row gives its core away for a
 // moment, so that a worker with work, or the thief it waits for, runs.
+// Soon: with more runnable threads than cores, a waiting worker that
+// spins holds the core of the thief it waits for, whose task then ends
+// only when the system preempts the spinner; where every worker has a core
+// of its own, a yield returns at once.
+constexpr uint32_t kYieldAfter = 4;
 #ifdef ZORLE_PARALLEL_STATS
-const uint32_t kMissesBeforeYield = std::getenv("ZORLE_STATS_YIELD_AT") != nullptr
-                                        ? static_cast<uint32_t>(std::atoi(std::getenv("ZORLE_STATS_YIELD_AT")))
-                                        : 128;
+const uint32_t kMissesBeforeYield =
+    std::getenv("ZORLE_STATS_YIELD_AT") != nullptr
+        ? static_cast<uint32_t>(std::max(1, std::atoi(std::getenv("ZORLE_STATS_YIELD_AT"))))
+        : kYieldAfter;
 #else
-constexpr uint32_t kMissesBeforeYield = 128;
+constexpr uint32_t kMissesBeforeYield = kYieldAfter;
 #endif
 // A worker waiting for a stolen task looks at another worker's deque after
 // this many looks at the thief's found nothing, while this much of its
