@@ -56,11 +56,15 @@ inline bool lookup(Zorle_IteEntry &e, Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, 
     return match && __atomic_load_n(version, __ATOMIC_RELAXED) == before;
 }
 
-inline void store(WorkerStore &s, Zorle_IteEntry &e, Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, Zorle_Edge r) noexcept {
+inline void store([[maybe_unused]] int32_t id, WorkerStore &s, Zorle_IteEntry &e, Zorle_Edge f, Zorle_Edge g,
+                  Zorle_Edge h, Zorle_Edge r) noexcept {
     uint32_t *const version = versionOf(e);
     uint32_t before = __atomic_load_n(version, __ATOMIC_RELAXED);
-    if ((before & 1) != 0) return;
-    if (!__atomic_compare_exchange_n(version, &before, before + 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) return;
+    if ((before & 1) != 0 ||
+        !__atomic_compare_exchange_n(version, &before, before + 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
+        ZORLE_STAT(id, entryDrops, 1);
+        return;
+    }
     if (load(e.ok) == 1)
         ++s.overwrite;
     else
@@ -151,7 +155,7 @@ Zorle_Edge expand(Worker &w, Zorle_Edge f, Zorle_Edge g, Zorle_Edge h, Zorle_Ite
     if (t.node == nullptr || e.node == nullptr) [[unlikely]]
         return Zorle_Edge{nullptr, 0};
     const Zorle_Edge r = findOrAdd(w, top, e, t);
-    store(*w.store, slot, f, g, h, r);
+    store(w.id, *w.store, slot, f, g, h, r);
     return c ? core::complement(r) : r;
 }
 

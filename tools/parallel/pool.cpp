@@ -16,6 +16,7 @@
 
 #include "large_stack.hpp"
 #include "graph.hpp"
+#include "stats.hpp"
 
 namespace zorle::par {
 
@@ -24,7 +25,19 @@ namespace {
 // Where the cores are shared with other programs, a worker that finds
 // nothing to steal this many times in a row gives its core away for a
 // moment, so that a worker with work, or the thief it waits for, runs.
-constexpr uint32_t kMissesBeforeYield = 128;
+// Soon: with more runnable threads than cores, a waiting worker that
+// spins holds the core of the thief it waits for, whose task then ends
+// only when the system preempts the spinner; where every worker has a core
+// of its own, a yield returns at once.
+constexpr uint32_t kYieldAfter = 4;
+#ifdef ZORLE_PARALLEL_STATS
+const uint32_t kMissesBeforeYield =
+    std::getenv("ZORLE_STATS_YIELD_AT") != nullptr
+        ? static_cast<uint32_t>(std::max(1, std::atoi(std::getenv("ZORLE_STATS_YIELD_AT"))))
+        : kYieldAfter;
+#else
+constexpr uint32_t kMissesBeforeYield = kYieldAfter;
+#endif
 // A worker waiting for a stolen task looks at another worker's deque after
 // this many looks at the thief's found nothing, while this much of its
 // stack is free: a task taken there runs on top of the waiting one.
@@ -119,7 +132,9 @@ bool Worker::stealFrom(Worker &victim) noexcept {
         return false;
     task.thief.store(id, std::memory_order_relaxed);
     task.state.store(kStolen, std::memory_order_release);
+    ZORLE_STAT_ONLY(const uint64_t c0 = stats::cpu();)
     task.result = task.fn(*this, task);
+    ZORLE_STAT_ONLY(stats::perWorker[id].lastTaskCpu = stats::cpu() - c0;)
     task.state.store(kDone, std::memory_order_release);
     return true;
 }
@@ -134,9 +149,16 @@ void Worker::leapfrog(Task &t) noexcept {
     Worker &thief = pool.worker(t.thief.load(std::memory_order_relaxed));
     const auto n = static_cast<uint64_t>(pool.size());
     uint32_t misses = 0;
+    ZORLE_STAT(id, leapfrogs, 1);
+    ZORLE_STAT_ONLY(uint64_t idleFrom = stats::now(); const uint64_t cpuFrom = stats::cpu(); uint64_t inner = 0;)
     while (t.state.load(std::memory_order_acquire) != kDone) {
         stopIfAsked();
+        ZORLE_STAT_TICKS(before);
+        ZORLE_STAT(id, leapLooks, 1);
         if (stealFrom(thief)) {
+            ZORLE_STAT(id, leapSteals, 1);
+            ZORLE_STAT(id, waitTicks, before - idleFrom);
+            ZORLE_STAT_ONLY(idleFrom = stats::now(); inner += stats::perWorker[id].lastTaskCpu;)
             misses = 0;
             continue;
         }
@@ -145,16 +167,24 @@ void Worker::leapfrog(Task &t) noexcept {
         // stack takes a task of another worker instead of waiting idle.
         if (misses % kMissesBeforeElsewhere == 0 && id != 0 && deep::stackPointer() - stackLimit > kRoomForElsewhere) {
             const auto victim = static_cast<int32_t>(nextRandom(random) % n);
+            ZORLE_STAT_TICKS(before2);
             if (victim != id && victim != thief.id && stealFrom(pool.worker(victim))) {
+                ZORLE_STAT(id, elsewhereSteals, 1);
+                ZORLE_STAT(id, waitTicks, before2 - idleFrom);
+                ZORLE_STAT_ONLY(idleFrom = stats::now(); inner += stats::perWorker[id].lastTaskCpu;)
                 misses = 0;
                 continue;
             }
         }
-        if (misses % kMissesBeforeYield == 0)
+        if (misses % kMissesBeforeYield == 0) {
+            ZORLE_STAT(id, yields, 1);
             sched_yield();
-        else
+        } else {
             pause();
+        }
     }
+    ZORLE_STAT(id, waitTicks, stats::now() - idleFrom);
+    ZORLE_STAT(id, waitCpu, stats::cpu() - cpuFrom - inner);
 }
 
 void Pool::begin() noexcept {
@@ -171,23 +201,48 @@ void Pool::loop(Worker &w) noexcept {
     const auto n = static_cast<uint64_t>(workers_.size());
     auto lastWork = std::chrono::steady_clock::now();
     uint32_t tries = 0, misses = 0;
+    ZORLE_STAT_ONLY(uint64_t idleFrom = 0;)
     while (!stopping_.load(std::memory_order_acquire)) {
         if (running_.load(std::memory_order_acquire) != 0) {
+#ifdef ZORLE_PARALLEL_STATS
+            // ZORLE_STATS_ALONE: worker 0 runs every operation alone, on
+            // the parallel code, for the cost of that code on one worker.
+            static const bool alone = std::getenv("ZORLE_STATS_ALONE") != nullptr;
+            if (alone) {
+                stopIfAsked();
+                pause();
+                continue;
+            }
+#endif
             stopIfAsked();
+            ZORLE_STAT_TICKS(before);
+            ZORLE_STAT_ONLY(if (idleFrom == 0) idleFrom = before;)
             tries = 0;
             const auto victim = static_cast<int32_t>(nextRandom(w.random) % n);
+            ZORLE_STAT(w.id, loopLooks, 1);
             if (victim != w.id && w.stealFrom(*workers_[static_cast<size_t>(victim)])) {
+                ZORLE_STAT(w.id, loopSteals, 1);
+                ZORLE_STAT_ONLY(if (!stats::ending.load(std::memory_order_relaxed)) stats::perWorker[w.id].taskCpu +=
+                                stats::perWorker[w.id].lastTaskCpu;)
+                ZORLE_STAT_ONLY(stats::idle(w.id, before - idleFrom);)
+                ZORLE_STAT_ONLY(idleFrom = stats::now();)
                 misses = 0;
                 continue;
             }
             // Fewer looks at the victims' deques while they stay empty:
             // each look takes a line that its owner writes at every spawn.
-            if (++misses % kMissesBeforeYield == 0)
+            if (++misses % kMissesBeforeYield == 0) {
+                ZORLE_STAT(w.id, yields, 1);
                 sched_yield();
-            else
+            } else {
                 for (uint32_t i = 0, spins = 1u << std::min(misses, 6u); i < spins; ++i) pause();
+            }
             continue;
         }
+        ZORLE_STAT_ONLY(if (idleFrom != 0) {
+            ZORLE_STAT_ONLY(stats::idle(w.id, stats::now() - idleFrom);)
+            idleFrom = 0;
+        })
         // No operation: look again for a while, then sleep.
         pause();
         if ((++tries & 1023) != 0) continue;

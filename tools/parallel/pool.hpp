@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "stats.hpp"
 #include "zorle.h"
 
 namespace zorle::par {
@@ -96,6 +97,7 @@ inline Task *spawn(Worker &w, Task::Fn fn, uintptr_t a, uintptr_t b, uintptr_t c
     if (b0 - w.top.load(std::memory_order_relaxed) >= kSlots - 1) [[unlikely]]
         return nullptr;
     Task &t = w.slots[b0 & (kSlots - 1)];
+    ZORLE_STAT(w.id, spawns, 1);
     t.fn = fn;
     t.a = a;
     t.b = b;

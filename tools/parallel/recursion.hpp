@@ -41,10 +41,32 @@ inline bool beyondBudget(const Worker &w) noexcept {
 template <class Body>
 Zorle_Edge run(const char *tool, Body &&body) {
     const deep::Budget budget(tool);
+    ZORLE_STAT_TICKS(t0);
     collectIfDue();
+    ZORLE_STAT_TICKS(t1);
+    ZORLE_STAT_ONLY(const int32_t foaBefore = zorleNodeTable.foa;)
     start();
+    ZORLE_STAT_TICKS(t2);
+    ZORLE_STAT_ONLY(const uint64_t cpu2 = stats::cpu();)
     const Zorle_Edge r = body(Pool::instance().worker(0));
+    ZORLE_STAT_ONLY(stats::calls.bodyCpu += stats::cpu() - cpu2;)
+    ZORLE_STAT_TICKS(t3);
+    ZORLE_STAT_ONLY(stats::ending.store(true, std::memory_order_relaxed);)
     finish();
+    ZORLE_STAT_ONLY({
+        stats::ending.store(false, std::memory_order_relaxed);
+        stats::Calls &c = stats::calls;
+        ++c.operations;
+        c.collectTicks += t1 - t0;
+        c.startTicks += t2 - t1;
+        c.bodyTicks += t3 - t2;
+        c.finishTicks += stats::now() - t3;
+        const auto foa = static_cast<uint32_t>(zorleNodeTable.foa - foaBefore);
+        const int k = foa < 16 ? 0 : foa < 256 ? 1 : foa < 4096 ? 2 : foa < 65536 ? 3 : 4;
+        ++c.bySize[k];
+        c.ticksBySize[k] += t3 - t2;
+        c.foaBySize[k] += foa;
+    })
     return r;
 }
 

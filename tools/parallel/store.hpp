@@ -147,6 +147,7 @@ inline Zorle_Edge findOrAdd(Worker &w, Zorle_Variable v, Zorle_Edge pf, Zorle_Ed
         made->next = n;
         if (__atomic_compare_exchange_n(core::nextSlot(pred), &n, made, false, __ATOMIC_RELEASE, __ATOMIC_ACQUIRE))
             break;
+        ZORLE_STAT(w.id, casRetries, 1);
         // Another worker linked a node behind pred: go on from there.
     }
     s.compare += passed;
