@@ -4,6 +4,8 @@
 // and the start and end of an operation.
 #include "store.hpp"
 
+#include "collect.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <mutex>
@@ -236,7 +238,7 @@ void collectIfDue() {
         if (!collectionPaid && nodes.generated < 2 * int64_t{recordsAtCollection}) return;
     }
     const int32_t before = nodes.num;
-    Zorle_Garbage();
+    collect();
     recordsAtCollection = nodes.generated;
     collectionPaid = before - nodes.num >= before / 4;
 }
@@ -283,10 +285,13 @@ void finish() {
     forSlices(w0, 0, count, kMarkWaiting);
     forSlices(w0, 0, count, kLinkRuns);
     forSlices(w0, 0, count, kStamp);
+    notePlacesFromHere();
     for (const Slice &slice : slices) {
         if (slice.head == nullptr) continue;
         zorleNewNodes->list = slice.head;
         zorleNewNodes = slice.tail;
+        // Where the collector's walk may begin a part.
+        notePlace(slice.head, slice.to - slice.from);
     }
     for (int32_t i = 0; i < pool.size(); ++i) {
         WorkerStore &s = *pool.worker(i).store;
