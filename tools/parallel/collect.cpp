@@ -22,16 +22,22 @@
 //   callback forgetPlaces(), and a new package run has not registered it
 //   (notePlacesFromHere()): then no place is known and the list is one
 //   part;
-// - the workers mark each dead node, its list field set to kDead, a value
-//   no record's list field holds otherwise;
-// - the workers unlink each run of dead nodes of a chain from the run's
-//   first node, whose predecessor is a bucket's head or a live node: its
-//   worker joins that predecessor to the live node after the run, so no
-//   field has two writers, and the chains are left as unlinking the nodes
-//   one by one leaves them;
-// - the workers link, part by part, the fresh nodes in order and the dead
-//   ones in reverse, and the calling thread splices the parts: the node
-//   list and the free list of the walk of one thread.
+// - one pass of the workers over the parts' arrays: each run of dead
+//   nodes of a chain is unlinked from the run's first node, whose
+//   predecessor is a bucket's head or a live node: its worker joins that
+//   predecessor to the live node after the run, so no field has two
+//   writers, and the chains are left as unlinking the nodes one by one
+//   leaves them.  A node of a chain is dead when its stamp is positive and
+//   not the generation, and it is not the boundary node (made last in the
+//   generation before, where the walk stops): only a node of the walk has
+//   such a stamp (behind the boundary every node is fresh, fortified or
+//   selected, and a node off the list is fortified).  A selected node of the walk, which is
+//   dead, holds the stamp 1 or 2 for the pass (one that is not the
+//   generation) and its own again afterwards.  The same pass links, part
+//   by part, the fresh nodes in order and the dead ones in reverse (the
+//   list fields, which the unlinking does not read), and the calling
+//   thread splices the parts: the node list and the free list of the walk
+//   of one thread.
 #include "collect.hpp"
 
 #include <algorithm>
@@ -50,9 +56,8 @@ namespace {
 
 constexpr size_t kEntryRange = size_t{1} << 16;
 
-// Its address marks a dead node while its chain is unlinked.
-Zorle_Node deadMark{};
-Zorle_Node *const kDead = &deadMark;
+// A dead node in a part's array: its address with bit 0 set.
+constexpr uintptr_t kDeadBit = 1;
 
 // The places noted, in list order: nodes on the list behind its head, one
 // where at least kPartNodes nodes have been noted since the last.
@@ -65,11 +70,13 @@ int64_t sinceLastPlace = 0;
 void forgetPlaces() noexcept { places.clear(); }
 
 // A part of the node list: from start up to the next part's start or the
-// boundary, its nodes that are not fortified in walked.
+// boundary, its nodes that are not fortified in walked (the dead ones
+// marked), its selected ones also in selected.
 struct alignas(64) Part {
     Zorle_Node *start = nullptr;
     Zorle_Node *end = nullptr;
-    std::vector<Zorle_Node *> walked;
+    std::vector<uintptr_t> walked;
+    std::vector<Zorle_Node *> selected;
     Zorle_Node *keptHead = nullptr, *keptTail = nullptr;
     Zorle_Node *freedHead = nullptr, *freedTail = nullptr;
     int32_t freed = 0;
@@ -85,7 +92,9 @@ int32_t generation = 0;
 Zorle_Node *boundary = nullptr;
 Zorle_Node *newest = nullptr;
 
-inline bool dead(const Zorle_Node *n) noexcept { return n->count != 0 && n->count != generation; }
+inline bool deadInChain(const Zorle_Node *n) noexcept {
+    return n->count > 0 && n->count != generation && n != boundary;
+}
 
 inline bool isHead(const Zorle_Node *p) noexcept {
     const auto *slot = core::nextSlot(const_cast<Zorle_Node *>(p));
@@ -95,6 +104,8 @@ inline bool isHead(const Zorle_Node *p) noexcept {
 void walkPart(int64_t i) {
     Part &part = parts[static_cast<size_t>(i)];
     part.walked.clear();
+    part.walked.reserve(2 * kPartNodes);
+    part.selected.clear();
     for (Zorle_Node *n = part.start; n != part.end; n = n->list) {
         if (n == boundary) {
             int64_t last = lastPart.load(std::memory_order_relaxed);
@@ -102,7 +113,9 @@ void walkPart(int64_t i) {
             }
             return;
         }
-        if (n->count != 0) part.walked.push_back(n);
+        const int32_t c = n->count;
+        if (c != 0) part.walked.push_back(reinterpret_cast<uintptr_t>(n) | (c != generation ? kDeadBit : 0));
+        if (c < 0) part.selected.push_back(n);
         if (n == newest) return;
     }
 }
@@ -128,70 +141,52 @@ void walkOnWorkers(Worker &w, int32_t workers) {
     walkTask(w, Task{});
 }
 
-constexpr uintptr_t kMark = 0, kUnlink = 1, kLink = 2;
-
-void passOver(Part &part, uintptr_t pass) noexcept {
-    Zorle_Node *const *const from = part.walked.data();
-    Zorle_Node *const *const to = from + part.walked.size();
-    switch (pass) {
-    case kMark:
-        for (Zorle_Node *const *i = from; i != to; ++i)
-            if (dead(*i)) (*i)->list = kDead;
-        break;
-    case kUnlink:
-        for (Zorle_Node *const *i = from; i != to; ++i) {
-            Zorle_Node *const n = *i;
-            if (n->list != kDead) continue;
-            Zorle_Node *const before = n->prev;
-            if (!isHead(before) && before->list == kDead) continue;
+void passOver(Part &part) noexcept {
+    Zorle_Node *keptHead = nullptr, *keptTail = nullptr, *freed = nullptr, *freedTail = nullptr;
+    int32_t count = 0;
+    for (const uintptr_t entry : part.walked) {
+        Zorle_Node *const n = reinterpret_cast<Zorle_Node *>(entry & ~kDeadBit);
+        if ((entry & kDeadBit) == 0) {
+            if (keptTail != nullptr)
+                keptTail->list = n;
+            else
+                keptHead = n;
+            keptTail = n;
+            continue;
+        }
+        Zorle_Node *const before = n->prev;
+        if (isHead(before) || !deadInChain(before)) {
             Zorle_Node *after = n->next;
-            while (after != nullptr && after->list == kDead) after = after->next;
+            while (after != nullptr && deadInChain(after)) after = after->next;
             *core::nextSlot(before) = after;
             if (after != nullptr) after->prev = before;
         }
-        break;
-    default: {
-        Zorle_Node *keptHead = nullptr, *keptTail = nullptr, *freed = nullptr, *freedTail = nullptr;
-        int32_t count = 0;
-        for (Zorle_Node *const *i = from; i != to; ++i) {
-            Zorle_Node *const n = *i;
-            if (n->list == kDead) {
-                n->list = freed;
-                if (freed == nullptr) freedTail = n;
-                freed = n;
-                ++count;
-            } else {
-                if (keptTail != nullptr)
-                    keptTail->list = n;
-                else
-                    keptHead = n;
-                keptTail = n;
-            }
-        }
-        part.keptHead = keptHead;
-        part.keptTail = keptTail;
-        part.freedHead = freed;
-        part.freedTail = freedTail;
-        part.freed = count;
-        break;
+        n->list = freed;
+        if (freed == nullptr) freedTail = n;
+        freed = n;
+        ++count;
     }
-    }
+    part.keptHead = keptHead;
+    part.keptTail = keptTail;
+    part.freedHead = freed;
+    part.freedTail = freedTail;
+    part.freed = count;
 }
 
 uintptr_t partsTask(Worker &w, const Task &t);
-void forParts(Worker &w, int64_t from, int64_t to, uintptr_t pass) noexcept {
+void forParts(Worker &w, int64_t from, int64_t to) noexcept {
     while (to - from > 1) {
         const int64_t middle = from + (to - from) / 2;
-        Task *task = spawn(w, partsTask, static_cast<uintptr_t>(middle), static_cast<uintptr_t>(to), pass, 0);
+        Task *task = spawn(w, partsTask, static_cast<uintptr_t>(middle), static_cast<uintptr_t>(to), 0, 0);
         if (task == nullptr) break;
-        forParts(w, from, middle, pass);
+        forParts(w, from, middle);
         sync(w, *task);
         return;
     }
-    for (int64_t i = from; i < to; ++i) passOver(parts[static_cast<size_t>(i)], pass);
+    for (int64_t i = from; i < to; ++i) passOver(parts[static_cast<size_t>(i)]);
 }
 uintptr_t partsTask(Worker &w, const Task &t) {
-    forParts(w, static_cast<int64_t>(t.a), static_cast<int64_t>(t.b), t.c);
+    forParts(w, static_cast<int64_t>(t.a), static_cast<int64_t>(t.b));
     return 0;
 }
 
@@ -295,10 +290,19 @@ void collect() {
     // The walk ends at the boundary, which lies on the list.
     const auto last = static_cast<size_t>(lastPart.load(std::memory_order_relaxed));
     const auto walkedParts = static_cast<int64_t>(last + 1);
-    forParts(w0, 0, walkedParts, kMark);
-    forParts(w0, 0, walkedParts, kUnlink);
-    forParts(w0, 0, walkedParts, kLink);
+    // The selected nodes of the walk, dead, with a stamp that says so.
+    const int32_t stale = generation == 1 ? 2 : 1;
+    std::vector<int32_t> stamps;
+    for (size_t i = 0; i <= last; ++i)
+        for (Zorle_Node *n : parts[i].selected) {
+            stamps.push_back(n->count);
+            n->count = stale;
+        }
+    forParts(w0, 0, walkedParts);
     pool.end();
+    size_t restored = 0;
+    for (size_t i = 0; i <= last; ++i)
+        for (Zorle_Node *n : parts[i].selected) n->count = stamps[restored++];
 
     Zorle_Node *tail = zorleNewNodes;
     Zorle_Node *freeList = zorleFreeNodes;

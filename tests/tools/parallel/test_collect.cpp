@@ -100,8 +100,8 @@ std::vector<uintptr_t> image() {
 std::string firstDifference(const std::vector<uintptr_t> &a, const std::vector<uintptr_t> &b) {
     const auto at = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
     if (at.first == a.end() && at.second == b.end()) return "";
-    return "words differ from " + std::to_string(at.first - a.begin()) + " of " + std::to_string(a.size()) +
-           " and " + std::to_string(b.size());
+    return "words differ from " + std::to_string(at.first - a.begin()) + " of " + std::to_string(a.size()) + " and " +
+           std::to_string(b.size());
 }
 
 class ParallelCollect : public ::testing::TestWithParam<int32_t> {
