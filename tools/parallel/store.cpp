@@ -90,7 +90,10 @@ uintptr_t linkTask(Worker &w, const Task &t) {
 // - kStamp: each new node stamped fresh.
 // Spliced in the order of the workers and of their lists, the slices give
 // the node list that one pass over every worker's list in that order gives.
-constexpr size_t kSlice = 16384;
+// Slices of 4096 nodes share the 50 000 to 100 000 new nodes of one
+// quantification of quantify-11 out among 13 to 25 tasks, where slices of
+// 16384 left most of 15 workers idle.
+constexpr size_t kSlice = 4096;
 constexpr uintptr_t kMarkWaiting = 0, kLinkRuns = 1, kStamp = 2;
 
 struct alignas(64) Slice {
