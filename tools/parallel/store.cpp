@@ -90,9 +90,9 @@ uintptr_t linkTask(Worker &w, const Task &t) {
 // - kStamp: each new node stamped fresh.
 // Spliced in the order of the workers and of their lists, the slices give
 // the node list that one pass over every worker's list in that order gives.
-// Slices of 4096 nodes share the 50 000 to 100 000 new nodes of one
-// quantification of quantify-11 out among 13 to 25 tasks, where slices of
-// 16384 left most of 15 workers idle.
+// A slice is one task: slices of 4096 nodes give the 50 000 to 100 000
+// new nodes of one quantification of quantify-11 13 to 25 tasks, where
+// slices of 16384 gave them 4 to 7 for 15 workers.
 constexpr size_t kSlice = 4096;
 constexpr uintptr_t kMarkWaiting = 0, kLinkRuns = 1, kStamp = 2;
 
