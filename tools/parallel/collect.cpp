@@ -11,31 +11,34 @@
 //   start-up) swept on the workers in ranges, the ITE table's on the
 //   calling thread when growth is on (its callback then also reviews the
 //   table's size), every other callback on the calling thread;
-// - the workers walk the node list into arrays of the nodes that are not
-//   fortified, a part each.  A walk of a list is a chain of dependent
-//   loads, which only known places on it split: an operation on the
-//   workers notes where the nodes of each slice of its new nodes begin
-//   (notePlace()), and a collection here where each part's survivors
-//   begin.  The parts are claimed in list order; the one that meets the
-//   boundary is the last, and the places behind the boundary stay noted.
-//   A collection elsewhere (the package's own, a reordering's) runs the
-//   callback forgetPlaces(), and a new package run has not registered it
-//   (notePlacesFromHere()): then no place is known and the list is one
-//   part;
-// - one pass of the workers over the parts' arrays: each run of dead
-//   nodes of a chain is unlinked from the run's first node, whose
-//   predecessor is a bucket's head or a live node: its worker joins that
-//   predecessor to the live node after the run, so no field has two
-//   writers, and the chains are left as unlinking the nodes one by one
-//   leaves them.  A node of a chain is dead when its stamp is positive and
-//   not the generation, and it is not the boundary node (made last in the
-//   generation before, where the walk stops): only a node of the walk has
-//   such a stamp (behind the boundary every node is fresh, fortified or
-//   selected, and a node off the list is fortified).  A selected node of the walk, which is
-//   dead, holds the stamp 1 or 2 for the pass (one that is not the
-//   generation) and its own again afterwards.  The same pass links, part
-//   by part, the fresh nodes in order and the dead ones in reverse (the
-//   list fields, which the unlinking does not read), and the calling
+// - the workers walk the node list in parts.  A walk of a list is a chain
+//   of dependent loads, which only known places on it split: an operation
+//   on the workers notes where the nodes of each slice of its new nodes
+//   begin (notePlace()), and a collection here where each part's
+//   survivors begin.  The parts are claimed in list order; the one that
+//   meets the boundary is the last, and the places behind the boundary
+//   stay noted.  A collection elsewhere (the package's own, a
+//   reordering's) runs the callback forgetPlaces(), and a new package run
+//   has not registered it (notePlacesFromHere()): then no place is known
+//   and the list is one part;
+// - on its way a worker unlinks each run of dead nodes of a chain from the
+//   run's first node, whose predecessor is a bucket's head or a live node:
+//   it joins that predecessor to the live node after the run, so no field
+//   has two writers (the walk reads list fields and stamps, the unlinking
+//   writes live nodes' chain links and reads dead ones'), and the chains
+//   are left as unlinking the nodes one by one leaves them.  A node of a
+//   chain is dead when its stamp is positive and not the generation and
+//   it is not the boundary node (made last in the generation before,
+//   where the walk stops): only a node before the boundary has such a
+//   stamp (behind it every node is fresh, fortified or selected, and a
+//   node off the list is fortified), so a part walked behind the boundary
+//   unlinks nothing.  It links the part's dead nodes in reverse for the
+//   free list, and keeps its fresh nodes in an array;
+// - a selected node before the boundary is dead too: the unlinking passes
+//   it as a live node, and it leaves its chain afterwards, its list field
+//   linked to the node freed before it; behind the boundary nothing of it
+//   changes;
+// - the workers link each part's fresh nodes in order, and the calling
 //   thread splices the parts: the node list and the free list of the walk
 //   of one thread.
 #include "collect.hpp"
@@ -56,9 +59,6 @@ namespace {
 
 constexpr size_t kEntryRange = size_t{1} << 16;
 
-// A dead node in a part's array: its address with bit 0 set.
-constexpr uintptr_t kDeadBit = 1;
-
 // The places noted, in list order: nodes on the list behind its head, one
 // where at least kPartNodes nodes have been noted since the last.
 constexpr int64_t kPartNodes = 16384;
@@ -69,14 +69,21 @@ int64_t sinceLastPlace = 0;
 // may move or free any node, so the places are forgotten.
 void forgetPlaces() noexcept { places.clear(); }
 
+// A selected node met on the walk, with the node freed before it on the
+// part's free list (null for none): its list field once it is dead.
+struct Selected {
+    Zorle_Node *node;
+    Zorle_Node *freedBefore;
+};
+
 // A part of the node list: from start up to the next part's start or the
-// boundary, its nodes that are not fortified in walked (the dead ones
-// marked), its selected ones also in selected.
+// boundary; its fresh nodes in kept, its dead ones linked for the free
+// list, its selected ones in selected.
 struct alignas(64) Part {
     Zorle_Node *start = nullptr;
     Zorle_Node *end = nullptr;
-    std::vector<uintptr_t> walked;
-    std::vector<Zorle_Node *> selected;
+    std::vector<Zorle_Node *> kept;
+    std::vector<Selected> selected;
     Zorle_Node *keptHead = nullptr, *keptTail = nullptr;
     Zorle_Node *freedHead = nullptr, *freedTail = nullptr;
     int32_t freed = 0;
@@ -101,23 +108,56 @@ inline bool isHead(const Zorle_Node *p) noexcept {
     return slot >= heads && slot < heads + headCount;
 }
 
+// Unlinks the run of dead nodes of a chain that n begins, when it begins
+// one.
+inline void unlinkRun(Zorle_Node *n) noexcept {
+    Zorle_Node *const before = n->prev;
+    if (!isHead(before) && deadInChain(before)) return;
+    Zorle_Node *after = n->next;
+    while (after != nullptr && deadInChain(after)) after = after->next;
+    *core::nextSlot(before) = after;
+    if (after != nullptr) after->prev = before;
+}
+
 void walkPart(int64_t i) {
     Part &part = parts[static_cast<size_t>(i)];
-    part.walked.clear();
-    part.walked.reserve(2 * kPartNodes);
+    part.kept.clear();
     part.selected.clear();
-    for (Zorle_Node *n = part.start; n != part.end; n = n->list) {
+    Zorle_Node *freed = nullptr, *freedTail = nullptr;
+    int32_t count = 0;
+    for (Zorle_Node *n = part.start; n != part.end;) {
         if (n == boundary) {
             int64_t last = lastPart.load(std::memory_order_relaxed);
             while (i < last && !lastPart.compare_exchange_weak(last, i, std::memory_order_relaxed)) {
             }
-            return;
+            break;
         }
+        Zorle_Node *const successor = n->list;
         const int32_t c = n->count;
-        if (c != 0) part.walked.push_back(reinterpret_cast<uintptr_t>(n) | (c != generation ? kDeadBit : 0));
-        if (c < 0) part.selected.push_back(n);
-        if (n == newest) return;
+        if (c == generation) {
+            part.kept.push_back(n);
+        } else if (c != 0) {
+            // A positive stale stamp lies only before the boundary: dead.  A
+            // selected node is dead there and stays behind it, which this
+            // part may be: it takes its place among the freed nodes, but
+            // its list field is written once the part is known to lie
+            // before the boundary.
+            if (c > 0) {
+                unlinkRun(n);
+                n->list = freed;
+            } else {
+                part.selected.push_back(Selected{n, freed});
+            }
+            if (freed == nullptr) freedTail = n;
+            freed = n;
+            ++count;
+        }
+        if (n == newest) break;
+        n = successor;
     }
+    part.freedHead = freed;
+    part.freedTail = freedTail;
+    part.freed = count;
 }
 
 // Claims parts in list order until the part that met the boundary.
@@ -141,36 +181,17 @@ void walkOnWorkers(Worker &w, int32_t workers) {
     walkTask(w, Task{});
 }
 
-void passOver(Part &part) noexcept {
-    Zorle_Node *keptHead = nullptr, *keptTail = nullptr, *freed = nullptr, *freedTail = nullptr;
-    int32_t count = 0;
-    for (const uintptr_t entry : part.walked) {
-        Zorle_Node *const n = reinterpret_cast<Zorle_Node *>(entry & ~kDeadBit);
-        if ((entry & kDeadBit) == 0) {
-            if (keptTail != nullptr)
-                keptTail->list = n;
-            else
-                keptHead = n;
-            keptTail = n;
-            continue;
-        }
-        Zorle_Node *const before = n->prev;
-        if (isHead(before) || !deadInChain(before)) {
-            Zorle_Node *after = n->next;
-            while (after != nullptr && deadInChain(after)) after = after->next;
-            *core::nextSlot(before) = after;
-            if (after != nullptr) after->prev = before;
-        }
-        n->list = freed;
-        if (freed == nullptr) freedTail = n;
-        freed = n;
-        ++count;
+void linkKept(Part &part) noexcept {
+    Zorle_Node *keptHead = nullptr, *keptTail = nullptr;
+    for (Zorle_Node *n : part.kept) {
+        if (keptTail != nullptr)
+            keptTail->list = n;
+        else
+            keptHead = n;
+        keptTail = n;
     }
     part.keptHead = keptHead;
     part.keptTail = keptTail;
-    part.freedHead = freed;
-    part.freedTail = freedTail;
-    part.freed = count;
 }
 
 uintptr_t partsTask(Worker &w, const Task &t);
@@ -183,7 +204,7 @@ void forParts(Worker &w, int64_t from, int64_t to) noexcept {
         sync(w, *task);
         return;
     }
-    for (int64_t i = from; i < to; ++i) passOver(parts[static_cast<size_t>(i)]);
+    for (int64_t i = from; i < to; ++i) linkKept(parts[static_cast<size_t>(i)]);
 }
 uintptr_t partsTask(Worker &w, const Task &t) {
     forParts(w, static_cast<int64_t>(t.a), static_cast<int64_t>(t.b));
@@ -290,19 +311,15 @@ void collect() {
     // The walk ends at the boundary, which lies on the list.
     const auto last = static_cast<size_t>(lastPart.load(std::memory_order_relaxed));
     const auto walkedParts = static_cast<int64_t>(last + 1);
-    // The selected nodes of the walk, dead, with a stamp that says so.
-    const int32_t stale = generation == 1 ? 2 : 1;
-    std::vector<int32_t> stamps;
-    for (size_t i = 0; i <= last; ++i)
-        for (Zorle_Node *n : parts[i].selected) {
-            stamps.push_back(n->count);
-            n->count = stale;
-        }
     forParts(w0, 0, walkedParts);
     pool.end();
-    size_t restored = 0;
+    // The selected nodes before the boundary are dead: the unlinking passed
+    // them as live nodes.  Behind it they are untouched.
     for (size_t i = 0; i <= last; ++i)
-        for (Zorle_Node *n : parts[i].selected) n->count = stamps[restored++];
+        for (const Selected &d : parts[i].selected) {
+            core::unlinkFromChain(d.node);
+            d.node->list = d.freedBefore;
+        }
 
     Zorle_Node *tail = zorleNewNodes;
     Zorle_Node *freeList = zorleFreeNodes;
@@ -316,7 +333,7 @@ void collect() {
         if (s.keptHead != nullptr) {
             tail->list = s.keptHead;
             tail = s.keptTail;
-            notePlace(s.keptHead, static_cast<int64_t>(s.walked.size()) - s.freed);
+            notePlace(s.keptHead, static_cast<int64_t>(s.kept.size()));
         }
         if (s.freedHead != nullptr) {
             s.freedTail->list = freeList;

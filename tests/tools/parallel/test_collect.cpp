@@ -193,10 +193,15 @@ TEST_P(ParallelCollect, FreesWhatZorleGarbageFreesInItsOrder) {
     zorle_cache_free(cache);
 }
 
-// Rows of an n-queens board on the workers: every row's constraint and
-// the attacks from its squares, conjoined to board.
-Zorle_Edge queensRows(Zorle_Edge board, const std::vector<Zorle_Edge> &x, int n, int from, int to) {
+// Rows of an n-queens board, on the workers or by Zorle_ITE: every row's
+// constraint and the attacks from its squares, conjoined to board.
+Zorle_Edge queensRows(Zorle_Edge board, const std::vector<Zorle_Edge> &x, int n, int from, int to,
+                      bool onWorkers = true) {
     const auto at = [&](int r, int c) { return x[static_cast<size_t>(r * n + c)]; };
+    const auto zorle_apply = [onWorkers](zorle_binary_op op, Zorle_Edge f, Zorle_Edge g) {
+        if (onWorkers) return ::zorle_apply(op, f, g);
+        return op == ZORLE_OP_AND ? Zorle_ITE(f, g, zorle_termFalse) : Zorle_ITE(f, zorle_termTrue, g);
+    };
     for (int r = from; r < to; ++r) {
         Zorle_Edge row = zorle_termFalse;
         for (int c = 0; c < n; ++c) row = zorle_apply(ZORLE_OP_OR, row, at(r, c));
