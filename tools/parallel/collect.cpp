@@ -49,6 +49,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "operations.hpp"
 #include "pool.hpp"
 #include "store.hpp"
 #include "zorle_tools.h"
@@ -267,11 +268,12 @@ void notePlace(Zorle_Node *n, int64_t nodes) {
 
 void collect() {
     if (zorleFirstNewNode == zorleFreshNodes) return;
-    Pool &pool = Pool::instance();
-    if (pool.size() < 2) {
+    // One worker: the package's own collection, without the pool.
+    if (!parallel() || Pool::instance().size() < 2) {
         Zorle_Garbage();
         return;
     }
+    Pool &pool = Pool::instance();
     notePlacesFromHere();
     Zorle_NodeTable &nodes = zorleNodeTable;
     core::bump(nodes.garbage);
