@@ -288,6 +288,12 @@ ZORLE_TOOLS_API Zorle_Edge zorle_apply(zorle_binary_op op, Zorle_Edge f, Zorle_E
  * fortified nor fresh becomes fresh, the stamps Zorle_Fresh gives.
  * Refuses f without node ("ERROR (zorle_fresh): f = NULL!"). */
 ZORLE_TOOLS_API void zorle_fresh(Zorle_Edge f);
+/** Zorle_Garbage on the workers: the same nodes freed, and the chains, the
+ * node list, the free list and the counters as Zorle_Garbage leaves them.
+ * The computed tables' callbacks run in their order; the package's own
+ * tables are swept on the workers, every other callback on the calling
+ * thread.  Not while an operation runs. */
+ZORLE_TOOLS_API void zorle_garbage(void);
 
 /* ---- restriction and composition of one variable --------------------------
  * The cached counterparts of the package's Zorle_Restrict, Zorle_Compose

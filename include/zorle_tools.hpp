@@ -161,7 +161,7 @@ inline zorle_cache *table(const cache *given) noexcept { return given != nullptr
 inline void sift_at_safe_point() {
     new_generation();
     const std::vector<Zorle_Edge> roots = root_edges();
-    if (zorle_reorder_checkpoint(roots.data(), static_cast<int32_t>(roots.size())) == 0) Zorle_Garbage();
+    if (zorle_reorder_checkpoint(roots.data(), static_cast<int32_t>(roots.size())) == 0) zorle_garbage();
     zorle_reorder_stats stats;
     zorle_reorder_statistics(&stats);
     int64_t next = stats.next_threshold;

@@ -147,7 +147,7 @@ void Session::checkLimits() {
     if (zorleNodeTable.num >= memoryNodes_) {
         // The node records are kept once allocated; what the collection
         // gives back is used again, so only the live nodes count.
-        Zorle_Garbage();
+        zorle_garbage();
         updateMemory();
         if (zorleNodeTable.num >= memoryNodes_) throw Stop{"memory limit"};
     }
@@ -210,7 +210,7 @@ void Session::maybeSift() {
     // (the computed tables are swept): not again before the table has
     // grown by the threshold and to twice its size after the last one.
     if (zorleNodeTable.num < collectedAt_ + std::max(reorderNext_, collectedAt_)) return;
-    Zorle_Garbage();
+    zorle_garbage();
     collectedAt_ = zorleNodeTable.num;
     if (zorleNodeTable.num - 1 - passiveNodes_ >= reorderNext_) sift();
 }
@@ -315,7 +315,7 @@ Zorle_Edge Session::limited(Op op, std::initializer_list<Zorle_Edge> operands) {
         std::vector<Zorle_Edge> args(operands);
         const Hold hold(*this, &args);
         refresh();
-        Zorle_Garbage();
+        zorle_garbage();
         if (!memoryBound && !sifted) {
             sift();
             sifted = true;

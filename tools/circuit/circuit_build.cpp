@@ -132,7 +132,7 @@ private:
             for (int32_t i = 0; i < parts; ++i) keep(partial_[static_cast<size_t>(i)]);
             const bool sifted = zorle_reorder_checkpoint(made_.data(), static_cast<int32_t>(made_.size())) != 0;
             made_.resize(kept);
-            if (!sifted) Zorle_Garbage();
+            if (!sifted) zorle_garbage();
             limit = !sifted && collectedOnly ? std::max(nextThreshold(), limit > INT32_MAX / 2 ? INT32_MAX : 2 * limit)
                                              : nextThreshold();
             collectedOnly = !sifted;

@@ -4,6 +4,8 @@
 // and the start and end of an operation.
 #include "store.hpp"
 
+#include "collect.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <mutex>
@@ -88,7 +90,10 @@ uintptr_t linkTask(Worker &w, const Task &t) {
 // - kStamp: each new node stamped fresh.
 // Spliced in the order of the workers and of their lists, the slices give
 // the node list that one pass over every worker's list in that order gives.
-constexpr size_t kSlice = 16384;
+// A slice is one task: slices of 4096 nodes give the 50 000 to 100 000
+// new nodes of one quantification of quantify-11 13 to 25 tasks, where
+// slices of 16384 gave them 4 to 7 for 15 workers.
+constexpr size_t kSlice = 4096;
 constexpr uintptr_t kMarkWaiting = 0, kLinkRuns = 1, kStamp = 2;
 
 struct alignas(64) Slice {
@@ -236,7 +241,7 @@ void collectIfDue() {
         if (!collectionPaid && nodes.generated < 2 * int64_t{recordsAtCollection}) return;
     }
     const int32_t before = nodes.num;
-    Zorle_Garbage();
+    collect();
     recordsAtCollection = nodes.generated;
     collectionPaid = before - nodes.num >= before / 4;
 }
@@ -283,10 +288,13 @@ void finish() {
     forSlices(w0, 0, count, kMarkWaiting);
     forSlices(w0, 0, count, kLinkRuns);
     forSlices(w0, 0, count, kStamp);
+    notePlacesFromHere();
     for (const Slice &slice : slices) {
         if (slice.head == nullptr) continue;
         zorleNewNodes->list = slice.head;
         zorleNewNodes = slice.tail;
+        // Where the collector's walk may begin a part.
+        notePlace(slice.head, slice.to - slice.from);
     }
     for (int32_t i = 0; i < pool.size(); ++i) {
         WorkerStore &s = *pool.worker(i).store;
