@@ -98,7 +98,14 @@ public:
 
     int64_t nodes(const Fn &f) const { return bdd_nodecount(f); }
     Count count(const Fn &f) const { return Count{bdd_satcount(f), false, 0}; }
-    std::string grown() const { return ""; }
+    // The work done, to set beside libzorle's: nodes made, the node table's
+    // size and collections.
+    std::string grown() const {
+        bddStat st;
+        bdd_stats(&st);
+        return "nodes made " + std::to_string(st.produced) + ", node table " + std::to_string(st.nodenum) +
+               ", collections " + std::to_string(st.gbcnum);
+    }
     double floorMiB() const { return -1.0; }
     int64_t records() const {
         bddStat s;

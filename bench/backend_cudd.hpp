@@ -184,7 +184,19 @@ public:
 
     int64_t nodes(const Fn &f) const { return Cudd_DagSize(f.get()); }
     Count count(const Fn &f) const { return Count{satcount(f), false, 0}; }
-    std::string grown() const { return ""; }
+    // The work done, to set beside libzorle's: computed-table lookups and
+    // hits, the peak of nodes in the table (dead ones included), the nodes
+    // collections dropped (only in a build with DD_STATS), collections and
+    // the sizes the tables reached.
+    std::string grown() const {
+        const double dropped = Cudd_ReadNodesDropped(dd_);
+        return "cache lookups " + std::to_string(int64_t(Cudd_ReadCacheLookUps(dd_))) + ", hits " +
+               std::to_string(int64_t(Cudd_ReadCacheHits(dd_))) + ", peak nodes " +
+               std::to_string(Cudd_ReadPeakNodeCount(dd_)) +
+               (dropped >= 0 ? ", nodes dropped " + std::to_string(int64_t(dropped)) : std::string()) +
+               ", collections " + std::to_string(Cudd_ReadGarbageCollections(dd_)) + ", unique slots " +
+               std::to_string(Cudd_ReadSlots(dd_)) + ", cache slots " + std::to_string(Cudd_ReadCacheSlots(dd_));
+    }
     double floorMiB() const { return -1.0; }
     int64_t records() const { return Cudd_ReadKeys(dd_); }
     int64_t peakNodes() const { return Cudd_ReadPeakLiveNodeCount(dd_); }

@@ -40,7 +40,8 @@ inline std::string zorleGrown(const zorle_cache *tools) {
                           std::max(1.0, double(uint32_t(zorleIteCache.search)))) +
            ", collections " + std::to_string(zorleNodeTable.garbage) + ", ITE lookups " +
            std::to_string(uint32_t(zorleIteCache.search)) + ", find-or-adds " +
-           std::to_string(uint32_t(zorleNodeTable.foa));
+           std::to_string(uint32_t(zorleNodeTable.foa)) + ", nodes made " +
+           std::to_string(uint32_t(zorleNodeTable.add));
 }
 inline double zorleFloorMiB(const zorle_cache *tools) {
     const double bytes =

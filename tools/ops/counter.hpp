@@ -17,6 +17,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -31,12 +32,19 @@
 
 namespace zorle::tools {
 
-// A count as a double.
+// A count as a double.  Scaling by 2^k multiplies by the power of two
+// itself wherever that is a normal double: the product is rounded once, as
+// ldexp rounds it, so the result is the same bit for bit, without a call
+// into the maths library for every successor of every node.
 struct Real {
     double value = 0.0;
     static Real one() { return {1.0}; }
     Real plus(const Real &other) const { return {value + other.value}; }
-    Real times2(int32_t k) const { return {std::ldexp(value, k)}; }
+    Real times2(int32_t k) const {
+        if (k >= -1022 && k <= 1023) [[likely]]
+            return {value * std::bit_cast<double>(static_cast<uint64_t>(k + 1023) << 52)};
+        return {std::ldexp(value, k)};
+    }
 };
 
 // A count as mantissa * 2^exponent with the mantissa in [0.5, 1) or 0: the

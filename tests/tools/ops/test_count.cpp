@@ -80,6 +80,17 @@ TEST_F(Count, CountsBeyondSixtyFourBits) {
     EXPECT_EQ(zorle_sat_count_exact(zt::OR(first, zt::var("v1")), 64, &exact), 1);
     EXPECT_EQ(exact, 3 * (uint64_t{1} << 62));
     EXPECT_EQ(zorle_sat_count(zorle_termTrue, 1000), std::ldexp(1.0, 1000));
+    // At the edge of the doubles' range, and past it, where the count is
+    // infinite.
+    EXPECT_EQ(zorle_sat_count(zorle_termTrue, 1023), std::ldexp(1.0, 1023));
+    EXPECT_EQ(zorle_sat_count(zorle_termTrue, 1024), HUGE_VAL);
+    EXPECT_EQ(zorle_sat_count(zorle_termFalse, 1024), 0.0);
+    EXPECT_EQ(zorle_sat_count(parity, 1024), std::ldexp(1.0, 1023));
+    // Levels skipped between a node and its successors beyond that range.
+    Zorle_Edge last = first;
+    for (int i = 70; i < 1100; ++i) last = zt::var(("v" + std::to_string(i)).c_str());
+    EXPECT_EQ(zorle_sat_count(zt::AND(first, last), 1100), HUGE_VAL);
+    EXPECT_EQ(zorle_sat_count(zt::AND(first, Zorle_NOT(zt::OR(last, parity))), 1100), HUGE_VAL);
 }
 
 TEST_F(Count, CountsMatchTruthTables) {
