@@ -45,7 +45,9 @@ Zorle_Node *takeBlock(int32_t &records) {
         if (records == 0) nodeMemoryError(outOfMemory);
     }
 
-    auto *block = static_cast<Zorle_Node *>(allocateArray(static_cast<size_t>(records), sizeof(Zorle_Node), false));
+    const size_t count = static_cast<size_t>(records);
+    auto *block = static_cast<Zorle_Node *>(growthOn() ? allocateGrownArray(count, sizeof(Zorle_Node), false)
+                                                       : allocateArray(count, sizeof(Zorle_Node), false));
     if (block == nullptr) nodeMemoryError(outOfMemory);
     bump(zorleNodeTable.blocknumber);
     auto *blocks = static_cast<Zorle_Node **>(std::realloc(

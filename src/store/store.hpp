@@ -103,6 +103,10 @@ inline void unlinkFromChain(Zorle_Node *n) noexcept {
 // an array present without changing a byte, in one call to the kernel
 // where it can, else by writing each page's first byte back unchanged.
 void *allocateArray(size_t count, size_t size, bool zeroed) noexcept;
+// The same for a table that grows with the work: from 256 KiB up it lies in
+// huge pages as far as the kernel grants them, its last one held in full,
+// since the pages are cleared while the work runs.
+void *allocateGrownArray(size_t count, size_t size, bool zeroed) noexcept;
 void prefaultArray(void *array, size_t bytes) noexcept;
 void releaseArray(void *array) noexcept;
 

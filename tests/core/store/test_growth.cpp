@@ -134,6 +134,33 @@ TEST_F(Growth, BlocksGrowWithTheRecords) {
     EXPECT_GE(blocks, 5);
 }
 
+// The ITE table follows its lookups, not only the records: with blocks
+// that never fill and no collection, the same few conjunctions asked for
+// again and again hit often, and the table takes its entry per record by
+// the start of a later call.  The results keep their functions throughout.
+TEST_F(Growth, IteTableGrowsFromItsLookupsBeforeTheBlocksFill) {
+    zorle_growth.on = 1;
+    zt::start({.block = 20011, .ite = 11});
+    zt::makeVariables();
+    std::vector<Zorle_Edge> operands;
+    std::vector<zt::Table> tables;
+    for (int i = 0; i < 6; ++i) {
+        tables.push_back(tables_.next());
+        operands.push_back(zt::build(tables.back()));
+    }
+    for (int round = 0; round < 4; ++round)
+        for (size_t i = 0; i < operands.size(); ++i)
+            for (size_t j = 0; j < operands.size(); ++j) {
+                const Zorle_Edge r = zt::XOR(operands[i], zt::AND(operands[j], operands[(i + j) % operands.size()]));
+                ASSERT_EQ(zt::tableOf(r), tables[i] ^ (tables[j] & tables[(i + j) % tables.size()]));
+            }
+    ASSERT_EQ(zorleNodeTable.blocknumber, 1) << "the blocks filled: the test no longer shows the lookups' part";
+    ASSERT_EQ(zorleNodeTable.garbage, 0);
+    EXPECT_GE(zorleIteCache.find, zorleIteCache.search / 4);
+    EXPECT_EQ(zorleIteCache.size, 20011) << "an entry per record, the size of the series at or below 20011";
+    EXPECT_EQ(zt::checkInvariants(), "");
+}
+
 // A collection at full blocks pays when it frees a quarter of the nodes
 // and at least as many bytes of records as it reads in the computed
 // tables.  Everything made in one generation, with the blocks all but
