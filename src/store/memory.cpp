@@ -66,6 +66,11 @@ void *allocateGrownArray(size_t count, size_t size, bool zeroed) noexcept {
     return allocate(count, size, zeroed, kGrownHugeFrom, true);
 }
 
+size_t grownArrayHolds(size_t bytes) noexcept {
+    if (bytes < kGrownHugeFrom || bytes > SIZE_MAX - kHugePage) return bytes;
+    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
+}
+
 void prefaultArray(void *array, size_t bytes) noexcept {
     if (array == nullptr || bytes == 0) return;
 #ifdef MADV_POPULATE_WRITE
