@@ -23,10 +23,6 @@ constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kSmallAlignment = alignof(std::max_align_t);
 constexpr size_t kSmallPage = 4096;
 
-} // namespace
-
-namespace {
-
 // An array of bytes from hugeFrom up starts on a huge page boundary; with
 // whole set, the advice covers its last, partly used huge page too, which
 // the allocation then holds in full.
@@ -52,8 +48,8 @@ void *allocate(size_t count, size_t size, bool zeroed, size_t hugeFrom, bool who
 // Where a table grows, from an eighth of a huge page up.  A page the
 // kernel clears inside the build costs the build: on the machine of the
 // measurements a 10 MB array took 7 ms in pages of 4 KiB and 0.45 ms in
-// huge pages, and the blocks, bucket arrays and ITE tables of a growing
-// package lie mostly between 512 KiB and 2 MiB.
+// huge pages, and the first blocks, bucket arrays and ITE tables that a
+// growing package takes lie between 256 KiB and 2 MiB.
 constexpr size_t kGrownHugeFrom = kHugePage / 8;
 
 } // namespace
