@@ -20,9 +20,11 @@
  *     its order: larger variables first, and nodes that shared a chain in
  *     the order they stood in;
  *   - a further node block holds at least half the records allocated so
- *     far (and at least zorleBlockSize);
+ *     far (and at least zorleBlockSize), and from 256 KiB up as many as
+ *     fill the huge pages of 2 MiB it takes;
  *   - the ITE computed table grows with its hit rate, up to an entry per
- *     node record, at the same point and at collections;
+ *     node record, at the same point, at collections, and at the start of
+ *     an ITE call once enough lookups have passed since it was last judged;
  *   - where the blocks are full and an older generation waits, find-or-add
  *     collects only when the last such collection freed a quarter of the
  *     nodes or more and at least as many bytes of node records as the

@@ -55,8 +55,13 @@ void IteGarbage() {
 // With growth on the table starts at the size it was given and doubles,
 // through the sizes of tableSizeAtOrAbove(), while its hit rate says that
 // more entries would keep results that are asked for again, up to one
-// entry for each node record.  It is reviewed only where find-or-add finds
-// the node blocks full and at collections, never inside a probe.  A call
+// entry for each node record.  It is reviewed where find-or-add finds the
+// node blocks full, at collections, and on entry to an ITE call once the
+// lookups since its last judgement are enough for a new one; never inside
+// a probe.  The circuits ask for results made long before, from a table
+// still small while the records are few (c499: 100 thousand lookups before
+// its blocks first fill at 10007 records), and the judgement on entry
+// lets the table take its entry per record from the start.  A call
 // that began before a resize stores its result at the index it probed,
 // which lies inside the larger table: no lookup finds that entry, and it is
 // overwritten in time.  A resize starts the new table empty: moving the
@@ -82,8 +87,15 @@ constexpr uint32_t kLookupsJudged = 16384;
 constexpr uint32_t kJumpShareInverse = 4;
 constexpr uint32_t kDoubleShareInverse = 8;
 
+// Whether enough lookups have passed since the last judgement for another.
+inline bool judgementDue() noexcept {
+    const uint32_t lookups = static_cast<uint32_t>(zorleIteCache.search) - searchedAtReview;
+    return lookups >= std::min<uint32_t>(static_cast<uint32_t>(zorleIteCache.size), kLookupsJudged);
+}
+
 ZORLE_COLD void resizeIteCache(int32_t size) {
-    auto *grown = static_cast<Zorle_IteEntry *>(allocateArray(static_cast<size_t>(size), sizeof(Zorle_IteEntry), true));
+    auto *grown =
+        static_cast<Zorle_IteEntry *>(allocateGrownArray(static_cast<size_t>(size), sizeof(Zorle_IteEntry), true));
     if (grown == nullptr) return;
     // Lookups store all over the table from now on.
     prefaultArray(grown, static_cast<size_t>(size) * sizeof(Zorle_IteEntry));
@@ -197,6 +209,9 @@ Zorle_Edge ite(Zorle_Edge f, Zorle_Edge g, Zorle_Edge h) {
     if (ZORLE_UNLIKELY(!isOK(f.node, generation))) argumentError("ERROR (Zorle_ITE): Bad f\n");
     if (ZORLE_UNLIKELY(!isOK(g.node, generation))) argumentError("ERROR (Zorle_ITE): Bad g\n");
     if (ZORLE_UNLIKELY(!isOK(h.node, generation))) argumentError("ERROR (Zorle_ITE): Bad h\n");
+    // With growth on, a call's start is a safe point for the table: no
+    // probe of this call is under way.
+    if (ZORLE_UNLIKELY(growthOn()) && judgementDue()) reviewComputedTables(zorleNodeTable.generated);
     const deep::Budget budget("Zorle_ITE");
     return iteRecur(f, g, h);
 }
@@ -207,7 +222,7 @@ void reviewComputedTables(int64_t records) {
     const uint32_t hits = static_cast<uint32_t>(cache.find) - foundAtReview;
     const int32_t bound = tableSizeAtOrBelow(records);
     int32_t size = cache.size;
-    if (lookups >= std::min<uint32_t>(static_cast<uint32_t>(cache.size), kLookupsJudged)) {
+    if (judgementDue()) {
         searchedAtReview = static_cast<uint32_t>(cache.search);
         foundAtReview = static_cast<uint32_t>(cache.find);
         hitsOften = hits >= lookups / kJumpShareInverse;

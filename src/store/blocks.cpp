@@ -18,6 +18,16 @@ void linkRecords(Zorle_Node *block, int32_t n) noexcept {
 
 namespace {
 
+// A block of records fills the memory it takes: the huge pages of a grown
+// array are held in full, and their last one holds records too rather than
+// nothing, when the limit leaves room for them (records alone fit; a
+// block that stays at records does not count as reaching the limit).
+int32_t filled(int32_t records) noexcept {
+    const int64_t all = filledBlock(records);
+    const int64_t room = memoryLimit() - tableBytes();
+    return all > records && all * int64_t{sizeof(Zorle_Node)} <= room ? static_cast<int32_t>(all) : records;
+}
+
 // With growth on: at least half the records there are, so that the blocks
 // grow with the work, and no more than fit within the memory limit; 0 when
 // not even a small block fits.
@@ -27,7 +37,7 @@ ZORLE_COLD int32_t grownBlock(int32_t records) noexcept {
     int64_t want = std::max<int64_t>(records, generated / 2);
     want = std::min<int64_t>(want, int64_t{INT32_MAX} - std::max(generated, 0));
     const int64_t bytes = static_cast<int64_t>(sizeof(Zorle_Node));
-    if (fitsWithin(want * bytes)) return static_cast<int32_t>(want);
+    if (fitsWithin(want * bytes)) return filled(static_cast<int32_t>(want));
     // The last block is what is left below the limit.
     const int64_t left = memoryLimit() - tableBytes();
     const int64_t fit = left > 0 ? left / bytes : 0;
@@ -35,6 +45,12 @@ ZORLE_COLD int32_t grownBlock(int32_t records) noexcept {
 }
 
 } // namespace
+
+int64_t filledBlock(int64_t records) noexcept {
+    const auto held = static_cast<int64_t>(grownArrayHolds(static_cast<size_t>(records) * sizeof(Zorle_Node)));
+    const int64_t room = int64_t{INT32_MAX} - std::max(zorleNodeTable.generated, 0);
+    return std::max(records, std::min<int64_t>(held / int64_t{sizeof(Zorle_Node)}, room));
+}
 
 Zorle_Node *takeBlock(int32_t &records) {
     records = zorleBlockSize;
@@ -45,7 +61,9 @@ Zorle_Node *takeBlock(int32_t &records) {
         if (records == 0) nodeMemoryError(outOfMemory);
     }
 
-    auto *block = static_cast<Zorle_Node *>(allocateArray(static_cast<size_t>(records), sizeof(Zorle_Node), false));
+    const size_t count = static_cast<size_t>(records);
+    auto *block = static_cast<Zorle_Node *>(growthOn() ? allocateGrownArray(count, sizeof(Zorle_Node), false)
+                                                       : allocateArray(count, sizeof(Zorle_Node), false));
     if (block == nullptr) nodeMemoryError(outOfMemory);
     bump(zorleNodeTable.blocknumber);
     auto *blocks = static_cast<Zorle_Node **>(std::realloc(

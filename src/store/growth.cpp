@@ -82,7 +82,7 @@ void growAtFullBlocks() {
     const Zorle_NodeTable &nodes = zorleNodeTable;
     // The records in use once the next block is taken; none is when a
     // collection has just freed some.
-    const int64_t next = int64_t{nodes.generated} + std::max<int64_t>(zorleBlockSize, nodes.generated / 2);
+    const int64_t next = int64_t{nodes.generated} + filledBlock(std::max<int64_t>(zorleBlockSize, nodes.generated / 2));
     if (zorleFreeNodes == nullptr && next > kNodesPerBucket * int64_t{nodes.size}) {
         const bool small = nodes.size >= kSmallStepFrom && kSmallStep * next <= kSmallTable;
         const int32_t size = tableSizeAtOrAbove(small ? kSmallStep * next : next);

@@ -2,7 +2,8 @@
 // bucket array and the computed tables; the account of what they take
 // against the memory limit, and the series of sizes they grow through.  Their accesses are random, so an
 // array of 2 MiB or more starts on a 2 MiB boundary and is offered to the
-// kernel for huge pages, which saves most TLB misses.  The memory comes
+// kernel for huge pages, which saves most TLB misses; a table that grows
+// does so from 256 KiB up, for the pages cleared while the work runs.  The memory comes
 // from the C library's heap; each array keeps the address the heap returned
 // in the word before its start, so that it can be given back.
 #include <sys/mman.h>
@@ -22,24 +23,48 @@ constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kSmallAlignment = alignof(std::max_align_t);
 constexpr size_t kSmallPage = 4096;
 
-} // namespace
-
-void *allocateArray(size_t count, size_t size, bool zeroed) noexcept {
+// An array of bytes from hugeFrom up starts on a huge page boundary; with
+// whole set, the advice covers its last, partly used huge page too, which
+// the allocation then holds in full.
+void *allocate(size_t count, size_t size, bool zeroed, size_t hugeFrom, bool whole) noexcept {
     if (size != 0 && count > SIZE_MAX / size) return nullptr;
     const size_t bytes = count * size;
-    const size_t alignment = bytes >= kHugePage ? kHugePage : kSmallAlignment;
-    const size_t padding = alignment + sizeof(void *);
+    const bool huge = bytes >= hugeFrom;
+    const size_t alignment = huge ? kHugePage : kSmallAlignment;
+    const size_t padding = alignment + sizeof(void *) + (huge && whole ? kHugePage : 0);
     if (bytes > SIZE_MAX - padding) return nullptr;
     void *raw = zeroed ? std::calloc(1, bytes + padding) : std::malloc(bytes + padding);
     if (raw == nullptr) return nullptr;
     const uintptr_t start = (reinterpret_cast<uintptr_t>(raw) + sizeof(void *) + alignment - 1) & ~(alignment - 1);
     reinterpret_cast<void **>(start)[-1] = raw;
-    if (alignment == kHugePage) {
+    if (huge) {
         // Advice only: without transparent huge pages this changes nothing.
-        const size_t length = bytes & ~(kHugePage - 1);
+        const size_t length = whole ? (bytes + kHugePage - 1) & ~(kHugePage - 1) : bytes & ~(kHugePage - 1);
         if (length != 0) madvise(reinterpret_cast<void *>(start), length, MADV_HUGEPAGE);
     }
     return reinterpret_cast<void *>(start);
+}
+
+// Where a table grows, from an eighth of a huge page up.  A page the
+// kernel clears inside the build costs the build: on the machine of the
+// measurements a 10 MB array took 7 ms in pages of 4 KiB and 0.45 ms in
+// huge pages, and the first blocks, bucket arrays and ITE tables that a
+// growing package takes lie between 256 KiB and 2 MiB.
+constexpr size_t kGrownHugeFrom = kHugePage / 8;
+
+} // namespace
+
+void *allocateArray(size_t count, size_t size, bool zeroed) noexcept {
+    return allocate(count, size, zeroed, kHugePage, false);
+}
+
+void *allocateGrownArray(size_t count, size_t size, bool zeroed) noexcept {
+    return allocate(count, size, zeroed, kGrownHugeFrom, true);
+}
+
+size_t grownArrayHolds(size_t bytes) noexcept {
+    if (bytes < kGrownHugeFrom || bytes > SIZE_MAX - kHugePage) return bytes;
+    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
 }
 
 void prefaultArray(void *array, size_t bytes) noexcept {

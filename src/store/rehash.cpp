@@ -33,7 +33,7 @@ void rehashUniqueTable(int32_t newSize) {
     const int32_t oldSize = nodes.size;
     Zorle_Node **const old = nodes.table;
     auto **grown =
-        static_cast<Zorle_Node **>(allocateArray(static_cast<size_t>(newSize) + 1, sizeof(Zorle_Node *), true));
+        static_cast<Zorle_Node **>(allocateGrownArray(static_cast<size_t>(newSize) + 1, sizeof(Zorle_Node *), true));
     if (grown == nullptr) return; // the chains stay as they are, only longer
     // The rehash writes all over the array: its pages are made present first.
     prefaultArray(grown, (static_cast<size_t>(newSize) + 1) * sizeof(Zorle_Node *));

@@ -103,6 +103,12 @@ inline void unlinkFromChain(Zorle_Node *n) noexcept {
 // an array present without changing a byte, in one call to the kernel
 // where it can, else by writing each page's first byte back unchanged.
 void *allocateArray(size_t count, size_t size, bool zeroed) noexcept;
+// The same for a table that grows with the work: from 256 KiB up it lies in
+// huge pages as far as the kernel grants them, its last one held in full,
+// since the pages are cleared while the work runs.
+void *allocateGrownArray(size_t count, size_t size, bool zeroed) noexcept;
+// The bytes such an array of bytes takes in memory once its pages are present.
+size_t grownArrayHolds(size_t bytes) noexcept;
 void prefaultArray(void *array, size_t bytes) noexcept;
 void releaseArray(void *array) noexcept;
 
@@ -219,5 +225,8 @@ ZORLE_COLD void growBlocks();
 // of the companion library's parallel operations hands its records out in
 // ranges.
 ZORLE_COLD Zorle_Node *takeBlock(int32_t &records);
+// With growth on, the records of a block asked for records once it fills
+// the memory it takes (grownArrayHolds), before the memory limit.
+int64_t filledBlock(int64_t records) noexcept;
 
 } // namespace zorle::core

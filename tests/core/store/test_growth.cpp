@@ -76,7 +76,8 @@ TEST_F(Growth, EdgesHeldAcrossAGrowthStayValid) {
 // The steps of the bucket count: single ones (the next size of the series)
 // in a table set small, and from the C++ package's starting size one for
 // four times the records about to be in use (10007 records and a block of
-// as many: 80056, the next size 100043).
+// as many, which fills its huge page of 2 MiB with 29127: 156536, the next
+// size 200003).
 TEST_F(Growth, BucketStepsFollowTheTableSize) {
     zorle_growth.on = 1;
     zt::start({.block = 1009, .ite = 11});
@@ -89,7 +90,8 @@ TEST_F(Growth, BucketStepsFollowTheTableSize) {
     zt::makeVariables();
     ASSERT_EQ(zorleNodeTable.size, 10007);
     growTo(1);
-    EXPECT_EQ(zorleNodeTable.size, 100043);
+    EXPECT_EQ(zorleNodeTable.generated, 10007 + 29127);
+    EXPECT_EQ(zorleNodeTable.size, 200003);
     EXPECT_EQ(zt::checkInvariants(), "");
 }
 
@@ -116,8 +118,15 @@ TEST_F(Growth, StatisticsFollowTheGrownTable) {
 }
 
 // With growth on, every further block holds at least half the records
-// there were, and zorleBlockSize stays the least a block holds.
+// there were, and zorleBlockSize stays the least a block holds; a block of
+// 256 KiB or more fills the huge pages it takes (2 MiB each) with records.
 TEST_F(Growth, BlocksGrowWithTheRecords) {
+    const auto expected = [](int32_t generated) {
+        const int64_t want = std::max(97, generated / 2), bytes = want * int64_t{sizeof(Zorle_Node)};
+        constexpr int64_t huge = int64_t{2} << 20;
+        return bytes < huge / 8 ? want : (bytes + huge - 1) / huge * huge / int64_t{sizeof(Zorle_Node)};
+    };
+    bool filled = false;
     zorle_growth.on = 1;
     zt::start({.block = 97, .ite = 11});
     zt::makeVariables();
@@ -127,11 +136,40 @@ TEST_F(Growth, BlocksGrowWithTheRecords) {
         if (zorleNodeTable.blocknumber == blocks) continue;
         ASSERT_EQ(zorleNodeTable.blocknumber, blocks + 1);
         const int32_t added = zorleNodeTable.generated - generated;
-        EXPECT_EQ(added, std::max(97, generated / 2));
+        EXPECT_EQ(added, expected(generated));
+        filled = filled || added > std::max(97, generated / 2);
         blocks = zorleNodeTable.blocknumber;
         generated = zorleNodeTable.generated;
     }
     EXPECT_GE(blocks, 5);
+    EXPECT_TRUE(filled) << "no block reached 256 KiB";
+}
+
+// The ITE table follows its lookups, not only the records: with blocks
+// that never fill and no collection, the same few conjunctions asked for
+// again and again hit often, and the table takes its entry per record by
+// the start of a later call.  The results keep their functions throughout.
+TEST_F(Growth, IteTableGrowsFromItsLookupsBeforeTheBlocksFill) {
+    zorle_growth.on = 1;
+    zt::start({.block = 20011, .ite = 11});
+    zt::makeVariables();
+    std::vector<Zorle_Edge> operands;
+    std::vector<zt::Table> tables;
+    for (int i = 0; i < 6; ++i) {
+        tables.push_back(tables_.next());
+        operands.push_back(zt::build(tables.back()));
+    }
+    for (int round = 0; round < 4; ++round)
+        for (size_t i = 0; i < operands.size(); ++i)
+            for (size_t j = 0; j < operands.size(); ++j) {
+                const Zorle_Edge r = zt::XOR(operands[i], zt::AND(operands[j], operands[(i + j) % operands.size()]));
+                ASSERT_EQ(zt::tableOf(r), tables[i] ^ (tables[j] & tables[(i + j) % tables.size()]));
+            }
+    ASSERT_EQ(zorleNodeTable.blocknumber, 1) << "the blocks filled: the test no longer shows the lookups' part";
+    ASSERT_EQ(zorleNodeTable.garbage, 0);
+    EXPECT_GE(zorleIteCache.find, zorleIteCache.search / 4);
+    EXPECT_EQ(zorleIteCache.size, 20011) << "an entry per record, the size of the series at or below 20011";
+    EXPECT_EQ(zt::checkInvariants(), "");
 }
 
 // A collection at full blocks pays when it frees a quarter of the nodes
