@@ -18,6 +18,7 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include "queens_rows.hpp"
 #include "support/invariants.hpp"
 #include "support/package.hpp"
 #include "support/random_function.hpp"
@@ -386,20 +387,9 @@ TEST_P(Parallel, CollectsBeforeAnOperationOnceTheFreeRecordsRunShort) {
     zt::start({20011, 1009, 101});
     const int n = 8;
     const std::vector<Zorle_Edge> x = boardVariables(n);
-    const auto at = [&](int r, int c) { return x[static_cast<size_t>(r * n + c)]; };
     Zorle_Edge board = zorle_termTrue;
     for (int r = 0; r < n; ++r) {
-        Zorle_Edge row = zorle_termFalse;
-        for (int c = 0; c < n; ++c) row = zorle_apply(ZORLE_OP_OR, row, at(r, c));
-        board = zorle_apply(ZORLE_OP_AND, board, row);
-        for (int c = 0; c < n; ++c) {
-            Zorle_Edge none = zorle_termTrue;
-            for (int r2 = 0; r2 < n; ++r2)
-                for (int c2 = 0; c2 < n; ++c2)
-                    if ((r2 == r) != (c2 == c) || (r2 != r && (r2 - c2 == r - c || r2 + c2 == r + c)))
-                        none = zorle_apply(ZORLE_OP_AND, none, Zorle_NOT(at(r2, c2)));
-            board = zorle_apply(ZORLE_OP_AND, board, zorle_apply(ZORLE_OP_OR, Zorle_NOT(at(r, c)), none));
-        }
+        board = queensRows(board, x, n, r, r + 1);
         Zorle_IncCounter();
         zorle_fresh(board);
     }
