@@ -197,6 +197,55 @@ TEST(ToolsCache, ServesOneRunAtATime) {
     zorle_cache_free(cache);
 }
 
+// With growth on, a table that finds its results again doubles at the
+// start of a call, but to no more than about one entry per node record;
+// without growth it keeps the size it was made with.  Repeated
+// quantifications of a few functions, with collections between them, in
+// one node block of 3001 records: doubling from 64 stops at 2048.
+TEST(ToolsCache, GrowsWithItsHitsUpToTheRecordsOnlyWithGrowth) {
+    for (const bool growth : {false, true}) {
+        SCOPED_TRACE(growth ? "growth on" : "growth off");
+        zorle_table_growth(growth ? 1 : 0);
+        zt::start({.block = 3001});
+        zt::makeVariables();
+        zt::RandomTables tables(23);
+        std::vector<Table> made;
+        std::vector<Zorle_Edge> functions;
+        for (int i = 0; i < 40; ++i) {
+            made.push_back(tables.next());
+            functions.push_back(zt::build(made.back()));
+        }
+        const std::vector<int> vars{1, 4, 6};
+        const Zorle_Variable idx[] = {1, 4, 6};
+        Zorle_Edge cube = zorle_cube(idx, 3);
+        zorle_cache *cache = zorle_cache_new(64);
+        for (int round = 0; round < 200; ++round) {
+            for (size_t i = 0; i < functions.size(); ++i)
+                ASSERT_EQ(zt::tableOf(zorle_exists(cache, functions[i], cube)), zt::existsAll(made[i], vars))
+                    << "round " << round << " function " << i;
+            if (round % 50 == 49) {
+                Zorle_IncCounter();
+                Zorle_Garbage();
+                ASSERT_TRUE(zt::cacheNamesOnlyLiveNodes(*cache));
+                // The collection took what this generation had not made again.
+                for (size_t i = 0; i < functions.size(); ++i) functions[i] = zt::build(made[i]);
+                cube = zorle_cube(idx, 3);
+            }
+        }
+        ASSERT_EQ(zorleNodeTable.blocknumber, 1) << "the blocks filled: the bound is no longer the first block's";
+        ASSERT_EQ(zorleNodeTable.generated, 3001);
+        if (growth) {
+            EXPECT_GE(zorle_cache_hits(cache), zorle_cache_lookups(cache) / 2) << "the grown table holds the work";
+        }
+        EXPECT_EQ(zorle_cache_size(cache), growth ? 2048 : 64);
+        EXPECT_EQ(zt::checkInvariants(), "");
+        zorle_cache_free(cache);
+        Zorle_Exit();
+        zorle_table_growth(0);
+        zt::restoreDefaults();
+    }
+}
+
 // Clearing empties a table of any size, from the heap or mapped: every
 // entry reads as empty afterwards, and the same calls then look up and
 // find exactly what they did in the new table.
