@@ -9,7 +9,7 @@
 // Rows of an n-queens board, on the workers or by Zorle_ITE: every row's
 // constraint and the attacks from its squares, conjoined to board.
 inline Zorle_Edge queensRows(Zorle_Edge board, const std::vector<Zorle_Edge> &x, int n, int from, int to,
-                      bool onWorkers = true) {
+                             bool onWorkers = true) {
     const auto at = [&](int r, int c) { return x[static_cast<size_t>(r * n + c)]; };
     const auto zorle_apply = [onWorkers](zorle_binary_op op, Zorle_Edge f, Zorle_Edge g) {
         if (onWorkers) return ::zorle_apply(op, f, g);
