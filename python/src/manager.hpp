@@ -79,25 +79,28 @@ void function_property(const char *name, F &&f, const char *doc = "") {
     py::setattr(type, name, builtin_property(py::cpp_function(std::forward<F>(f)), py::none(), py::none(), doc));
 }
 
-// What BDD(...) and configure(...) accept.  The sizes, growth and memory
-// are the package's, read when the first view starts it; the rest are the
-// view's own.  Sizes left at 0 are the C++ package's choice: small starts
-// from which the tables grow (growth), within memory bytes (0: the
-// package's default limit).
-struct Settings {
+// What BDD(...) and configure(...) accept.  The sizes, growth, memory and
+// workers are the package's (PackageSettings), read when the first view
+// starts it; the rest are the view's own.  Sizes left at 0 are the C++
+// package's choice: small starts from which the tables grow (growth),
+// within memory bytes (0: the package's default limit).
+struct PackageSettings {
     int32_t block_size = 0;
     int32_t ite_cache_size = 0;
     int32_t eax_cache_size = 0;
     int32_t tool_cache_size = 0;
     bool growth = zorle::options{}.growth;
     int64_t memory = zorle::options{}.memory_limit;
+    int32_t workers = 1; // of the operations; 0: one per core
+    bool operator==(const PackageSettings &) const = default;
+};
+struct Settings : PackageSettings {
     bool reordering = false;
     int32_t reorder_threshold = 4004; // zorle::reorder_automatically's defaults
     double max_growth = 1.2;
     zorle_reorder_method reorder_method = ZORLE_REORDER_SIFT; // of automatic reordering
     int64_t max_swaps = -1; // a sifting's swaps, 0: no limit; -1: the companion library's default
     int32_t max_vars = -1;  // variables sifted per pass, 0: all; -1: the companion library's default
-    int32_t workers = 1;    // of the operations, the package's; 0: one per core
 };
 
 // The most variables a package can have: the variable table's size, an

@@ -48,7 +48,7 @@ struct Region {
 
 struct Shared {
     std::unique_ptr<zorle::package> package;
-    Settings sizes;                 // of the running package
+    PackageSettings sizes;          // of the running package
     std::vector<Region> regions;    // in the order of their levels
     std::vector<std::string> names; // by package variable: its name in its view
     int64_t called = 0;             // reorderings that this module called (not automatic)
@@ -66,12 +66,6 @@ zorle_reorder_stats reorder_figures() {
 
 int64_t automatic_total() { return reorder_figures().reorderings - shared.called; }
 double automatic_seconds() { return reorder_figures().seconds - shared.called_seconds; }
-
-bool same_sizes(const Settings &a, const Settings &b) {
-    return a.block_size == b.block_size && a.ite_cache_size == b.ite_cache_size &&
-           a.eax_cache_size == b.eax_cache_size && a.tool_cache_size == b.tool_cache_size && a.growth == b.growth &&
-           a.memory == b.memory && a.workers == b.workers;
-}
 
 // The package's order, level 0 first.
 std::vector<Zorle_Variable> package_order() {
@@ -253,21 +247,13 @@ struct Views {
 };
 
 void take_running_sizes(Settings &s) {
-    if (shared.package == nullptr) return;
-    const Settings &r = shared.sizes;
-    s.block_size = r.block_size;
-    s.ite_cache_size = r.ite_cache_size;
-    s.eax_cache_size = r.eax_cache_size;
-    s.tool_cache_size = r.tool_cache_size;
-    s.growth = r.growth;
-    s.memory = r.memory;
-    s.workers = r.workers;
+    if (shared.package != nullptr) static_cast<PackageSettings &>(s) = shared.sizes;
 }
 
 const char *variable_name(Zorle_Variable v) { return shared.names[static_cast<size_t>(v)].c_str(); }
 
 Manager::Manager(const Settings &s) : settings_(s) {
-    if (shared.package != nullptr && !same_sizes(s, shared.sizes))
+    if (shared.package != nullptr && static_cast<const PackageSettings &>(s) != shared.sizes)
         throw py::value_error("BDD: the sizes (block_size, ite_cache_size, eax_cache_size, tool_cache_size), "
                               "growth, memory and workers are the package's, which another open BDD started with other "
                               "ones; give the same ones or leave them out");
