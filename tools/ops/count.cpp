@@ -107,12 +107,12 @@ bool exactCount(Zorle_Edge f, int32_t nvars, Use use) {
 }
 
 // The inexact count of f through memo: on one worker the walk of one
-// thread; on several, that walk until it has counted kAlone nodes and the
-// memo keeps its values beside the blocks (a small function, or one of
-// few nodes for the table, stays on the calling thread: the arrays' pages
-// would cost more than the workers save), then the workers' walk over the
-// memo's arrays, and the walk of one thread once more to finish what they
-// left and read the result.  Every count is the same double either way.
+// thread; on several, that walk up to its kAlone-th node, where it goes on
+// alone unless the memo keeps its values beside the blocks by then (a
+// small function, or one of few nodes for the table, stays on the calling
+// thread: the arrays' pages would cost more than the workers save), then
+// the workers' walk over the memo's arrays, and the walk of one thread
+// once more to finish what they left and read the result.  Every count is the same double either way.
 constexpr int64_t kAlone = 8192;
 
 template <class C>

@@ -355,11 +355,12 @@ public:
 
     Kind &kind() { return kind_; }
 
-    // Makes count() give up once the walk has put this many nodes' counts
-    // into the memo and the memo keeps its values beside the blocks
-    // (RecordMemo::inArrays), which it does once they are many for the
-    // table (stopped() then tells it from a variable outside the count);
-    // negative: no limit.  The counts put in stay whole.
+    // Makes count() give up as the walk puts the count of the nodes-th node
+    // into the memo, when the memo keeps its values beside the blocks by
+    // then (RecordMemo::inArrays, which it does once they are many for the
+    // table); otherwise the walk goes on to the end.  stopped() tells giving
+    // up from a variable outside the count.  Negative: no limit.  The
+    // counts put in stay whole.
     void limit(int64_t nodes) noexcept { left_ = nodes; }
     bool stopped() const noexcept { return stopped_; }
 
@@ -434,7 +435,7 @@ private:
     Memo own_{};
     Memo *memo_;
     std::vector<Frame> stack_;
-    int64_t left_ = -1; // below -1 once past the limit
+    int64_t left_ = -1; // the nodes left before the limit; -1: none, or past it
     bool stopped_ = false;
 };
 
