@@ -240,7 +240,7 @@ void Pool::loop(Worker &w) noexcept {
             continue;
         }
         ZORLE_STAT_ONLY(if (idleFrom != 0) {
-            ZORLE_STAT_ONLY(stats::idle(w.id, stats::now() - idleFrom);)
+            stats::idle(w.id, stats::now() - idleFrom);
             idleFrom = 0;
         })
         // No operation: look again for a while, then sleep.
