@@ -88,6 +88,15 @@ struct Captured {
         std::fflush(f);
         return std::string(text, size);
     }
+    // A job's defaults, its progress written here, within timeout seconds
+    // when given.
+    zorle_check_options options(double timeout = 0) const {
+        zorle_check_options o;
+        zorle_check_defaults(&o);
+        o.progress = f;
+        if (timeout > 0) o.timeout = timeout;
+        return o;
+    }
 };
 
 // The number printed before word in text ("12 cut points"), or -1.

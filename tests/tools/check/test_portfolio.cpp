@@ -77,9 +77,7 @@ TEST(CheckPortfolio, PlantedModelsAgreeWithAnExplicitSearch) {
         ASSERT_NE(m, nullptr);
         const zt::Explicit e = zt::explicitSearch(*m);
         Captured progress;
-        zorle_check_options o;
-        zorle_check_defaults(&o);
-        o.progress = progress.f;
+        zorle_check_options o = progress.options();
         o.table_size = 4096; // small models: a small first block
         const int engines[] = {ZORLE_ENGINE_BDD | ZORLE_ENGINE_BMC, ZORLE_ENGINE_BDD, ZORLE_ENGINE_BMC};
         o.engines = engines[round % 3];
@@ -150,10 +148,7 @@ TEST(CheckPortfolio, PropertiesOfDifferentConesAreCheckedApart) {
     const zt::Aiger m = zt::parseAiger(a.text());
     ASSERT_NE(m, nullptr);
     Captured progress;
-    zorle_check_options o;
-    zorle_check_defaults(&o);
-    o.progress = progress.f;
-    o.timeout = 60;
+    zorle_check_options o = progress.options(60);
     o.engines = ZORLE_ENGINE_BDD;
     zorle_reach_result r0;
     ASSERT_EQ(zorle_check_reach(m.get(), &o, &r0), 1) << r0.message;

@@ -156,10 +156,7 @@ TEST(CheckSweep, AMultiplierNeedsCutPointsAndTheSolver) {
     ASSERT_NE(ma, nullptr);
     ASSERT_NE(mb, nullptr);
     Captured progress;
-    zorle_check_options o;
-    zorle_check_defaults(&o);
-    o.progress = progress.f;
-    o.timeout = 120;
+    zorle_check_options o = progress.options(120);
     zorle_equiv_result r;
     ASSERT_EQ(zorle_check_equiv(ma.get(), mb.get(), 0, &o, &r), 1) << r.message;
     EXPECT_EQ(r.answer, ZORLE_CHECK_SAFE) << r.message;
@@ -204,10 +201,7 @@ TEST(CheckSweep, ADifferenceAfterTheFirstRoundIsNotHeldBack) {
     ASSERT_NE(ma, nullptr);
     ASSERT_NE(mb, nullptr);
     Captured progress;
-    zorle_check_options o;
-    zorle_check_defaults(&o);
-    o.progress = progress.f;
-    o.timeout = 120;
+    zorle_check_options o = progress.options(120);
     zorle_equiv_result r;
     ASSERT_EQ(zorle_check_equiv(ma.get(), mb.get(), 0, &o, &r), 1) << r.message;
     ASSERT_EQ(r.answer, ZORLE_CHECK_UNSAFE) << r.message;
@@ -228,10 +222,7 @@ TEST(CheckSweep, AJobGrowsItsTablesByItsOwnSettings) {
     ASSERT_NE(ma, nullptr);
     ASSERT_NE(mb, nullptr);
     Captured progress;
-    zorle_check_options o;
-    zorle_check_defaults(&o);
-    o.progress = progress.f;
-    o.timeout = 120;
+    zorle_check_options o = progress.options(120);
     const zorle_growth_settings caller = zorle_growth;
     zorle_growth.on = 1;
     zorle_growth.memory_limit = 1;
