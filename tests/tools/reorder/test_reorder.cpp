@@ -50,6 +50,21 @@ std::vector<Zorle_Variable> randomPermutation(std::mt19937_64 &random, int32_t n
     return order;
 }
 
+// A random order of every variable set, with x2 right below x1 and the
+// two a group when grouped.
+void setRandomOrder(std::mt19937_64 &random, bool grouped) {
+    std::vector<Zorle_Variable> order = randomPermutation(random, zt::kMaxVars);
+    if (grouped) {
+        order.erase(std::find(order.begin(), order.end(), 2));
+        order.insert(std::find(order.begin(), order.end(), 1) + 1, 2);
+    }
+    zorle_order_set(order.data(), zt::kMaxVars, nullptr, 0, nullptr);
+    if (grouped) {
+        const Zorle_Variable pair[] = {1, 2};
+        zorle_reorder_group(pair, 2);
+    }
+}
+
 // The nodes reachable from the functions and the variables' own nodes, the
 // constant included.
 int32_t reachable(const std::vector<Zorle_Edge> &functions) {
@@ -721,16 +736,7 @@ TEST_P(SmallestOrder, FoundByTryingEveryOrder) {
         restart({.block = 7, .ite = 3});
         (void)zt::makeVariables();
         std::mt19937_64 random(seed);
-        std::vector<Zorle_Variable> order = randomPermutation(random, zt::kMaxVars);
-        if (c.grouped) {
-            order.erase(std::find(order.begin(), order.end(), 2));
-            order.insert(std::find(order.begin(), order.end(), 1) + 1, 2);
-        }
-        zorle_order_set(order.data(), zt::kMaxVars, nullptr, 0, nullptr);
-        if (c.grouped) {
-            const Zorle_Variable pair[] = {1, 2};
-            zorle_reorder_group(pair, 2);
-        }
+        setRandomOrder(random, c.grouped);
         // Two functions of x1 .. xn.
         zt::RandomTables tables(seed);
         std::vector<Table> held;
@@ -810,16 +816,7 @@ TEST_F(Reorder, OneBlockSiftedReachesItsSmallestPlace) {
             restart({.block = 7, .ite = 3});
             (void)zt::makeVariables();
             std::mt19937_64 random(seed);
-            std::vector<Zorle_Variable> order = randomPermutation(random, zt::kMaxVars);
-            if (grouped) {
-                order.erase(std::find(order.begin(), order.end(), 2));
-                order.insert(std::find(order.begin(), order.end(), 1) + 1, 2);
-            }
-            zorle_order_set(order.data(), zt::kMaxVars, nullptr, 0, nullptr);
-            if (grouped) {
-                const Zorle_Variable pair[] = {1, 2};
-                zorle_reorder_group(pair, 2);
-            }
+            setRandomOrder(random, grouped);
             zt::RandomTables tables(seed);
             std::vector<Table> held;
             std::vector<Zorle_Edge> roots;
