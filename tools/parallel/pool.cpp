@@ -79,17 +79,26 @@ std::atomic<uint32_t> stopAsked{0};
 
 namespace {
 std::atomic<int32_t> stopped{0};
+// The stops made so far.  A worker waits for this to move on rather than
+// for stopAsked to fall: a worker that the system holds off the core while
+// the last one ends the stop may find the next stop already asked for, and
+// would wait inside the one before, uncounted in the next, for ever.
+std::atomic<uint32_t> stops{0};
 } // namespace
 
 void stopHere() noexcept {
+    // No stop ends without every worker, so this is the number of the
+    // stops before this one.
+    const uint32_t before = stops.load(std::memory_order_acquire);
     const int32_t arrived = stopped.fetch_add(1, std::memory_order_acq_rel) + 1;
     if (arrived == Pool::instance().size()) {
         atStop();
         stopped.store(0, std::memory_order_relaxed);
-        stopAsked.store(0, std::memory_order_release);
+        stopAsked.store(0, std::memory_order_relaxed);
+        stops.store(before + 1, std::memory_order_release);
         return;
     }
-    while (stopAsked.load(std::memory_order_acquire) != 0) pause();
+    while (stops.load(std::memory_order_acquire) == before) pause();
 }
 
 struct Pool::Sleep {
